@@ -1,0 +1,32 @@
+#pragma once
+// Logging with levels. Lines are kept in memory (tests, driver report) and
+// echoed to stderr while playing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb::log {
+
+enum class Level { Info, Warning, Error };
+
+struct Line {
+    Level level;
+    std::string text;
+};
+
+void Write(Level level, std::string_view text);
+inline void Info(std::string_view text) { Write(Level::Info, text); }
+inline void Warning(std::string_view text) { Write(Level::Warning, text); }
+inline void Error(std::string_view text) { Write(Level::Error, text); }
+
+// Lines captured since start or the last Clear().
+const std::vector<Line>& Lines();
+void Clear();
+// Keep at most this many lines in memory (oldest dropped first).
+void SetCapacity(std::size_t lines);
+void SetEcho(bool toStderr);
+const char* LevelName(Level level);
+// True when a captured line contains the text (tests).
+bool Contains(std::string_view text);
+
+}  // namespace tb::log

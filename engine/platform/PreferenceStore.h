@@ -1,0 +1,40 @@
+#pragma once
+// Persistent key-value preference store. A value is a 32-bit integer or a
+// text. The store is the only copy: every write is durable when it returns.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tb {
+
+class PreferenceStore {
+public:
+    using Value = std::variant<int32_t, std::string>;
+
+    virtual ~PreferenceStore() = default;
+    virtual bool HasKey(std::string_view key) const = 0;
+    // The integer under key; def when absent or when the key holds a text.
+    virtual int32_t GetInt(std::string_view key, int32_t def = 0) const = 0;
+    // The text under key; def when absent or when the key holds an integer.
+    virtual std::string GetString(std::string_view key, std::string_view def = {}) const = 0;
+    virtual void SetInt(std::string_view key, int32_t value) = 0;
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    virtual void DeleteAll() = 0;
+    // Writes are already durable; kept for callers that flush explicitly.
+    virtual void Save() {}
+    // Every entry, ordered by key (driver report, tests).
+    virtual std::vector<std::pair<std::string, Value>> All() const = 0;
+
+    // The process-wide store the game uses. Defaults to an in-memory store
+    // until the app installs the persistent one.
+    static PreferenceStore& Get();
+    static void Install(std::unique_ptr<PreferenceStore> store);
+};
+
+std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
+
+}  // namespace tb
