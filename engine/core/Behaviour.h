@@ -1,0 +1,49 @@
+#pragma once
+// Scripted components: the engine calls these in the frame order of the
+// architecture notes. A disabled behaviour, or one on an inactive object,
+// gets no updates.
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+namespace tb {
+
+class Behaviour : public Component {
+public:
+    Behaviour();
+    ~Behaviour() override;
+    bool isBehaviour() const final { return true; }
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void FixedUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled and on an object active in the hierarchy.
+    bool isActiveAndEnabled() const;
+
+    RoutineHandle StartCoroutine(Routine routine) { return routines::Start(std::move(routine), this); }
+    void StopCoroutine(RoutineHandle h) { routines::Stop(h); }
+    void StopAllCoroutines() { routines::StopAllOf(this); }
+
+    // Engine side.
+    bool awoken() const { return awoken_; }
+    bool started() const { return started_; }
+    void runAwake();
+    void runStart();
+    void runEnable();
+    void runDisable();
+
+private:
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;
+};
+
+}  // namespace tb
