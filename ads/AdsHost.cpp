@@ -3,11 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/StaticVar.h"
 #include "engine/core/Log.h"
-
-#ifndef TB_ADS_IOS
-#define TB_ADS_IOS 0
-#endif
 
 namespace tb {
 
@@ -23,12 +20,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 AdsHost MakeDefault() {
     AdsHost h;
-    h.iosBuild = TB_ADS_IOS != 0;
+    h.iosBuild = StaticVar::GetPlatform() == PlatformType::IOS;
     h.configuredKeys = [](SupportedAdvertisers) { return NetworkKeyOverrides{}; };
     h.loadResource = [](std::string_view name) -> std::optional<std::string> {
-        std::string base = "content/" + std::string(name);
-        if (auto text = ReadFile(base + ".json")) return text;
-        return ReadFile(base);
+        std::string text = StaticVar::loadText(name);
+        if (text.empty()) return std::nullopt;
+        return text;
     };
     h.fetchText = [](const std::string& url, std::function<void(std::optional<std::string>)> done) {
         constexpr std::string_view kFile = "file://";
