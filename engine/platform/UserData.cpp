@@ -83,6 +83,8 @@ fs::path UserDataDir() {
 void SetUserDataDir(fs::path dir) { overrideDir() = std::move(dir); }
 
 std::optional<std::string> ReadFile(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream out;
