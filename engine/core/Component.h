@@ -1,0 +1,22 @@
+#pragma once
+#include "engine/core/Ref.h"
+
+namespace tb {
+
+class GameObject;
+class Transform;
+
+class Component : public Object {
+public:
+    ~Component() override = default;
+    GameObject* gameObject() const { return gameObject_; }
+    Transform& transform() const;
+    // Behaviours override; plain components are always "enabled".
+    virtual bool isBehaviour() const { return false; }
+
+private:
+    friend class GameObject;
+    GameObject* gameObject_ = nullptr;
+};
+
+}  // namespace tb

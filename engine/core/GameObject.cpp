@@ -1,0 +1,143 @@
+#include "engine/core/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+
+namespace tb {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {
+    static_cast<Component&>(transform_).gameObject_ = this;
+}
+
+GameObject::~GameObject() {
+    for (auto* c : transform_.children_) c->parent_ = nullptr;
+    transform_.detachFromParent();
+}
+
+GameObject* GameObject::Create(std::string name, Transform* parent) {
+    auto obj = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = obj.get();
+    raw->scene_ = SceneManager::activeSceneName();
+    Engine::Get().registerObject(std::move(obj));
+    if (parent) {
+        raw->transform_.parent_ = parent;
+        parent->children_.push_back(&raw->transform_);
+    }
+    return raw;
+}
+
+const std::string& GameObject::scene() const {
+    const Transform* t = &transform_;
+    while (t->parent()) t = t->parent();
+    return t->gameObject()->scene_;
+}
+
+bool GameObject::activeInHierarchy() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (!t->gameObject()->activeSelf_) return false;
+    return true;
+}
+
+void GameObject::SetActive(bool active) {
+    if (active == activeSelf_) return;
+    bool was = activeInHierarchy();
+    activeSelf_ = active;
+    propagateActive(was);
+}
+
+namespace {
+void walk(GameObject* go, bool was, bool now) {
+    if (go->destroyPending()) return;
+    if (was != now) {
+        for (auto& c : go->components()) {
+            if (!c->isBehaviour() || c->destroyPending()) continue;
+            auto* b = static_cast<Behaviour*>(c.get());
+            if (now) {
+                if (!b->awoken()) {
+                    if (Engine::Get().batching()) {
+                        Engine::Get().queueAwake(b);
+                        continue;
+                    }
+                    b->runAwake();
+                }
+                if (b->enabled() && go->activeInHierarchy()) b->runEnable();
+            } else {
+                b->runDisable();
+                b->StopAllCoroutines();
+            }
+        }
+    }
+    auto children = go->transform().children();  // handlers may re-parent
+    for (auto* c : children) {
+        GameObject* child = c->gameObject();
+        walk(child, was && child->activeSelf(), now && child->activeSelf());
+    }
+}
+}  // namespace
+
+void GameObject::propagateActive(bool wasActive) {
+    walk(this, wasActive, activeInHierarchy());
+}
+
+void GameObject::attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(c));
+    if (!raw->isBehaviour()) return;
+    auto* b = static_cast<Behaviour*>(raw);
+    Engine::Get().registerBehaviour(b);
+    if (!activeInHierarchy()) return;
+    if (Engine::Get().batching()) {
+        Engine::Get().queueAwake(b);
+        return;
+    }
+    b->runAwake();
+    if (b->enabled() && activeInHierarchy() && !b->destroyPending()) b->runEnable();
+}
+
+void GameObject::removeDestroyedComponents() {
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
+                      components_.end());
+}
+
+int GameObject::SendMessage(std::string_view name, const MessageArg& arg) {
+    int handled = 0;
+    // Handlers may add components; walk a snapshot.
+    std::vector<Ref<Behaviour>> targets;
+    for (auto& c : components_)
+        if (c->isBehaviour() && !c->destroyPending()) targets.emplace_back(static_cast<Behaviour*>(c.get()));
+    for (auto& r : targets)
+        if (auto* b = r.get())
+            if (b->enabled() && b->OnMessage(name, arg)) ++handled;
+    return handled;
+}
+
+int GameObject::SendMessage(std::string_view name) { return SendMessage(name, MessageArg{}); }
+
+void Destroy(GameObject* object) {
+    if (object) Engine::Get().queueDestroy(object);
+}
+void Destroy(Component* component) {
+    if (!component) return;
+    if (auto* t = dynamic_cast<Transform*>(component)) {
+        Destroy(t->gameObject());
+        return;
+    }
+    Engine::Get().queueDestroyComponent(component);
+}
+void Destroy(GameObject* object, float delay) {
+    if (object) Engine::Get().queueDelayedDestroy(object, delay);
+}
+
+void DontDestroyOnLoad(GameObject* object) {
+    if (!object) return;
+    Transform* t = &object->transform();
+    while (t->parent()) t = t->parent();
+    t->gameObject()->setSceneName(SceneManager::kPersistentScene);
+}
+
+}  // namespace tb

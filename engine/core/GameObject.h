@@ -1,0 +1,111 @@
+#pragma once
+// Scene objects: a GameObject has one Transform and a list of components.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+namespace tb {
+
+class GameObject final : public Object {
+public:
+    // Creates an active object under parent (or as a root of the active scene).
+    static GameObject* Create(std::string name, Transform* parent = nullptr);
+
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool active);
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    // The scene this root (or its root) belongs to; "DontDestroyOnLoad" for survivors.
+    const std::string& scene() const;
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (!c->destroyPending())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (!c->destroyPending())
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // Depth first, this object first; includeInactive as the engine's usual flag.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) {
+        if (includeInactive || activeInHierarchy())
+            if (auto* t = GetComponent<T>()) return t;
+        for (int i = 0; i < transform_.childCount(); ++i)
+            if (auto* t = transform_.GetChild(i)->gameObject()->GetComponentInChildren<T>(includeInactive))
+                return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Offers a named request to every enabled behaviour of this object; the
+    // number of behaviours that handled it.
+    int SendMessage(std::string_view name, const struct MessageArg& arg);
+    int SendMessage(std::string_view name);
+
+    // Engine side.
+    explicit GameObject(std::string name);
+    ~GameObject() override;
+    void attach(std::unique_ptr<Component> c);
+    void removeDestroyedComponents();
+    void setSceneName(std::string scene) { scene_ = std::move(scene); }
+    // Runs OnEnable/OnDisable on the behaviours below when the hierarchy flag flips.
+    void propagateActive(bool wasActive);
+
+private:
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) {
+        if (!includeInactive && !activeInHierarchy()) return;
+        for (auto* t : GetComponents<T>()) out.push_back(t);
+        for (int i = 0; i < transform_.childCount(); ++i)
+            transform_.GetChild(i)->gameObject()->collectInChildren<T>(out, includeInactive);
+    }
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    std::string scene_;
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Deferred to the end of the frame. Destroying an object destroys its children.
+void Destroy(GameObject* object);
+void Destroy(Component* component);
+// Destroys after a delay in seconds of scaled time.
+void Destroy(GameObject* object, float delay);
+
+}  // namespace tb

@@ -1,0 +1,159 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/euler_angles.hpp>
+
+#include "engine/core/GameObject.h"
+
+namespace tb {
+
+Transform& Component::transform() const { return gameObject_->transform(); }
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+int Transform::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& s = parent_->children_;
+    return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    s.erase(std::find(s.begin(), s.end(), this));
+    index = std::clamp(index, 0, static_cast<int>(s.size()));
+    s.insert(s.begin() + index, this);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+void Transform::detachFromParent() {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    s.erase(std::find(s.begin(), s.end(), this));
+    parent_ = nullptr;
+}
+
+void Transform::SetParent(Transform* parent, bool keepWorldPosition) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+    bool wasActive = gameObject()->activeInHierarchy();
+    glm::vec3 worldPos = position();
+    glm::quat worldRot = rotation();
+    glm::vec3 worldScale = lossyScale();
+    detachFromParent();
+    parent_ = parent;
+    if (parent) parent->children_.push_back(this);
+    if (keepWorldPosition) {
+        SetPosition(worldPos);
+        SetRotation(worldRot);
+        glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
+        auto div = [](float a, float b) { return std::fabs(b) < 1e-8f ? a : a / b; };
+        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    }
+    gameObject()->propagateActive(wasActive);
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* cur = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty()) continue;
+        const Transform* next = nullptr;
+        for (auto* c : cur->children_)
+            if (!c->gameObject()->destroyPending() && c->gameObject()->name() == part) {
+                next = c;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+glm::quat Transform::EulerToQuat(const glm::vec3& d) {
+    glm::vec3 r = glm::radians(d);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
+    // Inverse of Y * X * Z.
+    glm::mat4 m = glm::mat4_cast(q);
+    float x, y, z;
+    glm::extractEulerAngleYXZ(m, y, x, z);
+    glm::vec3 e = glm::degrees(glm::vec3(x, y, z));
+    auto wrap = [](float a) {
+        a = std::fmod(a, 360.0f);
+        if (a < 0) a += 360.0f;
+        if (a > 359.9995f) a = 0;
+        return a;
+    };
+    return {wrap(e.x), wrap(e.y), wrap(e.z)};
+}
+
+glm::quat Transform::localRotation() const { return EulerToQuat(localEuler_); }
+void Transform::SetLocalRotation(const glm::quat& q) { localEuler_ = QuatToEuler(q); }
+
+glm::mat4 Transform::localMatrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
+    m *= glm::mat4_cast(localRotation());
+    return glm::scale(m, localScale_);
+}
+
+glm::mat4 Transform::localToWorld() const {
+    glm::mat4 m = localMatrix();
+    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
+    return m;
+}
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+glm::vec3 Transform::position() const {
+    if (!parent_) return localPosition_;
+    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
+}
+
+void Transform::SetPosition(const glm::vec3& world) {
+    localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f)) : world;
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat q = localRotation();
+    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation() * q;
+    return q;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = localScale_;
+    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    return s;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
+    return glm::vec3(localToWorld() * glm::vec4(local, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
+}
+
+}  // namespace tb

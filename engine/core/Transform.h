@@ -1,0 +1,71 @@
+#pragma once
+// Position, rotation (Euler degrees, applied Z then X then Y) and scale of a
+// GameObject, relative to its parent; children keep their order.
+#include <string_view>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+
+namespace tb {
+
+class Transform final : public Component {
+public:
+    Transform* parent() const { return parent_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    // nullptr when out of range.
+    Transform* GetChild(int index) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    // keepWorldPosition keeps world position, rotation and (as far as it can) scale.
+    void SetParent(Transform* parent, bool keepWorldPosition = true);
+    // Child path by names, "a/b/c"; nullptr when any step is missing.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+
+    const glm::vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    const glm::vec3& localEulerAngles() const { return localEuler_; }
+    void SetLocalEulerAngles(const glm::vec3& e) { localEuler_ = e; }
+    glm::quat localRotation() const;
+    void SetLocalRotation(const glm::quat& q);
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& world);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& world);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& worldEuler) { SetRotation(EulerToQuat(worldEuler)); }
+    glm::vec3 lossyScale() const;
+
+    glm::mat4 localToWorld() const;
+    glm::mat4 worldToLocal() const;
+    glm::vec3 TransformPoint(const glm::vec3& local) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+
+    static glm::quat EulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 QuatToEuler(const glm::quat& q);
+
+    // Engine side: detach without touching world values (used on destroy).
+    void detachFromParent();
+    const std::vector<Transform*>& children() const { return children_; }
+
+private:
+    friend class GameObject;
+    glm::mat4 localMatrix() const;
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::vec3 localEuler_{0.0f};
+    glm::vec3 localScale_{1.0f};
+};
+
+}  // namespace tb
