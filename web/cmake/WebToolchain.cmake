@@ -53,12 +53,33 @@ set(CMAKE_C_FLAGS_INIT "-isystem ${TB_WEB_INCLUDE} -isystem ${TB_WEB_INCLUDE}/st
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${TB_WEB_INCLUDE} -isystem ${TB_WEB_INCLUDE}/stb")
 
 set(TB_WEB_PACKAGES "${CMAKE_BINARY_DIR}/web-packages")
+# name: package; target: its imported target; version: the system package's.
 function(tb_web_header_package name target)
+  set(version "0")
+  foreach(f "/usr/share/cmake/${name}/${name}ConfigVersion.cmake" "/usr/lib/cmake/${name}/${name}ConfigVersion.cmake")
+    if(EXISTS "${f}")
+      file(STRINGS "${f}" line REGEX "^set\\(PACKAGE_VERSION \"[0-9.]+\"\\)")
+      string(REGEX MATCH "[0-9.]+" version "${line}")
+      break()
+    endif()
+  endforeach()
   set(dir "${TB_WEB_PACKAGES}/${name}")
   file(WRITE "${dir}/${name}Config.cmake"
     "if(NOT TARGET ${target})\n"
     "  add_library(${target} INTERFACE IMPORTED)\n"
     "  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES \"${TB_WEB_INCLUDE}\")\n"
+    "endif()\n")
+  # Same major version, at least the one asked for; headers fit any word size.
+  file(WRITE "${dir}/${name}ConfigVersion.cmake"
+    "set(PACKAGE_VERSION \"${version}\")\n"
+    "string(REGEX MATCH \"^[0-9]+\" _major \"\${PACKAGE_VERSION}\")\n"
+    "if(PACKAGE_FIND_VERSION AND (PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION OR NOT PACKAGE_FIND_VERSION_MAJOR STREQUAL _major))\n"
+    "  set(PACKAGE_VERSION_COMPATIBLE FALSE)\n"
+    "else()\n"
+    "  set(PACKAGE_VERSION_COMPATIBLE TRUE)\n"
+    "  if(PACKAGE_FIND_VERSION STREQUAL PACKAGE_VERSION)\n"
+    "    set(PACKAGE_VERSION_EXACT TRUE)\n"
+    "  endif()\n"
     "endif()\n")
   set(${name}_DIR "${dir}" CACHE PATH "Header-only package for the browser build" FORCE)
 endfunction()
