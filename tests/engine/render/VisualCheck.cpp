@@ -41,24 +41,24 @@ const Color kCream = Color::Hex("#FFF7E8");
 
 void PowerLabel(Renderer& r, glm::vec2 at, const char* text, Color bubble) {
     Draw d = Draw::World(SortingLayer::Effects);
-    glm::vec2 size = Renderer::MeasureText(text, 0.5f);
-    glm::vec2 box(std::max(size.x + 0.3f, 0.8f), 0.62f);
-    r.RoundedRect(d, at, box, 0.2f, bubble);
-    r.RoundedRectOutline(d, at, box, 0.2f, 0.06f, kInk);
-    r.Text(d, text, at, {.size = 0.5f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+    glm::vec2 size = Renderer::MeasureText(text, 0.44f);
+    glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
+    r.RoundedRect(d, at, box, 0.18f, bubble);
+    r.RoundedRectOutline(d, at, box, 0.18f, 0.05f, kInk);
+    r.Text(d, text, at, {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
 }
 
 void StickFigure(Renderer& r, glm::vec2 feet, Color body, bool facingLeft) {
     Draw d = Draw::World(SortingLayer::Default, 5);
     float s = facingLeft ? -1.0f : 1.0f;
-    const glm::vec2 hip = feet + glm::vec2(0, 0.55f), neck = feet + glm::vec2(0, 1.1f);
+    const glm::vec2 hip = feet + glm::vec2(0, 0.5f), neck = feet + glm::vec2(0, 0.95f);
     const glm::vec2 legs[3] = {feet + glm::vec2(-0.25f * s, 0), hip, feet + glm::vec2(0.25f * s, 0)};
     r.Line(d, legs, 0.14f, kInk);
     r.Line(d, hip, neck, 0.16f, kInk);
     const glm::vec2 arms[3] = {neck + glm::vec2(-0.3f * s, -0.35f), neck + glm::vec2(0, -0.05f), neck + glm::vec2(0.35f * s, -0.2f)};
     r.Line(d, arms, 0.12f, kInk);
-    r.Circle(d, neck + glm::vec2(0, 0.28f), 0.26f, body);
-    r.Arc(d, neck + glm::vec2(0, 0.28f), 0.22f, 0.27f, 0, 360, kInk);
+    r.Circle(d, neck + glm::vec2(0, 0.24f), 0.22f, body);
+    r.Arc(d, neck + glm::vec2(0, 0.24f), 0.18f, 0.23f, 0, 360, kInk);
 }
 
 void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
@@ -80,19 +80,22 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
     tower(-1.9f, 1);
     tower(1.7f, 3);
     StickFigure(r, {-2.4f, 0.32f}, kHero, false);
-    PowerLabel(r, {-2.4f, 2.0f}, "12", kHero);
-    StickFigure(r, {1.2f, 0.32f}, kEnemy, true);
-    PowerLabel(r, {1.2f, 2.0f}, "8", kEnemy);
-    StickFigure(r, {1.2f, 2.32f}, kEnemy, true);
-    PowerLabel(r, {1.2f, 4.0f}, "25", kEnemy);
-    // An item and a trap on the top floor.
-    r.Polygon(world, std::vector<glm::vec2>{{0.9f, 4.35f}, {1.5f, 4.35f}, {1.2f, 5.0f}}, kTrap);
-    PowerLabel(r, {1.2f, 5.5f}, "-3", kTrap);
-    r.Circle(Draw::World(SortingLayer::Default, 4), {2.3f, 4.7f}, 0.32f, Fill::Linear(Color::Hex("#00C08A"), kItem, -90));
-    PowerLabel(r, {2.4f, 5.5f}, "x2", kItem);
-    // World label without a bubble.
-    r.Text(Draw::World(SortingLayer::Effects), "Tower 2", {1.7f, 7.45f},
-           {.size = 0.42f, .color = kInk, .valign = VAlign::Bottom});
+    PowerLabel(r, {-2.4f, 2.1f}, "12", kHero);
+    StickFigure(r, {1.1f, 0.32f}, kEnemy, true);
+    PowerLabel(r, {1.1f, 2.1f}, "8", kEnemy);
+    StickFigure(r, {2.3f, 2.32f}, kEnemy, true);
+    PowerLabel(r, {2.3f, 4.1f}, "25", kEnemy);
+    // A trap and an item on the floors.
+    r.Polygon(world, std::vector<glm::vec2>{{0.85f, 2.34f}, {1.45f, 2.34f}, {1.15f, 2.95f}}, kTrap);
+    PowerLabel(r, {1.15f, 3.45f}, "-3", kTrap);
+    r.Circle(Draw::World(SortingLayer::Default, 4), {1.7f, 4.75f}, 0.3f, Fill::Linear(Color::Hex("#00C08A"), kItem, -90));
+    PowerLabel(r, {1.7f, 5.5f}, "x2", kItem);
+    // World label without a bubble, and the drag hint.
+    r.Text(Draw::World(SortingLayer::Effects), "Drag the hero!", {-1.9f, 4.6f},
+           {.size = 0.36f, .color = kInk, .valign = VAlign::Bottom});
+    const glm::vec2 hint[3] = {{-2.0f, 2.7f}, {-0.5f, 3.6f}, {0.75f, 1.2f}};
+    r.Line(Draw::World(SortingLayer::Effects), hint, 0.08f, colors::White.WithAlpha(0.8f));
+    r.Circle(Draw::World(SortingLayer::Effects), {0.75f, 1.2f}, 0.14f, colors::White.WithAlpha(0.8f));
 
     // Head-up display.
     Draw ui = Draw::Screen();
@@ -108,7 +111,7 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
     for (int i = 0; i < 6; ++i) r.Circle(ui, {W / 2 - 125 + 50.0f * i, 104}, 6, i < 4 ? colors::White : kInk);
 
     // Primitive strip (checked below): rect, rounded rect, circle, pie, ring, polygon, line.
-    const float y = 750;
+    const float y = 810;
     r.RoundedRect(ui, {W / 2, y}, {W - 24, 100}, 24, kCream.WithAlpha(0.92f));
     r.RoundedRectOutline(ui, {W / 2, y}, {W - 24, 100}, 24, 4, kInk);
     r.Rect(ui, {50, y}, {50, 50}, kHero);
@@ -129,30 +132,31 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
 
     // Button and panel sprites with screen text.
     if (const Sprite* button = lib.Find("button")) {
-        r.DrawSpriteInRect(ui, *button, {W / 2, 870}, {300, 100}, kAmber);
-        r.Text(ui, "PLAY", {W / 2, 865}, {.size = 44, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+        r.DrawSpriteInRect(ui, *button, {W / 2, 912}, {270, 84}, kAmber);
+        r.Text(ui, "PLAY", {W / 2, 908}, {.size = 44, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
     }
     if (const Sprite* panel = lib.Find("panel")) {
-        r.DrawSpriteInRect(Draw::Screen(SortingLayer::UI, 1), *panel, {W / 2 + 140, 390}, {200, 250}, kCream);
+        const float px = 118, py = 225;
+        r.DrawSpriteInRect(Draw::Screen(SortingLayer::UI, 1), *panel, {px, py}, {168, 150}, kCream);
         Draw top = Draw::Screen(SortingLayer::UI, 2);
-        r.Text(top, "Reward", {W / 2 + 140, 290}, {.size = 26, .color = kInk});
-        if (const Sprite* gem = lib.Find("gem")) r.DrawSpriteInRect(top, *gem, {W / 2 + 140, 380}, {90, 90});
-        r.Text(top, "+ 25", {W / 2 + 140, 460}, {.size = 34, .color = kHero, .outline = 0.08f, .outlineColor = colors::White});
+        r.Text(top, "Reward", {px, py - 57}, {.size = 20, .color = kInk});
+        if (const Sprite* gem = lib.Find("gem")) r.DrawSpriteInRect(top, *gem, {px - 32, py + 14}, {56, 56});
+        r.Text(top, "+25", {px + 30, py + 14}, {.size = 30, .color = kHero, .outline = 0.08f, .outlineColor = colors::White});
     }
 
     // Ordering probes (checked below): a UI square submitted before a world
     // square it covers; a near world square submitted before a far one; a
     // half-transparent square over white.
-    r.Rect(Draw::Screen(SortingLayer::UI, 3), {40, 600}, {40, 40}, Color::Hex("#FF00FF"));
-    glm::vec3 probe = r.camera().ScreenToWorld({40, 600});
-    r.Rect(Draw::World(SortingLayer::Effects, 50), {probe.x, probe.y}, {1.5f, 1.5f}, Color::Hex("#00FF00"));
-    glm::vec3 depthProbe = r.camera().ScreenToWorld({500, 600});
+    r.Rect(Draw::Screen(SortingLayer::UI, 3), {24, 736}, {14, 14}, Color::Hex("#FF00FF"));
+    glm::vec3 probe = r.camera().ScreenToWorld({24, 736});
+    r.Rect(Draw::World(SortingLayer::Effects, 50), {probe.x, probe.y}, {0.4f, 0.4f}, Color::Hex("#00FF00"));
+    glm::vec3 depthProbe = r.camera().ScreenToWorld({516, 736});
     r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, -1})),
-           {depthProbe.x, depthProbe.y}, {0.5f, 0.5f}, Color::Hex("#0000FF"));
+           {depthProbe.x, depthProbe.y}, {0.2f, 0.2f}, Color::Hex("#0000FF"));
     r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, 1})),
-           {depthProbe.x, depthProbe.y}, {0.8f, 0.8f}, Color::Hex("#FF0000"));
-    r.Rect(Draw::Screen(SortingLayer::Overlay), {500, 680}, {30, 30}, colors::White);
-    r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {500, 680}, {30, 30}, colors::Black.WithAlpha(0.5f));
+           {depthProbe.x, depthProbe.y}, {0.4f, 0.4f}, Color::Hex("#FF0000"));
+    r.Rect(Draw::Screen(SortingLayer::Overlay), {470, 736}, {24, 24}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {470, 736}, {24, 24}, colors::Black.WithAlpha(0.5f));
 }
 
 struct Image {
@@ -215,7 +219,7 @@ int main(int argc, char** argv) {
     glm::ivec2 fb = window->framebufferSize();
     Camera cam;
     cam.orthographicSize = 6.4f;
-    cam.position = {0, 4.6f, -10};
+    cam.position = {0, 3.2f, -10};
     r.BeginFrame(fb, kSkyBottom);
     r.SetCamera(cam);
     DrawScene(r, lib, fb);
@@ -245,27 +249,27 @@ int main(int argc, char** argv) {
     if (fb != glm::ivec2(540, 960)) std::printf("note: framebuffer is not 540x960; probes assume it\n");
     Expect(img, "sky gradient, top", {W / 2, 160}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 160.0f / 960.0f), 0.05f);
     Expect(img, "sky gradient, lower", {W / 2, 560}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 560.0f / 960.0f), 0.05f);
-    Expect(img, "rect", {50, 750}, kHero);
-    Expect(img, "rounded rect", {120, 750}, kEnemy);
-    Expect(img, "rounded rect, cut corner", {94, 724}, kCream, 0.08f);
-    Expect(img, "circle", {190, 750}, kItem);
-    Expect(img, "pie, inside the sweep", {270, 738}, kAmber);
-    Expect(img, "pie, inside the sweep", {250, 760}, kAmber);
-    Expect(img, "pie, in the gap", {250, 738}, kCream, 0.08f);
-    Expect(img, "ring", {330 + 22, 750}, kTrap);
-    Expect(img, "ring, hole", {330, 750}, kCream, 0.08f);
-    Expect(img, "polygon", {400, 752}, kAmber);
-    Expect(img, "line", {460, 750}, kHero, 0.1f);
-    Expect(img, "tinted sprite (button face)", {W / 2 - 110, 880}, kAmber);
-    Expect(img, "UI above the world", {40, 600}, Color::Hex("#FF00FF"));
-    Expect(img, "world square around UI", {40, 570}, Color::Hex("#00FF00"));
-    Expect(img, "nearer z above farther", {500, 600}, Color::Hex("#0000FF"));
-    Expect(img, "farther z around it", {500, 580}, Color::Hex("#FF0000"));
-    Expect(img, "half alpha over white", {500, 680}, Color(0.5f, 0.5f, 0.5f), 0.03f);
-    glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.0f, 0});
-    Expect(img, "power bubble (world space)", label + glm::vec2(-18, 0), kHero, 0.08f);
+    Expect(img, "rect", {50, 810}, kHero);
+    Expect(img, "rounded rect", {120, 810}, kEnemy);
+    Expect(img, "rounded rect, cut corner", {94, 784}, kCream, 0.08f);
+    Expect(img, "circle", {190, 810}, kItem);
+    Expect(img, "pie, inside the sweep", {270, 798}, kAmber);
+    Expect(img, "pie, inside the sweep", {250, 820}, kAmber);
+    Expect(img, "pie, in the gap", {250, 798}, kCream, 0.08f);
+    Expect(img, "ring", {330 + 22, 810}, kTrap);
+    Expect(img, "ring, hole", {330, 810}, kCream, 0.08f);
+    Expect(img, "polygon", {400, 812}, kAmber);
+    Expect(img, "line", {460, 810}, kHero, 0.1f);
+    Expect(img, "tinted sprite (button face)", {W / 2 - 100, 920}, kAmber);
+    Expect(img, "UI above the world", {24, 736}, Color::Hex("#FF00FF"));
+    Expect(img, "world square around UI", {24, 722}, Color::Hex("#00FF00"));
+    Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
+    Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
+    Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
+    glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.1f, 0});
+    Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
     ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);
-    ExpectText(img, "screen text with outline", {W / 2 - 60, 840}, {W / 2 + 60, 890}, colors::White, kInk);
+    ExpectText(img, "screen text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
     std::printf("%s: %d check(s) failed; screenshot %s\n", g_failures ? "FAILED" : "passed", g_failures, shot.c_str());
     return g_failures ? 1 : 0;
 }
