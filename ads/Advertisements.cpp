@@ -361,7 +361,7 @@ Routine Advertisements::DelayedShowRoutine(SupportedAdTypes type, Ref<ICustomAds
                                            CompleteMethod complete) {
     if (enableLoadingShow) {
         if (TarnCanvas* c = TarnCommon::canvas(); c && c->PopupLoading) c->PopupLoading->Show(true, kLoadingPopupLimit);
-        co_await WaitSeconds{timeLoadingShow};
+        co_await WaitRealtime{timeLoadingShow};
     }
     ICustomAds* n = network.get();
     if (!n) co_return;
@@ -442,7 +442,7 @@ void Advertisements::ReshowBanner() {
 
 Routine Advertisements::DelayedReshow(ICustomAds* network) {
     Ref<ICustomAds> n(network);
-    co_await WaitSeconds{0.5f};
+    co_await WaitRealtime{0.5f};
     if (!n) co_return;
     Ref<Advertisements> self(this);
     n->ShowBanner(bannerPosition, bannerType, [self](bool ok, BannerPosition, BannerType) {
