@@ -76,8 +76,9 @@ void CustomAppLovin::OnSdkReady() {
             a->rewardAttempts_ = 0;
             a->layer()->HandleRewardedLoaded(a->advertiser());
         } else if (f == SimFormat::Banner) {
-            a->layer()->HandleBannerLoaded(a->advertiser());
+            // Display result first: a listener may hide the banner on load.
             if (a->bannerResult_) a->bannerResult_(true, a->bannerPosition_, a->bannerType_);
+            a->layer()->HandleBannerLoaded(a->advertiser());
         }
     };
     l.onLoadFailed = [self](SimFormat f, const SimError& e) {

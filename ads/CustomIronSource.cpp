@@ -49,8 +49,9 @@ void CustomIronSource::OnSdkReady() {
         if (f == SimFormat::Interstitial) a->layer()->HandleInterstitialLoaded(a->advertiser());
         else if (f == SimFormat::Rewarded) a->layer()->HandleRewardedLoaded(a->advertiser());
         else if (f == SimFormat::Banner) {
-            a->layer()->HandleBannerLoaded(a->advertiser());
+            // Display result first: a listener may hide the banner on load.
             if (a->bannerResult_) a->bannerResult_(true, a->bannerPosition_, a->bannerType_);
+            a->layer()->HandleBannerLoaded(a->advertiser());
         }
     };
     l.onLoadFailed = [self](SimFormat f, const SimError& e) {
