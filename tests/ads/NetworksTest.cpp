@@ -256,3 +256,22 @@ TEST_F(NetworksTest, BannerStripFollowsTheNetworkBanner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetworksTest, ShippedSettingsAssetLoads) {
+    AdsHost::Reset();  // the real resource reader
+    Advertisements* layer = Advertisements::Instance();
+    layer->Initialize();
+    ASSERT_TRUE(layer->settingsLoaded());
+    std::vector<std::string> names;
+    for (const auto& a : layer->GetAllAdvertisers()) names.push_back(AdvertiserName(a.advertiser));
+    EXPECT_EQ(names, (std::vector<std::string>{"AppLovin", "IronSource"}));
+    EXPECT_EQ(layer->GetAppOpenAdvertisers().size(), 1u) << "ironSource has no app-open ads";
+    auto* max = dynamic_cast<CustomAppLovin*>(layer->FindAdapter(SupportedAdvertisers::AppLovin));
+    ASSERT_NE(max, nullptr);
+    EXPECT_FALSE(max->interstitialId().empty());
+    EXPECT_GT(layer->intervalInterstitialFromStart, 0);
+}
+
+}  // namespace
