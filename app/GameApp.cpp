@@ -4,36 +4,50 @@
 #include <cstdlib>
 
 #include "engine/content/Content.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/driver/Driver.h"
+#include "engine/platform/FrameHooks.h"
+#include "engine/platform/Input.h"
 #include "engine/platform/PreferenceStore.h"
-#if __has_include("engine/platform/UserData.h")
 #include "engine/platform/UserData.h"
-#define TB_HAS_USER_DATA 1
-#endif
 
 namespace tb {
 
 namespace {
 bool installStorage(const GameOptions& options) {
-#ifdef TB_HAS_USER_DATA
     if (!options.dataDir.empty()) SetUserDataDir(options.dataDir);
     auto store = MakePersistentPreferenceStore();
     if (!store) return false;  // the factory logged why
     PreferenceStore::Install(std::move(store));
     return true;
-#else
-    // Until the persistent backend is in, runs keep their data in memory.
-    if (!options.dataDir.empty())
-        log::Warning("--data-dir " + options.dataDir + " ignored: no persistent preference store in this build");
-    return true;
-#endif
+}
+
+// Frame phase 1: queued pointer and key events take effect.
+void installInputHook() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Engine::Get().AddHook(FramePhase::BeginFrame, [](float) { Input::BeginFrame(); });
 }
 }  // namespace
+
+void ConnectDriverInput() {
+    Driver::SetPointerSink([](PointerPhase phase, glm::vec2 at) {
+        if (phase == PointerPhase::Move)
+            Input::FeedPointerMove(at);
+        else
+            Input::FeedPointer(phase == PointerPhase::Press, at);
+    });
+    Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
+}
 
 bool BootGame(const GameOptions& options) {
     if (!options.contentDir.empty()) SetContentRoot(options.contentDir);
     if (!installStorage(options)) return false;
+    InstallPlatformFrameHooks();
+    installInputHook();
     InstallContentSceneBuilder();
 
     std::string first = options.scene.empty() ? kFirstScene : options.scene;

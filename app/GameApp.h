@@ -21,6 +21,8 @@ inline constexpr const char* kFirstScene = "Loading";
 bool BootGame(const GameOptions& options);
 // The windowed game loop; returns the process exit code.
 int RunWindowed(const GameOptions& options);
+// Headless runs: the driver's pointer and key steps feed tb::Input.
+void ConnectDriverInput();
 // A display to open a window on.
 bool HasDisplay();
 

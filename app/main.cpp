@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
         return tb::Driver::kExitUsage;
     }
     tb::GameOptions options{cl.headless, cl.dataDir, cl.contentDir, cl.scene};
-    if (cl.headless)
+    if (cl.headless) {
+        tb::ConnectDriverInput();
         return tb::Driver::RunFiles(cl.script, cl.report, cl.seed, [&options] { return tb::BootGame(options); });
+    }
     if (!tb::HasDisplay()) {
         std::fprintf(stderr,
                      "towerbrawl: no display to open a window on. To run without one:\n"

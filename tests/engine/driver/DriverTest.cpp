@@ -242,6 +242,7 @@ TEST_F(DriverTest, BadStepsEndTheRunWithAnErrorAndThePartialReport) {
         {R"({"steps": [{"wait": -1}]})", 1, "step 1 (wait): seconds must be from 0", 0},
         {R"({"steps": [{"press": [1, 2], "screne": true}]})", 1, "step 1 (press): unknown member 'screne'", 0},
         {R"({"steps": [{"press": [1, 2, 3, 4]}]})", 1, "step 1 (press): field 'press': expected an array of 2 to 3", 0},
+        {R"({"steps": [{"tap": "Canvas/Button", "screen": true}]})", 1, "\"screen\" applies to coordinates", 0},
         {R"({"steps": [{"wait": 1, "frames": 2}]})", 1, "step 1: more than one step", 0},
         {R"({"steps": [5]})", 1, "step 1: a step must be an object", 0},
         {R"({"steps": [{"timeScale": -2}]})", 1, "timeScale must be from 0 to 100", 0},

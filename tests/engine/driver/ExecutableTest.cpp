@@ -49,10 +49,14 @@ protected:
 };
 
 TEST_F(ExecutableTest, HeadlessRunWritesTheReport) {
-    ASSERT_EQ(run(headless(R"([{"frames": 2}, {"wait": 0.5}, {"dump": ["World/Box", "World/#1"]}])") + " --seed 11"), 0)
+    ASSERT_EQ(run(headless(R"([{"frames": 2}, {"wait": 0.5}, {"key": "Escape"}, {"press": [10, 20], "screen": true},
+                               {"release": [10, 20], "screen": true}, {"dump": ["World/Box", "World/#1"]}])") +
+                  " --seed 11"),
+              0)
         << read(dir / "err.txt");
+    EXPECT_TRUE(fs::exists(dir / "data" / "preferences.sqlite")) << "--data-dir holds the preference store";
     Json report = Json::parse(read(dir / "report.json"));
-    EXPECT_EQ(report["frames"], 32);
+    EXPECT_EQ(report["frames"], 35);
     EXPECT_EQ(report["seed"], 11);
     EXPECT_TRUE(report["error"].is_null());
     ASSERT_EQ(report["nodes"].size(), 2u);
