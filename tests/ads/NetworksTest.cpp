@@ -5,6 +5,7 @@
 #include "ads/CustomAppLovin.h"
 #include "ads/CustomIronSource.h"
 #include "ads/TarnCommon.h"
+#include "config/ConfigureIntegration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -272,6 +273,52 @@ TEST_F(NetworksTest, ShippedSettingsAssetLoads) {
     ASSERT_NE(max, nullptr);
     EXPECT_FALSE(max->interstitialId().empty());
     EXPECT_GT(layer->intervalInterstitialFromStart, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworksTest, ConfigurationKeysReplaceTheAssetIdsForTheRunningPlatform) {
+    ConfigureIntegration config;
+    config.maxMediationConfig.MaxSdkKey = "cfg-max-key";
+    config.maxMediationConfig.interMaxIdUnit_Android = "cfg-max-inter-android";
+    config.maxMediationConfig.interMaxIdUnit_IOS = "cfg-max-inter-ios";
+    config.maxMediationConfig.appOpenAdsMaxIdUnit_IOS = "cfg-max-open-ios";
+    config.ironSourceMediationConfig.rewardIronSourceIdUnit_Android = "cfg-is-reward-android";
+    config.ironSourceMediationConfig.appOpenAdsIronSourceIdUnit_Android = "never-read";
+    struct Case {
+        bool ios;
+        const char* maxInter;
+        const char* maxOpen;
+        const char* isReward;
+    };
+    for (Case c : {Case{false, "cfg-max-inter-android", "AppLovin-open", "cfg-is-reward-android"},
+                   Case{true, "cfg-max-inter-ios", "cfg-max-open-ios", "IronSource-reward"}}) {
+        SCOPED_TRACE(c.ios ? "iOS" : "Android");
+        Engine::Get().Reset();
+        AdsHost::Get().iosBuild = c.ios;
+        AdsHost::Get().configuration = [&config] { return &config; };
+        // Both platforms carry the same asset ids in this fixture.
+        json s = SettingsJson({{"AppLovin", 1, 1, 1, 1}, {"IronSource", 2, 2, 2, 0}});
+        for (auto& a : s["advertiserSettings"]) {
+            json ios = a["platformSettings"][0];
+            ios["platform"] = "IOS";
+            a["platformSettings"].push_back(ios);
+        }
+        UseSettings(s);
+        Advertisements* layer = Advertisements::Instance();
+        layer->Initialize();
+        auto* max = dynamic_cast<CustomAppLovin*>(layer->FindAdapter(SupportedAdvertisers::AppLovin));
+        auto* is = dynamic_cast<CustomIronSource*>(layer->FindAdapter(SupportedAdvertisers::IronSource));
+        ASSERT_TRUE(max && is);
+        EXPECT_EQ(max->sdkKey(), "cfg-max-key");
+        EXPECT_EQ(max->interstitialId(), c.maxInter);
+        EXPECT_EQ(max->appOpenId(), c.maxOpen);
+        EXPECT_EQ(max->rewardedId(), "AppLovin-reward");
+        EXPECT_EQ(is->rewardedId(), c.isReward);
+        EXPECT_EQ(is->appKey(), "IronSource-key");
+    }
 }
 
 }  // namespace
