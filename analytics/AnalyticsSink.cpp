@@ -1,6 +1,5 @@
 #include "analytics/AnalyticsSink.h"
 
-#include <charconv>
 #include <cmath>
 #include <deque>
 #include <fstream>
@@ -8,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analytics/ParameterText.h"
 #include "analytics/ServiceSettings.h"
 #include "analytics/ServiceTasks.h"
 #include "engine/core/Log.h"
@@ -94,11 +94,7 @@ void AppendToFile(const std::string& line) {
     out << line << '\n';
 }
 
-std::string FloatText(double v) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
+std::string FloatText(double v) { return DoubleDefaultText(v); }
 
 }  // namespace
 

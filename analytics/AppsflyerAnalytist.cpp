@@ -32,11 +32,7 @@ TextMap BuildMap(const std::vector<Parameter>& parameters) {
     return map;
 }
 
-std::string DoubleText(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
+std::string DoubleText(double v) { return DoubleDefaultText(v); }
 
 }  // namespace
 

@@ -1,15 +1,34 @@
 #include "analytics/ParameterText.h"
 
-#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tb {
 
-std::string FloatDefaultText(float value) {
-    char buf[48];
-    auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+namespace {
+
+// Fewest significant digits that read back as the same value; whole
+// numbers without an exponent.
+template <class T>
+std::string Shortest(T value, int maxDigits) {
+    if (!std::isfinite(value)) return value != value ? "NaN" : (value > 0 ? "Infinity" : "-Infinity");
+    char buf[64];
+    if (value == std::trunc(value) && std::fabs(value) < T(1e15)) {
+        std::snprintf(buf, sizeof buf, "%.0f", double(value));
+        return buf;
+    }
+    for (int digits = 1; digits <= maxDigits; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, double(value));
+        if (T(std::strtod(buf, nullptr)) == value) break;
+    }
+    return buf;
 }
+
+}  // namespace
+
+std::string FloatDefaultText(float value) { return Shortest(value, 9); }
+std::string DoubleDefaultText(double value) { return Shortest(value, 17); }
 
 std::optional<AnalyticsValue> TypedValue(const Parameter& p) {
     if (p.is_int_value) return AnalyticsValue::Int(p.int_value);

@@ -11,6 +11,7 @@ namespace tb {
 
 // The float's shortest text that reads back as the same float ("0.0025").
 std::string FloatDefaultText(float value);
+std::string DoubleDefaultText(double value);
 // Typed by the first set flag (int, float, text); nullopt when none is set.
 std::optional<AnalyticsValue> TypedValue(const Parameter& p);
 // The same value as text; nullopt when no flag is set.
