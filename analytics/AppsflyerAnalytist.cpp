@@ -6,6 +6,7 @@
 #include "analytics/AttributionClient.h"
 #include "analytics/EventLog.h"
 #include "analytics/ParameterText.h"
+#include "app/StaticVar.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -51,7 +52,7 @@ Routine AppsflyerAnalytist::init() {
     if (AttributionClient* client = AttributionClient::Get())
         log::Info(std::string("Appsflyer isInitAppsflyer  ") + (client->isInitialized() ? "True" : "False"));
     co_await WaitSeconds{10};
-    EventLog::logEvent(ReadyClient() ? "init_appsflyer_success" : "init_appsflyer_failed");
+    EventLog::logEvent(StaticVar::ToText(ReadyClient() ? eventKey::init_appsflyer_success : eventKey::init_appsflyer_failed));
 }
 
 void AppsflyerAnalytist::sendEvent(std::string_view eventName, const std::vector<Parameter>& parameterTracking) {
@@ -104,7 +105,7 @@ void LogAdRevenueData(std::string_view platform, std::string_view adType, const 
         log::Info("StaticVar.eventKey.paid_ad_impressions  " + FloatDefaultText(value) + "  " +
                   FloatDefaultText(valuemicros) + "  " + paidData.Precision + "  " + paidData.CurrencyCode + "  " +
                   paidData.AdUnit + "  " + paidData.Mediation);
-        EventLog::logEvent("paid_ad_impressions", parameters);
+        EventLog::logEvent(StaticVar::ToText(eventKey::paid_ad_impressions), parameters);
         if (AppsflyerAnalytist::instance) {
             // The revenue as the decimal the float stands for (0.0025, not its
             // binary widening 0.00249999994...).

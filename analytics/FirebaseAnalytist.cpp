@@ -7,7 +7,9 @@
 #include "analytics/AnalyticsService.h"
 #include "analytics/EventLog.h"
 #include "analytics/ParameterText.h"
-#include "analytics/SaveDocumentAccess.h"
+#include "app/RealTime.h"
+#include "app/SaveGame.h"
+#include "app/StaticVar.h"
 #include "config/ConfigLists.h"
 #include "config/ConfigureIntegration.h"
 #include "config/LiveConfiguration.h"
@@ -27,23 +29,17 @@ std::function<std::string()>& DateSource() {
     return source;
 }
 
-std::string DeviceDatePart() {
-    const std::time_t t = std::chrono::system_clock::to_time_t(SystemClock::Now());
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &t);
-#else
-    gmtime_r(&t, &utc);
-#endif
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%04d", utc.tm_mday, utc.tm_mon + 1, utc.tm_year + 1900);
-    return buf;
+std::string ClockText() {
+    if (RealTime::instance) return RealTime::instance->dateString;
+    return RealTime::FormatUtc(SystemClock::Now()).value_or(std::string(RealTime::defaultDate));
 }
 
+std::string EventName(eventKey key) { return std::string(StaticVar::ToText(key)); }
+
 struct TotalInfo {
-    const char* totalKey;
-    const char* stepKey;
-    const char* property;
+    keyDataSave totalKey;
+    keyDataSave stepKey;
+    UserPropertiesKey property;
     const char* prefix;
     std::string UserPropertiesConfig::*thresholds;
     bool overwrite;
@@ -63,11 +59,31 @@ const UserPropertiesConfig& CurrentUserPropertiesConfig(UserPropertiesConfig& fa
 void FirebaseAnalytist::SetDateSource(std::function<std::string()> source) { DateSource() = std::move(source); }
 
 void FirebaseAnalytist::Awake() {
-    if (!instance) instance = this;
+    if (instance) return;
+    instance = this;
+    InstallSaveGameHooks();
+    SaveGame::hooks.userProperty_Resource = [](int coin, float timeDelay) {
+        if (FirebaseAnalytist* me = FirebaseAnalytist::instance.get())
+            me->StartCoroutine(me->userProperty_Resource(coin, timeDelay));
+    };
 }
 
 void FirebaseAnalytist::OnDestroy() {
-    if (instance == this) instance.reset();
+    if (instance != this) return;
+    instance.reset();
+    SaveGame::hooks.userProperty_Resource = {};
+}
+
+void InstallSaveGameHooks() {
+    SaveGame::hooks.logEvent = [](eventKey key, const std::vector<SaveGame::EventParameter>& parameters) {
+        std::vector<Parameter> converted;
+        converted.reserve(parameters.size());
+        for (const auto& [name, value] : parameters) {
+            if (const int* i = std::get_if<int>(&value)) converted.emplace_back(name, *i);
+            else converted.emplace_back(name, std::get<std::string>(value));
+        }
+        EventLog::logEvent(StaticVar::ToText(key), converted);
+    };
 }
 
 void FirebaseAnalytist::Start() {
@@ -88,12 +104,12 @@ Routine FirebaseAnalytist::checkDependencies(float delay) {
                 me->InitializeFirebase();
             } else {
                 log::Error(std::string("Could not resolve all Firebase dependencies: ") + DependencyStatusName(status));
-                EventLog::logEvent("init_firebase_failed");
+                EventLog::logEvent(EventName(eventKey::init_firebase_failed));
             }
         });
     } catch (const std::exception& e) {
         log::Error(std::string("initFirebase error: ") + e.what());
-        EventLog::logEvent("init_firebase_failed");
+        EventLog::logEvent(EventName(eventKey::init_firebase_failed));
     }
 }
 
@@ -110,7 +126,7 @@ void FirebaseAnalytist::InitializeFirebase() {
         if (!me->listEventDelay.empty() && !me->flushing_) me->StartCoroutine(me->flushDelayedEvents());
         me->fetchCount += 1;
         me->FetchDataAsync();
-        EventLog::logEvent("init_firebase_success");
+        EventLog::logEvent(EventName(eventKey::init_firebase_success));
     });
 }
 
@@ -232,31 +248,30 @@ void FirebaseAnalytist::UserPropertyData(std::string_view properties, std::strin
 
 Routine FirebaseAnalytist::stepRoutine(Total total, int amount, float timeDelay) {
     static const TotalInfo kInfo[] = {
-        {"UserProperties_userpp_resource", "UserProperties_userpp_resource_Step", "userpp_resource", "resource",
-         &UserPropertiesConfig::userpp_resource, false},
-        {"UserProperties_userpp_playtime", "UserProperties_userpp_playtime_Step", "userpp_playtime", "playtime",
-         &UserPropertiesConfig::userpp_playtime, false},
-        {"UserProperties_userpp_viewads", "UserProperties_userpp_viewads_Step", "userpp_viewads", "iewads",
-         &UserPropertiesConfig::userpp_viewads, false},
-        {"UserProperties_userpp_level", "UserProperties_userpp_level_Step", "userpp_level", "grouplevel",
-         &UserPropertiesConfig::userpp_level, true},
+        {keyDataSave::UserProperties_userpp_resource, keyDataSave::UserProperties_userpp_resource_Step,
+         UserPropertiesKey::userpp_resource, "resource", &UserPropertiesConfig::userpp_resource, false},
+        {keyDataSave::UserProperties_userpp_playtime, keyDataSave::UserProperties_userpp_playtime_Step,
+         UserPropertiesKey::userpp_playtime, "playtime", &UserPropertiesConfig::userpp_playtime, false},
+        {keyDataSave::UserProperties_userpp_viewads, keyDataSave::UserProperties_userpp_viewads_Step,
+         UserPropertiesKey::userpp_viewads, "iewads", &UserPropertiesConfig::userpp_viewads, false},
+        {keyDataSave::UserProperties_userpp_level, keyDataSave::UserProperties_userpp_level_Step,
+         UserPropertiesKey::userpp_level, "grouplevel", &UserPropertiesConfig::userpp_level, true},
     };
     const TotalInfo& info = kInfo[static_cast<int>(total)];
     if (timeDelay > 0) co_await WaitSeconds{timeDelay};
 
-    SaveDocumentAccess& doc = SaveDocumentAccess::Get();
-    doc.SetInt(info.totalKey, amount, info.overwrite);
-    const int totalValue = doc.GetInt(info.totalKey);
-    const bool hasStep = doc.Has(info.stepKey);
-    const int step = hasStep ? doc.GetInt(info.stepKey) : 0;
+    SaveGame::setValueNode(info.totalKey, amount, info.overwrite);
+    const int totalValue = SaveGame::getValueNode(info.totalKey, 0);
+    const bool hasStep = SaveGame::hasValueNode(info.stepKey);
+    const int step = hasStep ? SaveGame::getValueNode(info.stepKey, 0) : 0;
 
     UserPropertiesConfig fallback;
     const auto thresholds = ParseIntList(CurrentUserPropertiesConfig(fallback).*info.thresholds);
     if (!isInitFirebase) co_return;
     for (int i = int(thresholds.size()) - 1; i >= 0; --i) {
         if (totalValue >= thresholds[std::size_t(i)] && (!hasStep || step < i)) {
-            doc.SetInt(info.stepKey, i, true);
-            UserPropertyData(info.property, std::string(info.prefix) + std::to_string(i + 1));
+            SaveGame::setValueNode(info.stepKey, i, true);
+            UserPropertyData(StaticVar::ToText(info.property), std::string(info.prefix) + std::to_string(i + 1));
             break;
         }
     }
@@ -269,9 +284,8 @@ Routine FirebaseAnalytist::userProperty_Levelup(int level, float timeDelay) { re
 
 Routine FirebaseAnalytist::userProperty_Userpp_Dateinstall(float timeDelay) {
     if (timeDelay > 0) co_await WaitSeconds{timeDelay};
-    std::string date = DateSource() ? DateSource()() : DeviceDatePart();
-    date = date.substr(0, date.find(' '));
-    UserPropertyData("userpp_dateinstall", date);
+    const std::string clock = DateSource() ? DateSource()() : ClockText();
+    UserPropertyData(StaticVar::ToText(UserPropertiesKey::userpp_dateinstall), RealTime::DatePart(clock));
 }
 
 void FirebaseAnalytist::OnFirstPlaySceneStart() {

@@ -61,8 +61,8 @@ public:
     void OnCampaignLevelRaised(int savedLevel);
     void OnAdViewed();                  // a closed or paid-out full-screen ad
 
-    // The date part ("dd:MM:yyyy") of the clock text; defaults to the device
-    // clock in UTC. The clock component installs its own.
+    // The clock text ("dd:MM:yyyy HH:mm:ss") the install date is taken from;
+    // defaults to the clock component, else the device clock in UTC.
     static void SetDateSource(std::function<std::string()> source);
 
 private:
@@ -73,5 +73,10 @@ private:
     void sendNow(std::string_view name, const std::vector<Parameter>* parameters);
     bool flushing_ = false;
 };
+
+// Routes the save store's analytics calls (currency events) into the event
+// dispatch. The analytics component installs it, and the resource
+// user-property routine, when it wakes.
+void InstallSaveGameHooks();
 
 }  // namespace tb

@@ -14,7 +14,7 @@
 #include "analytics/AttributionClient.h"
 #include "analytics/FirebaseAnalytist.h"
 #include "analytics/RemoteConfigService.h"
-#include "analytics/SaveDocumentAccess.h"
+#include "app/SaveGame.h"
 #include "analytics/ServiceSettings.h"
 #include "analytics/ServiceTasks.h"
 #include "config/ConfigResource.h"
@@ -59,7 +59,6 @@ protected:
         ServiceTasks::Clear();
         ServiceTasks::InstallFrameHook();
         PreferenceStore::Install(MakeMemoryPreferenceStore());
-        SaveDocumentAccess::Install(nullptr);
         SetResourceTextLoader([](std::string_view name) -> std::optional<std::string> {
             if (name == "ConfigureIntegrations/ConfigureIntegrationsData") return std::string(kTestResource);
             return std::nullopt;
@@ -95,6 +94,7 @@ protected:
         SetResourceTextLoader({});
         ServiceSettings::Set({});
         FirebaseAnalytist::SetDateSource({});
+        SaveGame::hooks = {};
         std::filesystem::remove_all(file);
     }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/StaticVar.h"
 #include "engine/platform/WebRequest.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -24,6 +25,10 @@ std::map<std::string, std::string> StoredSections() {
     std::map<std::string, std::string> out;
     for (const auto& name : ConfigSectionNames()) out[name] = PreferenceStore::Get().GetString(name);
     return out;
+}
+
+TEST(RemoteFetchNames, ParametersAreNamedByTheSectionEnumerationInOrder) {
+    EXPECT_EQ(ConfigSectionNames(), StaticVar::EnumToList<remoteConfigKey>());
 }
 
 TEST_F(RemoteFetch, AllEmptyValuesGiveThreeFetchesAndStoreNothing) {

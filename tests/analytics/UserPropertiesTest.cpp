@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/StaticVar.h"
+#include "config/ConfigLists.h"
+
 namespace tb::test {
 namespace {
 
@@ -14,7 +17,16 @@ std::vector<std::pair<std::string, std::string>> Properties() {
     return out;
 }
 
-int Doc(const char* key) { return SaveDocumentAccess::Get().GetInt(key); }
+int Doc(const char* key) { return SaveGame::getValueNode(key, 0); }
+bool HasDoc(const char* key) { return SaveGame::hasValueNode(key); }
+
+TEST(ThresholdLists, ReadTheSameAsTheSharedHelper) {
+    for (const char* text : {"10- 20-x-40", "", "5--6", " 7 ", "1.5-2", "2147483647-2147483648", "-", "+3-0"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ParseIntList(text), StaticVar::getListByString(std::string_view(text), "-"));
+        EXPECT_EQ(IsInt(text), StaticVar::IsInt(text));
+    }
+}
 
 TEST_F(UserProperties, ResourceTotalsStepThroughTheThresholds) {
     CreateBridges();
@@ -32,7 +44,7 @@ TEST_F(UserProperties, ResourceTotalsStepThroughTheThresholds) {
         AnalyticsSink::Clear();
         firebase->StartCoroutine(firebase->userProperty_Resource(s.gain, 0));
         EXPECT_EQ(Doc("UserProperties_userpp_resource"), s.total);
-        EXPECT_EQ(SaveDocumentAccess::Get().Has("UserProperties_userpp_resource_Step"), s.step >= 0);
+        EXPECT_EQ(HasDoc("UserProperties_userpp_resource_Step"), s.step >= 0);
         if (s.step >= 0) {
             EXPECT_EQ(Doc("UserProperties_userpp_resource_Step"), s.step);
         }
@@ -58,7 +70,7 @@ TEST_F(UserProperties, BeforeReadinessOnlyTheTotalMoves) {
     Engine::Get().Tick();
     firebase->StartCoroutine(firebase->userProperty_Resource(600, 0));
     EXPECT_EQ(Doc("UserProperties_userpp_resource"), 600);
-    EXPECT_FALSE(SaveDocumentAccess::Get().Has("UserProperties_userpp_resource_Step"));
+    EXPECT_FALSE(HasDoc("UserProperties_userpp_resource_Step"));
     TickUntilReady();
     EXPECT_TRUE(Properties().empty());
     firebase->StartCoroutine(firebase->userProperty_Resource(0, 0));
@@ -100,7 +112,7 @@ TEST_F(UserProperties, CallersDelaysAndTheFirstSession) {
     TickUntilReady();
     firebase->OnFirstPlaySceneStart();
     Engine::Get().TickSeconds(0.05);
-    EXPECT_FALSE(SaveDocumentAccess::Get().Has("UserProperties_userpp_viewads"));
+    EXPECT_FALSE(HasDoc("UserProperties_userpp_viewads"));
     Engine::Get().TickSeconds(0.1);
     EXPECT_EQ(Doc("UserProperties_userpp_viewads"), 1);  // the first open counts one ad view
     EXPECT_EQ(Properties(), (std::vector<std::pair<std::string, std::string>>{{"userpp_viewads", "iewads1"}}));
@@ -117,17 +129,32 @@ TEST_F(UserProperties, CallersDelaysAndTheFirstSession) {
     EXPECT_EQ(Doc("UserProperties_userpp_resource"), 200);
 }
 
-TEST_F(UserProperties, SaveDocumentKeepsOtherMembersAndIsNeverOverwrittenWhenUnreadable) {
-    PreferenceStore::Get().SetString("DataSave", R"({"Level":4,"SkinUnlock":["Blue"],"Future":{"x":1}})");
-    SaveDocumentAccess::Get().SetInt("UserProperties_userpp_resource", 5, false);
-    SaveDocumentAccess::Get().SetInt("UserProperties_userpp_resource", 7, false);
-    EXPECT_EQ(PreferenceStore::Get().GetString("DataSave"),
-              R"({"Level":4,"SkinUnlock":["Blue"],"Future":{"x":1},"UserProperties_userpp_resource":12})");
+TEST_F(UserProperties, CoinChangesOfTheSaveStoreReachBothServicesAndTheResourceTotal) {
+    CreateBridges();
+    TickUntilReady();
+    SaveGame::setValueNode(keyDataSave::SessionOpen, 3, true);
+    ASSERT_TRUE(SaveGame::changeCoin(600, "win_level"));
+    ASSERT_TRUE(Has("analytics", "earn_virtual_currency"));
+    const auto* ev = Of("analytics").back();
+    ASSERT_EQ(ev->params.size(), 4u);
+    EXPECT_EQ(ev->params[1].key, "source");
+    EXPECT_EQ(ev->params[1].value.s, "win_level");
+    EXPECT_EQ(ev->params[2].value.type, AnalyticsValue::Type::Int);
+    EXPECT_EQ(ev->params[2].value.i, 600);
+    EXPECT_EQ(ev->params[3].value.i, 3);
+    EXPECT_TRUE(Has("attribution", "earn_virtual_currency"));
+    Engine::Get().TickSeconds(0.6);
+    EXPECT_EQ(Properties(), (std::vector<std::pair<std::string, std::string>>{{"userpp_resource", "resource2"}}));
 
-    PreferenceStore::Get().SetString("DataSave", "{broken");
-    SaveDocumentAccess::Get().SetInt("UserProperties_userpp_resource", 5, false);
-    EXPECT_EQ(PreferenceStore::Get().GetString("DataSave"), "{broken");
-    EXPECT_EQ(SaveDocumentAccess::Get().GetInt("Level"), 0);
+    ASSERT_TRUE(SaveGame::changeCoin(-100, "buy_skin"));
+    EXPECT_EQ(Of("analytics").back()->name, "spend_virtual_currency");
+    Engine::Get().TickSeconds(0.6);
+    EXPECT_EQ(Doc("UserProperties_userpp_resource"), 600);  // spending is not counted
+
+    // Without the analytics component the resource routine is no longer wired.
+    Destroy(firebase->gameObject());
+    Engine::Get().Tick();
+    EXPECT_FALSE(SaveGame::hooks.userProperty_Resource);
 }
 
 }  // namespace
