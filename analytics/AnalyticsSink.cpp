@@ -141,6 +141,15 @@ std::string AnalyticsSink::ToJsonLine(const AnalyticsRecord& r) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string AnalyticsSink::RecordsJson() {
+    std::string out = "[";
+    for (std::size_t i = 0; i < S().records.size(); ++i) {
+        if (i) out += ",";
+        out += ToJsonLine(S().records[i]);
+    }
+    return out + "]";
+}
+
 void AnalyticsSink::Record(AnalyticsRecord record) {
     if (record.time == 0) record.time = Time::realtimeSinceStartup();
     const std::string line = ToJsonLine(record);

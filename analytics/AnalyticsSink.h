@@ -68,6 +68,8 @@ public:
     // Sends a due batch; called once per frame.
     static void Pump();
 
+    // Every record in memory as one JSON array, in order (driver report).
+    static std::string RecordsJson();
     // One record as its JSON line (no newline).
     static std::string ToJsonLine(const AnalyticsRecord& record);
     // Forgets state and settings (tests).

@@ -4,6 +4,7 @@
 
 #include "analytics/AppsflyerAnalytist.h"
 #include "analytics/FirebaseAnalytist.h"
+#include "app/StaticVar.h"
 
 namespace tb {
 
@@ -27,6 +28,12 @@ void EventLog::logEvent(std::string_view name, const std::vector<Parameter>& par
         if (AppsflyerAnalytist::instance) AppsflyerAnalytist::instance->sendEvent(name, parameters);
     } catch (...) {
     }
+}
+
+void EventLog::logEvent(eventKey key) noexcept { logEvent(StaticVar::ToText(key)); }
+
+void EventLog::logEvent(eventKey key, const std::vector<Parameter>& parameters) noexcept {
+    logEvent(StaticVar::ToText(key), parameters);
 }
 
 }  // namespace tb

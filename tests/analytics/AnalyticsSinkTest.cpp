@@ -6,6 +6,7 @@
 
 #include "analytics/AnalyticsService.h"
 #include "analytics/EventLog.h"
+#include "app/StaticVar.h"
 #include "engine/platform/WebRequest.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -28,7 +29,7 @@ TEST_F(AnalyticsSinkTest, BothCopiesOfEveryEventAreKeptInOrderWithTypes) {
     std::filesystem::remove(AnalyticsSink::FilePath());
     EventLog::logEvent("level_start", {Parameter("session", 2), Parameter("playtime_f", 1.5f),
                                        Parameter("level_name", "level_3")});
-    EventLog::logEvent("ad_video_reward");
+    EventLog::logEvent(eventKey::ad_video_reward);
 
     const auto& records = AnalyticsSink::Records();
     ASSERT_EQ(records.size(), 4u);
@@ -36,6 +37,12 @@ TEST_F(AnalyticsSinkTest, BothCopiesOfEveryEventAreKeptInOrderWithTypes) {
     EXPECT_EQ(records[1].service, "attribution");
     EXPECT_EQ(records[2].name, "ad_video_reward");
     EXPECT_GT(records[0].time, 0);
+
+    // The driver report reads the same records as one list.
+    const auto report = nlohmann::json::parse(AnalyticsSink::RecordsJson());
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[2]["name"], "ad_video_reward");
+    EXPECT_EQ(report[1]["service"], "attribution");
 
     const auto lines = FileLines(AnalyticsSink::FilePath());
     ASSERT_EQ(lines.size(), 4u);

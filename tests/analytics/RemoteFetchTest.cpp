@@ -1,6 +1,8 @@
 #include "tests/analytics/AnalyticsFixture.h"
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +14,7 @@
 namespace tb::test {
 namespace {
 
-using RemoteFetch = AnalyticsFixture;
+std::string Body(const std::map<std::string, std::string>& values) { return nlohmann::json(values).dump(); }
 
 std::map<std::string, std::string> AllSections(std::map<std::string, std::string> overrides) {
     std::map<std::string, std::string> values;
@@ -31,93 +33,9 @@ TEST(RemoteFetchNames, ParametersAreNamedByTheSectionEnumerationInOrder) {
     EXPECT_EQ(ConfigSectionNames(), StaticVar::EnumToList<remoteConfigKey>());
 }
 
-TEST_F(RemoteFetch, AllEmptyValuesGiveThreeFetchesAndStoreNothing) {
-    CreateBridges();
-    Engine::Get().Tick();  // Start seeds the stored texts
-    const auto seeded = StoredSections();
-    for (const auto& [name, text] : seeded) EXPECT_FALSE(text.empty()) << name;
-    TickUntilReady();
-    Engine::Get().TickSeconds(1);
-    EXPECT_EQ(fetches, 3);
-    EXPECT_EQ(firebase->fetchCount, 3);
-    EXPECT_EQ(StoredSections(), seeded);
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
-    EXPECT_TRUE(Has("analytics", "init_firebase_success"));
-    EXPECT_TRUE(log::Contains("isInitFirebase  + RemoteConfig configured and ready!"));
-}
-
-TEST_F(RemoteFetch, ChangedSectionIsAppliedAfterTheSecondFetch) {
-    script = {Answer({{"AdsSettingConfig", R"({"timeDelayInter":99})"}})};
-    CreateBridges();
-    TickUntilReady();
-    // Fetch 1 answers and is activated; nothing is read from it yet.
-    TickUntil([this] { return fetches == 2; });
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
-    // Fetch 2 answers: the values activated after fetch 1 are applied.
-    TickUntil([this] { return fetches == 3; });  // a pass with empty sections asks once more
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 99);
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.levelShowInter, 3);
-    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), R"({"timeDelayInter":99})");
-    Engine::Get().TickSeconds(1);
-    EXPECT_EQ(fetches, 3);
-}
-
-TEST_F(RemoteFetch, CompleteServerValuesNeedOnlyTwoFetches) {
-    script = {Answer(AllSections({{"IngameConfig", R"({"levelMaxFreeRewardWin":6})"},
-                                  {"CrossAdsConfig", R"({"crossAdsDomain":"https://promo.test"})"}}))};
-    int restarts = 0;
-    LiveConfiguration::SetCrossAdsRestart([&restarts] { ++restarts; });
-    CreateBridges();
-    TickUntilReady();
-    Engine::Get().TickSeconds(1);
-    LiveConfiguration::SetCrossAdsRestart({});
-    EXPECT_EQ(fetches, 2);
-    EXPECT_EQ(live->configureIntegration()->ingameConfig.levelMaxFreeRewardWin, 6);
-    EXPECT_EQ(PreferenceStore::Get().GetString(kCrossAdsDomainKey), "https://promo.test");
-    EXPECT_EQ(restarts, 1);
-}
-
-TEST_F(RemoteFetch, FailedFirstFetchStopsTheSequence) {
-    script = {Failure("offline"), Answer({{"AdsSettingConfig", R"({"timeDelayInter":99})"}})};
-    CreateBridges();
-    TickUntilReady();
-    Engine::Get().TickSeconds(1);
-    EXPECT_EQ(fetches, 1);
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
-    EXPECT_EQ(RemoteConfigService::DefaultInstance().lastFetchStatus(), LastFetchStatus::Failure);
-    EXPECT_TRUE(log::Contains("offline"));
-    // The service is still ready for events.
-    EXPECT_TRUE(Has("analytics", "init_firebase_success"));
-}
-
-TEST_F(RemoteFetch, MalformedValuesNeverChangeTheConfiguration) {
-    script = {Answer(AllSections({{"AdsSettingConfig", "42"}, {"IngameConfig", "{oops"}}))};
-    CreateBridges();
-    Engine::Get().Tick();
-    const std::string seededIngame = PreferenceStore::Get().GetString("IngameConfig");
-    TickUntilReady();
-    Engine::Get().TickSeconds(1);
-    EXPECT_EQ(fetches, 2);
-    // JSON that is not an object is stored as received and changes nothing.
-    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), "42");
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
-    // Text that is not JSON at all keeps the last good stored text.
-    EXPECT_EQ(PreferenceStore::Get().GetString("IngameConfig"), seededIngame);
-    EXPECT_TRUE(log::Contains("IngameConfig"));
-}
-
-TEST_F(RemoteFetch, WithoutBootConfigurationValuesAreOnlyStored) {
-    LiveConfiguration::SetCurrent(nullptr);
-    script = {Answer({{"AdsSettingConfig", R"({"timeDelayInter":99})"}})};
-    CreateBridges();
-    TickUntilReady();
-    Engine::Get().TickSeconds(1);
-    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), R"({"timeDelayInter":99})");
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
-}
-
-// Real HTTP against a loopback server.
-class RemoteFetchHttp : public AnalyticsFixture {
+// The remote configuration served over HTTP from a loopback server whose
+// answers follow a script, one per request (the last one repeats).
+class RemoteFetch : public AnalyticsFixture {
 protected:
     void SetUp() override {
         AnalyticsFixture::SetUp();
@@ -126,84 +44,187 @@ protected:
     void TearDown() override {
         WebRequests::CancelAll();
         Engine::Get().RemoveHook(hook);
+        server.reset();
         AnalyticsFixture::TearDown();
     }
-    void UseServer(const std::string& url, double timeout = 5) {
-        RemoteConfigService::DefaultInstance().SetTransport(MakeHttpRemoteConfigTransport(url, timeout));
+    void Serve(std::vector<HttpResponse> answers, double timeout = 5) {
+        server.reset();
+        answers_ = std::move(answers);
+        served_ = 0;
+        server = std::make_unique<LoopbackHttpServer>([this](const HttpRequest&) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const std::size_t n = served_++;
+            return answers_[std::min(n, answers_.size() - 1)];
+        });
+        RemoteConfigService::DefaultInstance().SetTransport(MakeHttpRemoteConfigTransport(server->Url("/config"), timeout));
     }
-    // Frames at the headless step, with real time passing for the transfers.
-    int TickRealtime(const std::function<bool()>& done, double seconds) {
+    // Frames at the headless step while real time passes for the transfers.
+    int TickRealtime(const std::function<bool()>& done, double seconds = 10) {
         int frames = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done() && std::chrono::steady_clock::now() < until) {
             Engine::Get().Tick();
             ++frames;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return frames;
     }
+    // Runs the start-up until the fetch sequence has settled.
+    void RunSequence() {
+        TickUntilReady();
+        TickRealtime([] { return !WebRequests::Busy() && ServiceTasks::PendingCount() == 0; });
+        // Anything that would start one more fetch shows up within a few frames.
+        for (int i = 0; i < 10; ++i) {
+            Engine::Get().Tick();
+            TickRealtime([] { return !WebRequests::Busy(); });
+        }
+    }
+    const AdsSettingConfig& Ads() const { return LiveConfiguration::Current()->configureIntegration()->adsSettingConfig; }
+
+    std::unique_ptr<LoopbackHttpServer> server;
     int hook = 0;
+
+private:
+    std::mutex mutex_;
+    std::vector<HttpResponse> answers_;
+    std::size_t served_ = 0;
 };
 
-TEST_F(RemoteFetchHttp, ServedSectionsAreFetchedAppliedAndStored) {
-    const nlohmann::json body = {{"AdsSettingConfig", R"({"timeDelayInter":45,"isEnableInter":false})"},
-                                 {"BaseSettingConfig", ""}};
-    LoopbackHttpServer server([&](const HttpRequest&) { return HttpResponse(200, body.dump()); });
-    UseServer(server.Url("/config"));
+TEST_F(RemoteFetch, AllEmptyValuesGiveThreeFetchesAndStoreNothing) {
+    // Every value empty.
+    std::map<std::string, std::string> empty;
+    for (const auto& name : ConfigSectionNames()) empty[name] = "";
+    Serve({HttpResponse(200, Body(empty))});
     CreateBridges();
-    TickRealtime([&] { return server.RequestCount() >= 3 && !WebRequests::Busy(); }, 10);
-    Engine::Get().TickFrames(5);
-    EXPECT_EQ(server.RequestCount(), 3u);
-    const auto requests = server.Requests();
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target, "/config");
-    EXPECT_EQ(requests[0].Header("Cache-Control"), "no-cache");
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 45);
-    EXPECT_FALSE(live->configureIntegration()->adsSettingConfig.isEnableInter);
-    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), R"({"timeDelayInter":45,"isEnableInter":false})");
+    Engine::Get().Tick();  // the component's start seeds the stored texts
+    const auto seeded = StoredSections();
+    for (const auto& [name, text] : seeded) EXPECT_FALSE(text.empty()) << name;
+    RunSequence();
+    EXPECT_EQ(server->RequestCount(), 3u);
+    EXPECT_EQ(firebase->fetchCount, 3);
+    EXPECT_EQ(StoredSections(), seeded);
+    EXPECT_EQ(Ads().timeDelayInter, 30);
+    const auto request = server->Requests().front();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/config");
+    EXPECT_EQ(request.Header("Cache-Control"), "no-cache");
+    EXPECT_TRUE(Has("analytics", "init_firebase_success"));
+    EXPECT_TRUE(log::Contains("isInitFirebase  + RemoteConfig configured and ready!"));
+    EXPECT_TRUE(log::Contains("RemoteConfig Fetching data..."));
 }
 
-TEST_F(RemoteFetchHttp, ServerErrorsCountAsFailedFetches) {
+TEST_F(RemoteFetch, ChangedSectionIsAppliedAfterTheSecondFetchAndReadByTheNextDecision) {
+    const std::string changed = R"({"timeDelayInter":99,"isEnableInter":false})";
+    HttpResponse answer(200, Body({{"AdsSettingConfig", changed}}));
+    HttpResponse slow = answer;
+    slow.delaySeconds = 0.3;  // long enough to look at the state in between
+    Serve({answer, slow, answer});
+    CreateBridges();
+    TickUntilReady();
+    TickRealtime([this] { return server->RequestCount() == 2; });
+    // Fetch 1 answered and was activated; nothing of it is applied yet.
+    EXPECT_EQ(Ads().timeDelayInter, 30);
+    EXPECT_TRUE(Ads().isEnableAds);
+    RunSequence();
+    // Fetch 2 answered: the values activated after fetch 1 are applied and
+    // stored; a pass with empty sections asked a third time.
+    EXPECT_EQ(Ads().timeDelayInter, 99);
+    EXPECT_FALSE(Ads().isEnableInter);
+    EXPECT_EQ(Ads().levelShowInter, 3);
+    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), changed);
+    EXPECT_EQ(server->RequestCount(), 3u);
+
+    // The next run starts from the stored text before any fetch.
+    LiveConfiguration next;
+    next.initConfig();
+    EXPECT_EQ(next.configureIntegration()->adsSettingConfig.timeDelayInter, 99);
+}
+
+TEST_F(RemoteFetch, CompleteServerValuesNeedOnlyTwoFetches) {
+    Serve({HttpResponse(200, Body(AllSections({{"IngameConfig", R"({"levelMaxFreeRewardWin":6})"},
+                                               {"CrossAdsConfig", R"({"crossAdsDomain":"https://promo.test"})"}})))});
+    int restarts = 0;
+    LiveConfiguration::SetCrossAdsRestart([&restarts] { ++restarts; });
+    CreateBridges();
+    RunSequence();
+    LiveConfiguration::SetCrossAdsRestart({});
+    EXPECT_EQ(server->RequestCount(), 2u);
+    EXPECT_EQ(live->configureIntegration()->ingameConfig.levelMaxFreeRewardWin, 6);
+    EXPECT_EQ(PreferenceStore::Get().GetString(kCrossAdsDomainKey), "https://promo.test");
+    EXPECT_EQ(restarts, 1);
+}
+
+TEST_F(RemoteFetch, FailedFirstFetchStopsTheSequence) {
     for (int status : {500, 404}) {
         SCOPED_TRACE(status);
-        LoopbackHttpServer server([&](const HttpRequest&) { return HttpResponse(status, "{}"); });
-        UseServer(server.Url("/"));
-        RemoteConfigService& remote = RemoteConfigService::DefaultInstance();
-        bool done = false;
-        FetchTask seen;
-        remote.FetchAsync(0, [&](const FetchTask& t) {
-            seen = t;
-            done = true;
-        });
-        TickRealtime([&] { return done; }, 5);
-        ASSERT_TRUE(done);
-        EXPECT_TRUE(seen.IsFaulted);
-        EXPECT_EQ(remote.lastFetchStatus(), LastFetchStatus::Failure);
-        EXPECT_NE(remote.lastFetchFailureReason().find(std::to_string(status)), std::string::npos);
+        Engine::Get().Reset();
+        RemoteConfigService::DefaultInstance().Reset();
+        Serve({HttpResponse(status, "{}"), HttpResponse(200, Body({{"AdsSettingConfig", R"({"timeDelayInter":99})"}}))});
+        CreateBridges();
+        RunSequence();
+        EXPECT_EQ(server->RequestCount(), 1u);
+        EXPECT_EQ(Ads().timeDelayInter, 30);
+        EXPECT_EQ(RemoteConfigService::DefaultInstance().lastFetchStatus(), LastFetchStatus::Failure);
+        EXPECT_TRUE(log::Contains("HTTP status " + std::to_string(status)));
+        // The analytics service is ready all the same.
+        EXPECT_TRUE(firebase->isInitFirebase);
     }
 }
 
-TEST_F(RemoteFetchHttp, SilentServerTimesOutWhileFramesGoOn) {
-    LoopbackHttpServer server([](const HttpRequest&) {
-        HttpResponse r;
-        r.neverAnswer = true;
-        return r;
+TEST_F(RemoteFetch, MalformedValuesNeverChangeTheConfiguration) {
+    Serve({HttpResponse(200, Body(AllSections({{"AdsSettingConfig", "42"}, {"IngameConfig", "{oops"}})))});
+    CreateBridges();
+    Engine::Get().Tick();
+    const std::string seededIngame = PreferenceStore::Get().GetString("IngameConfig");
+    RunSequence();
+    EXPECT_EQ(server->RequestCount(), 2u);
+    // JSON that is not an object is stored as received and changes nothing.
+    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), "42");
+    EXPECT_EQ(Ads().timeDelayInter, 30);
+    // Text that is not JSON at all keeps the last good stored text.
+    EXPECT_EQ(PreferenceStore::Get().GetString("IngameConfig"), seededIngame);
+    EXPECT_TRUE(log::Contains("RemoteConfig IngameConfig is not JSON"));
+    // An answer that is not an object at all is a failed fetch.
+    RemoteConfigService::DefaultInstance().Reset();
+    Serve({HttpResponse(200, "[1,2]")});
+    bool done = false;
+    RemoteConfigService::DefaultInstance().FetchAsync(0, [&](const FetchTask& t) {
+        done = true;
+        EXPECT_TRUE(t.IsFaulted);
     });
-    UseServer(server.Url("/"), 0.5);
+    TickRealtime([&] { return done; });
+    EXPECT_TRUE(done);
+}
+
+TEST_F(RemoteFetch, WithoutBootConfigurationValuesAreOnlyStored) {
+    LiveConfiguration::SetCurrent(nullptr);
+    Serve({HttpResponse(200, Body({{"AdsSettingConfig", R"({"timeDelayInter":99})"}}))});
+    CreateBridges();
+    RunSequence();
+    EXPECT_EQ(PreferenceStore::Get().GetString("AdsSettingConfig"), R"({"timeDelayInter":99})");
+    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 30);
+}
+
+TEST_F(RemoteFetch, SilentServerTimesOutWhileFramesGoOn) {
+    HttpResponse silent;
+    silent.neverAnswer = true;
+    Serve({silent}, 0.5);
     CreateBridges();
     TickUntilReady();
     const long before = Time::frameCount();
-    const int frames = TickRealtime([] { return RemoteConfigService::DefaultInstance().lastFetchStatus() == LastFetchStatus::Failure; }, 5);
+    const int frames = TickRealtime(
+        [] { return RemoteConfigService::DefaultInstance().lastFetchStatus() == LastFetchStatus::Failure; }, 5);
     EXPECT_EQ(RemoteConfigService::DefaultInstance().lastFetchStatus(), LastFetchStatus::Failure);
-    EXPECT_GT(frames, 20);  // the wait spread over many frames
+    EXPECT_GT(frames, 20);  // the wait was spread over many frames
     EXPECT_EQ(Time::frameCount() - before, frames);
-    Engine::Get().TickFrames(10);
-    EXPECT_EQ(server.RequestCount(), 1u);
+    RunSequence();
+    EXPECT_EQ(server->RequestCount(), 1u);
     EXPECT_EQ(firebase->fetchCount, 1);
+    EXPECT_EQ(Ads().timeDelayInter, 30);
 }
 
-TEST_F(RemoteFetchHttp, NoAddressFailsAtOnceAndTheGameRunsOnStoredTexts) {
-    UseServer("");
+TEST_F(RemoteFetch, NoAddressFailsAtOnceAndTheGameRunsOnStoredTexts) {
+    RemoteConfigService::DefaultInstance().SetTransport(MakeHttpRemoteConfigTransport("", 5));
     PreferenceStore::Get().SetString("AdsSettingConfig", R"({"timeDelayInter":61})");
     live->initConfig();
     CreateBridges();
@@ -211,7 +232,7 @@ TEST_F(RemoteFetchHttp, NoAddressFailsAtOnceAndTheGameRunsOnStoredTexts) {
     Engine::Get().TickFrames(3);
     EXPECT_EQ(RemoteConfigService::DefaultInstance().lastFetchStatus(), LastFetchStatus::Failure);
     EXPECT_EQ(RemoteConfigService::DefaultInstance().fetchRequests(), 1);
-    EXPECT_EQ(live->configureIntegration()->adsSettingConfig.timeDelayInter, 61);
+    EXPECT_EQ(Ads().timeDelayInter, 61);
     EXPECT_TRUE(Has("analytics", "init_firebase_success"));
 }
 
