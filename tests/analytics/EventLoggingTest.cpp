@@ -1,6 +1,7 @@
 #include "tests/analytics/AnalyticsFixture.h"
 
 #include "analytics/EventLog.h"
+#include "analytics/OutsideServices.h"
 
 namespace tb::test {
 namespace {
@@ -208,6 +209,20 @@ TEST_F(EventLogging, NoAttributionClientDropsOnlyItsCopies) {
     EXPECT_TRUE(Has("analytics", "rate_submit"));
     EXPECT_TRUE(Names("attribution").empty());
     EXPECT_TRUE(Of("attribution", "ad_revenue").empty());
+}
+
+TEST_F(EventLogging, StartUpSetsUpTheAttributionClientAsTheSettingsSay) {
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        ServiceSettings settings = ServiceSettings::Get();
+        settings.attributionClient = enabled;
+        ServiceSettings::Set(settings);
+        AttributionClient::Remove();
+        StartOutsideServices();
+        EXPECT_EQ(AttributionClient::Get() != nullptr, enabled);
+        EXPECT_EQ(AttributionClient::Get() && AttributionClient::Get()->isInitialized(), enabled);
+        EXPECT_TRUE(SaveGame::hooks.logEvent);
+    }
 }
 
 TEST_F(EventLogging, WithoutBridgesLoggingDoesNothing) {
