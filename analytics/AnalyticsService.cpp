@@ -47,10 +47,10 @@ void AnalyticsService::CheckAndFixDependenciesAsync(std::function<void(int statu
 
 void AnalyticsService::LogEvent(std::string_view name, std::vector<AnalyticsParam> params) {
     CheckName("event", name, 40);
-    for (const auto& p : params) {
+    for (auto& p : params) {
         CheckName("parameter", p.key, 40);
-        if (p.value.type == AnalyticsValue::Type::Text && p.value.s.size() > 100)
-            throw std::invalid_argument("parameter value longer than 100 characters: " + p.key);
+        // Long texts (network error messages) are cut, as the service does.
+        if (p.value.type == AnalyticsValue::Type::Text && p.value.s.size() > 100) p.value.s.resize(100);
     }
     AnalyticsSink::Record({kServiceName, "event", std::string(name), std::move(params), 0});
 }

@@ -70,6 +70,11 @@ TEST_F(EventLogging, ParametersAreTypedByTheFirstSetFlag) {
     EXPECT_EQ(b->params[0].value.s, "7");
     EXPECT_EQ(b->params[1].value.s, "0.25");
     EXPECT_EQ(b->params[2].value.s, "win");
+
+    // A long text reaches the analytics service cut to its limit, whole elsewhere.
+    EventLog::logEvent("ad_inter_load_failed", {Parameter("ad_error_message", std::string(150, 'x'))});
+    EXPECT_EQ(Of("analytics").back()->params[0].value.s.size(), 100u);
+    EXPECT_EQ(Of("attribution").back()->params[0].value.s.size(), 150u);
 }
 
 TEST_F(EventLogging, FailuresStayInsideEachService) {
