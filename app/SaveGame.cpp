@@ -123,6 +123,8 @@ Document Salvage(const std::string& text) {
             cuts.push_back({k, false});
         }
     }
+    // Cut off before the end: the last member may be complete.
+    if (depth == 1 && !inString) cuts.push_back({text.size(), false});
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
         std::string piece = text.substr(0, it->at);
         if (!it->whole) piece += '}';
