@@ -67,7 +67,11 @@ TEST(StaticVarConstants, BuildConstants) {
     EXPECT_EQ(StaticVar::tutorialKey.size(), 123u);
     EXPECT_EQ(StaticVar::tutorialKey.substr(0, 6), "0,0,0,");
     EXPECT_EQ(StaticVar::tutorialKey.back(), '0');
+#ifdef TB_EXPECT_IOS
+    EXPECT_EQ(StaticVar::GetPlatform(), PlatformType::IOS);
+#else
     EXPECT_EQ(StaticVar::GetPlatform(), PlatformType::Android);  // the default build option
+#endif
 }
 
 TEST(StaticVarHelpers, GetListByString) {
