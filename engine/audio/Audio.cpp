@@ -57,7 +57,9 @@ audio::Output& output() {
     return *s.out;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 }  // namespace
 
@@ -84,8 +86,12 @@ void Audio::Shutdown() {
     ++s.generation;
 }
 
-bool Audio::silent() { return output().silent(); }
-const char* Audio::outputName() { return output().name(); }
+bool Audio::silent() {
+    return output().silent();
+}
+const char* Audio::outputName() {
+    return output().name();
+}
 
 void Audio::Update(float unscaledDelta) {
     audio::Output& out = output();
@@ -107,7 +113,9 @@ void Audio::SetMasterVolume(float volume) {
     state().master = clamp01(volume);
     output().SetMasterGain(state().master);
 }
-float Audio::masterVolume() { return state().master; }
+float Audio::masterVolume() {
+    return state().master;
+}
 
 int Audio::busyOneShotVoices() {
     audio::Output& out = output();
@@ -163,7 +171,9 @@ int AudioSource::voice() {
     return voice_;
 }
 
-void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    clip_ = std::move(clip);
+}
 
 void AudioSource::SetLoop(bool loop) {
     loop_ = loop;
@@ -204,7 +214,9 @@ void AudioSource::Stop() {
     }
 }
 
-void AudioSource::PlayOneShot(float volumeScale) { PlayOneShot(clip_, volumeScale); }
+void AudioSource::PlayOneShot(float volumeScale) {
+    PlayOneShot(clip_, volumeScale);
+}
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip || (gameObject() && !isActiveAndEnabled())) return;
@@ -268,6 +280,8 @@ void AudioSource::OnEnable() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 }  // namespace tb

@@ -9,9 +9,12 @@ namespace tb::audio {
 namespace {
 
 std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t u16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 bool fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -94,7 +97,8 @@ std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string
                 return std::nullopt;
             }
             if (size > left) {
-                fail(error, "truncated data chunk (" + std::to_string(left) + " of " + std::to_string(size) + " bytes)");
+                fail(error, "truncated data chunk (" + std::to_string(left) + " of " + std::to_string(size) +
+                                " bytes)");
                 return std::nullopt;
             }
             const std::size_t frameBytes = std::size_t(pcm.channels) * 2;

@@ -12,13 +12,37 @@
 
 namespace {
 
-const char* const kSoundKeys[] = {
-    "Button",         "BreakWall",      "Buff_Stick",     "BuyClaim",       "CoinFly",    "CollectCoin",
-    "EnemiesDie",     "GetItem",        "Hit",            "Hold",           "Lose",       "SpinEnd",
-    "SpinWheel",      "StickDie",       "TouchGround",    "TrapHit",        "Weapon_Blade_2", "Weapon_Blade_3",
-    "Weapon_Blade_4", "Weapon_Blade_5", "Weapon_Gun",     "Weapon_Hammer",  "Win",        "GirlWin",
-    "GirlLose",       "Slap",           "Ahhh",           "KameHa",         "Thunder"};
-const char* const kMusicKeys[] = {"BGMenu", "InGame", "EndGameBG", "LoseBG", "MusicGiantBoss", "MusicSeduceGirl"};
+const char* const kSoundKeys[] = {"Button",
+                                  "BreakWall",
+                                  "Buff_Stick",
+                                  "BuyClaim",
+                                  "CoinFly",
+                                  "CollectCoin",
+                                  "EnemiesDie",
+                                  "GetItem",
+                                  "Hit",
+                                  "Hold",
+                                  "Lose",
+                                  "SpinEnd",
+                                  "SpinWheel",
+                                  "StickDie",
+                                  "TouchGround",
+                                  "TrapHit",
+                                  "Weapon_Blade_2",
+                                  "Weapon_Blade_3",
+                                  "Weapon_Blade_4",
+                                  "Weapon_Blade_5",
+                                  "Weapon_Gun",
+                                  "Weapon_Hammer",
+                                  "Win",
+                                  "GirlWin",
+                                  "GirlLose",
+                                  "Slap",
+                                  "Ahhh",
+                                  "KameHa",
+                                  "Thunder"};
+const char* const kMusicKeys[] = {"BGMenu", "InGame",         "EndGameBG",
+                                  "LoseBG", "MusicGiantBoss", "MusicSeduceGirl"};
 
 struct Measure {
     double seconds = 0.0;
@@ -28,7 +52,9 @@ struct Measure {
     double typicalStep = 0.0;
 };
 
-std::string path(const std::string& key) { return std::string(TB_GENERATED_CONTENT_DIR) + "/sounds/" + key + ".wav"; }
+std::string path(const std::string& key) {
+    return std::string(TB_GENERATED_CONTENT_DIR) + "/sounds/" + key + ".wav";
+}
 
 bool measure(const std::string& key, Measure& m, std::string& error) {
     auto pcm = tb::audio::ReadWavFile(path(key), &error);

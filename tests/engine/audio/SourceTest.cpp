@@ -28,7 +28,7 @@ void run(double seconds) {
 }
 
 class SilentAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log::Clear();
         Audio::Init(Audio::Mode::Silent);

@@ -33,10 +33,11 @@ TEST(Synth, NoteNames) {
     struct Case {
         const char* name;
         double hz;
-    } cases[] = {{"A4", 440.0},   {"C4", 261.626}, {"A#4", 466.164}, {"Bb4", 466.164},
-                 {"E2", 82.407},  {"C-1", 8.176}, {"B9", 15804.27}};
+    } cases[] = {{"A4", 440.0},  {"C4", 261.626}, {"A#4", 466.164}, {"Bb4", 466.164},
+                 {"E2", 82.407}, {"C-1", 8.176},  {"B9", 15804.27}};
     for (const Case& c : cases) EXPECT_NEAR(NoteFrequency(c.name), c.hz, c.hz * 1e-4) << c.name;
-    for (const char* bad : {"", "A", "H4", "C#", "4", "Cx4", "c4b"}) EXPECT_LT(NoteFrequency(bad), 0.0) << bad;
+    for (const char* bad : {"", "A", "H4", "C#", "4", "Cx4", "c4b"})
+        EXPECT_LT(NoteFrequency(bad), 0.0) << bad;
 }
 
 TEST(Synth, DefinitionMistakesNameTheirPlace) {
@@ -50,12 +51,14 @@ TEST(Synth, DefinitionMistakesNameTheirPlace) {
         {effect + R"({"wave": "sinus"}]}}})", "effects.Hit.layers[0]: unknown wave 'sinus'"},
         {effect + R"({"freq": "H2"}]}}})", "'freq' is not a note: H2"},
         {effect + R"({"base": "nothing"}]}}})", "unknown instrument 'nothing'"},
-        {effect + R"({"filter": {"type": "comb"}}]}}})", "effects.Hit.layers[0].filter: unknown filter type 'comb'"},
+        {effect + R"({"filter": {"type": "comb"}}]}}})",
+         "effects.Hit.layers[0].filter: unknown filter type 'comb'"},
         {R"({"effects": {"Hit": {"layers": []}}})", "effects.Hit: needs a list of layers"},
         {R"({"music": {"Loop": {"tracks": [{"instrument": {}, "steps": "C4 . ."}]}}})",
          "does not divide the loop's 64"},
         {R"({"music": {"Loop": {"tracks": [{"instrument": {}, "steps": "C4 Q9 . ."}]}}})", "bad step 'Q9'"},
-        {R"({"music": {"Loop": {"tracks": [{"instrument": {}, "steps": "C4*x"}]}}})", "bad repeat in step 'C4*x'"},
+        {R"({"music": {"Loop": {"tracks": [{"instrument": {}, "steps": "C4*x"}]}}})",
+         "bad repeat in step 'C4*x'"},
     };
     for (const Case& c : cases) {
         const std::string error = errorOf(c.json);
