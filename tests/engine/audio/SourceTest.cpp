@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 using namespace tb;
 
@@ -195,6 +196,18 @@ TEST_F(SilentAudio, ClipsAndSourcesSurviveReopeningTheOutput) {
     EXPECT_EQ(source->activeOneShots(), 1);
     run(0.6);
     EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(SilentAudio, EngineFramesAdvanceAudioOnUnscaledTimeEvenWhenPaused) {
+    const int hook = Audio::HookIntoEngine();
+    Time::SetTimeScale(0.0f);
+    source->Play();
+    Engine::Get().TickFrames(27);  // 0.45 s
+    EXPECT_TRUE(source->isPlaying());
+    Engine::Get().TickFrames(4);  // 0.52 s
+    EXPECT_FALSE(source->isPlaying());
+    Engine::Get().RemoveHook(hook);
+    Time::SetTimeScale(1.0f);
 }
 
 TEST_F(SilentAudio, NothingToPlayIsHarmless) {
