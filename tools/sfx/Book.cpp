@@ -181,11 +181,12 @@ class Parser {
 
     Effect effect(const std::string& name, const json& j) {
         const std::string where = "effects." + name;
-        onlyFields(j, where, {"length", "peak", "layers", "echo", "reverb", "about"});
+        onlyFields(j, where, {"length", "peak", "loudness", "layers", "echo", "reverb", "about"});
         Effect e;
         e.name = name;
         e.length = number(j, "length", e.length, where);
         e.peak = number(j, "peak", e.peak, where);
+        e.loudness = number(j, "loudness", e.loudness, where);
         if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
             bad(where, "needs a list of layers");
         for (std::size_t i = 0; i < j["layers"].size(); ++i)
@@ -198,8 +199,8 @@ class Parser {
     Song song(const std::string& name, const json& j) {
         const std::string where = "music." + name;
         onlyFields(j, where,
-                   {"bpm", "bars", "beatsPerBar", "stepsPerBeat", "swing", "peak", "tracks", "echo", "reverb",
-                    "about"});
+                   {"bpm", "bars", "beatsPerBar", "stepsPerBeat", "swing", "peak", "loudness", "tracks",
+                    "echo", "reverb", "about"});
         Song s;
         s.name = name;
         s.bpm = number(j, "bpm", s.bpm, where);
@@ -208,6 +209,7 @@ class Parser {
         s.stepsPerBeat = int(number(j, "stepsPerBeat", s.stepsPerBeat, where));
         s.swing = number(j, "swing", s.swing, where);
         s.peak = number(j, "peak", s.peak, where);
+        s.loudness = number(j, "loudness", s.loudness, where);
         if (s.bpm < 20.0 || s.bpm > 300.0) bad(where, "bpm must be 20..300");
         if (s.bars < 1 || s.beatsPerBar < 1 || s.stepsPerBeat < 1)
             bad(where, "bars, beats and steps must be above 0");

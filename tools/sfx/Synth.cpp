@@ -385,12 +385,18 @@ std::vector<float> RenderSong(const Song& song, int sampleRate) {
     return std::vector<float>(twice.begin() + std::ptrdiff_t(n), twice.end());
 }
 
-std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak) {
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak, double loudness) {
     float maxAbs = 0.0f;
-    for (float x : samples) maxAbs = std::max(maxAbs, std::abs(x));
+    double sum = 0.0;
+    for (float x : samples) {
+        maxAbs = std::max(maxAbs, std::abs(x));
+        sum += double(x) * x;
+    }
     std::vector<std::int16_t> out(samples.size(), 0);
     if (maxAbs <= 0.0f) return out;
-    const double scale = std::clamp(peak, 0.0, 0.99) / maxAbs;
+    double scale = std::clamp(peak, 0.0, 0.99) / maxAbs;
+    const double rms = std::sqrt(sum / double(samples.size()));
+    scale = std::min(scale, std::pow(10.0, loudness / 20.0) / rms);
     for (std::size_t i = 0; i < samples.size(); ++i)
         out[i] = std::int16_t(std::lround(std::clamp(samples[i] * scale, -1.0, 1.0) * 32767.0));
     return out;

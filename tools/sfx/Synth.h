@@ -80,6 +80,7 @@ struct Effect {
     std::string name;
     double length = -1.0;  // seconds; from the layers when negative
     double peak = 0.89;
+    double loudness = -14.0;  // RMS ceiling in dBFS, so sustained sounds sit level with short ones
     std::vector<Layer> layers;
     Echo echo;
     Reverb reverb;
@@ -105,6 +106,7 @@ struct Song {
     int stepsPerBeat = 4;
     double swing = 0.0;  // delay of every second step, share of a step
     double peak = 0.7;
+    double loudness = -16.0;
     std::vector<Track> tracks;
     Echo echo;
     Reverb reverb;
@@ -119,7 +121,8 @@ std::vector<float> RenderEffect(const Effect& effect, int sampleRate);
 // echoes wrap around). Throws std::runtime_error on a bad step token.
 std::vector<float> RenderSong(const Song& song, int sampleRate);
 
-// Scales to the peak (a silent buffer stays silent) and converts.
-std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak);
+// Scales to the peak, or lower when the RMS would pass the loudness
+// ceiling (dBFS), and converts. A silent buffer stays silent.
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak, double loudness = 0.0);
 
 }  // namespace tb::sfx

@@ -27,11 +27,11 @@ bool wanted(const std::vector<std::string>& only, const std::string& name) {
 }
 
 void write(const std::string& dir, const std::string& name, const std::vector<float>& samples, double peak,
-           int rate, std::size_t& totalBytes) {
+           double loudness, int rate, std::size_t& totalBytes) {
     tb::audio::PcmData pcm;
     pcm.channels = 1;
     pcm.sampleRate = rate;
-    pcm.samples = tb::sfx::ToPcm16(samples, peak);
+    pcm.samples = tb::sfx::ToPcm16(samples, peak, loudness);
     double sum = 0.0;
     int maxAbs = 0;
     for (std::int16_t s : pcm.samples) {
@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
         std::size_t total = 0;
         for (const auto& e : book.effects)
             if (wanted(only, e.name))
-                write(outDir, e.name, tb::sfx::RenderEffect(e, book.sampleRate), e.peak, book.sampleRate,
-                      total);
+                write(outDir, e.name, tb::sfx::RenderEffect(e, book.sampleRate), e.peak, e.loudness,
+                      book.sampleRate, total);
         for (const auto& s : book.songs)
             if (wanted(only, s.name))
-                write(outDir, s.name, tb::sfx::RenderSong(s, book.sampleRate), s.peak, book.sampleRate,
-                      total);
+                write(outDir, s.name, tb::sfx::RenderSong(s, book.sampleRate), s.peak, s.loudness,
+                      book.sampleRate, total);
         std::printf("  %zu effects, %zu music loops, %.1f KiB\n", book.effects.size(), book.songs.size(),
                     total / 1024.0);
     } catch (const std::exception& e) {
