@@ -103,8 +103,9 @@ class Audio {
     // Once per frame with the unscaled frame time (ends clips on the silent output,
     // frees finished one-shot voices).
     static void Update(float unscaledDelta);
-    // Calls Update from the engine's begin-frame phase; returns the hook id.
-    static int HookIntoEngine();
+    // Calls Update from the engine's begin-frame phase (once, however often called).
+    static void HookIntoEngine();
+    static void UnhookFromEngine();
 
     static void SetMasterVolume(float volume);
     static float masterVolume();

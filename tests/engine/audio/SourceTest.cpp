@@ -199,14 +199,15 @@ TEST_F(SilentAudio, ClipsAndSourcesSurviveReopeningTheOutput) {
 }
 
 TEST_F(SilentAudio, EngineFramesAdvanceAudioOnUnscaledTimeEvenWhenPaused) {
-    const int hook = Audio::HookIntoEngine();
+    Audio::HookIntoEngine();
+    Audio::HookIntoEngine();  // still one hook: time must not run twice as fast
     Time::SetTimeScale(0.0f);
     source->Play();
     Engine::Get().TickFrames(27);  // 0.45 s
     EXPECT_TRUE(source->isPlaying());
     Engine::Get().TickFrames(4);  // 0.52 s
     EXPECT_FALSE(source->isPlaying());
-    Engine::Get().RemoveHook(hook);
+    Audio::UnhookFromEngine();
     Time::SetTimeScale(1.0f);
 }
 
