@@ -103,5 +103,6 @@ int main(int argc, char** argv) {
     double gl = Run(r, window.get(), window->framebufferSize(), frames, &st);
     std::printf("gl       : %.3f ms/frame at %dx%d, %d x multisampling (%d commands, %d vertices, %d draw calls)\n", gl,
                 window->framebufferSize().x, window->framebufferSize().y, samples, st.commands, st.vertices, st.drawCalls);
+    r.Shutdown();
     return 0;
 }
