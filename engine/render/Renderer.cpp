@@ -194,6 +194,53 @@ struct Renderer::Impl {
         int full = std::clamp(int(px * 0.8f) + 8, 12, 96);
         return std::max(2, int(std::ceil(full * std::abs(sweepDegrees) / 360.0f)));
     }
+
+    // Thick polyline with mitred joins (limited to 4x the half width) into
+    // the open command. Centred on the points, or with inside set, lying
+    // wholly on the inner side of a closed contour. Points must not repeat.
+    void Stroke(std::span<const glm::vec2> pts, float width, uint32_t color, bool closed, bool inside = false) {
+        const size_t n = pts.size();
+        if (n < 2) return;
+        closed = closed && n > 2;
+        const float h = width * 0.5f;
+        // Inner side of a counter-clockwise contour is its left.
+        float side = 1.0f;
+        if (inside) {
+            float area = 0;
+            for (size_t i = 0, j = n - 1; i < n; j = i++) area += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
+            side = area > 0 ? 1.0f : -1.0f;
+        }
+        auto normal = [](glm::vec2 a, glm::vec2 b) {
+            glm::vec2 d = b - a;
+            float len = glm::length(d);
+            if (len < 1e-9f) return glm::vec2(0, 1);
+            return glm::vec2(-d.y, d.x) / len;
+        };
+        uint32_t first = Local();
+        for (size_t i = 0; i < n; ++i) {
+            glm::vec2 p = pts[i];
+            bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+            glm::vec2 n0 = hasPrev ? normal(pts[(i + n - 1) % n], p) : normal(p, pts[i + 1]);
+            glm::vec2 n1 = hasNext ? normal(p, pts[(i + 1) % n]) : n0;
+            glm::vec2 miter = n0 + n1;
+            float len = glm::length(miter);
+            miter = len > 1e-4f ? miter / len : n0;
+            glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
+            if (inside) {
+                V(p, color);
+                V(p + 2.0f * side * off, color);
+            } else {
+                V(p + off, color);
+                V(p - off, color);
+            }
+        }
+        size_t segs = closed ? n : n - 1;
+        for (size_t i = 0; i < segs; ++i) {
+            uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
+            Tri(a, a + 1, b + 1);
+            Tri(a, b + 1, b);
+        }
+    }
 };
 
 // Colour of a fill at a point, given the shape's local bounds.
@@ -518,36 +565,9 @@ void Renderer::Line(const Draw& d, std::span<const glm::vec2> in, float width, C
         if (pts.empty() || glm::distance(pts.back(), p) > 1e-6f) pts.push_back(p);
     if (closed && pts.size() > 2 && glm::distance(pts.front(), pts.back()) <= 1e-6f) pts.pop_back();
     if (pts.size() < 2) return;
-    closed = closed && pts.size() > 2;
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
-    const float h = width * 0.5f;
-    const uint32_t col = color.Pack();
-    const size_t n = pts.size();
-    auto normal = [](glm::vec2 a, glm::vec2 b) {
-        glm::vec2 t = glm::normalize(b - a);
-        return glm::vec2(-t.y, t.x);
-    };
-    uint32_t first = m.Local();
-    for (size_t i = 0; i < n; ++i) {
-        bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
-        glm::vec2 p = pts[i];
-        glm::vec2 n0 = hasPrev ? normal(pts[(i + n - 1) % n], p) : normal(p, pts[i + 1]);
-        glm::vec2 n1 = hasNext ? normal(p, pts[(i + 1) % n]) : n0;
-        glm::vec2 miter = n0 + n1;
-        float len = glm::length(miter);
-        miter = len > 1e-4f ? miter / len : n0;
-        float cosHalf = std::max(glm::dot(miter, n0), 0.25f);  // miter limit 4
-        glm::vec2 off = miter * (h / cosHalf);
-        m.V(p + off, col);
-        m.V(p - off, col);
-    }
-    size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
-        uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
-        m.Tri(a, a + 1, b + 1);
-        m.Tri(a, b + 1, b);
-    }
+    m.Stroke(pts, width, color.Pack(), closed);
     m.End();
 }
 
@@ -663,33 +683,10 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
         if (contour.empty()) continue;
         Bounds(contour, lo, hi);
         if (sh.kind == SpriteShape::Kind::Line) {
-            // Reuse the stroke builder inside this command.
-            Command* open = m.open;
-            uint32_t col = (sh.fill.from * t).Pack();
-            const float h = sh.width * 0.5f;
-            size_t n = contour.size();
-            bool closed = sh.closed && n > 2;
-            uint32_t first = m.Local();
-            for (size_t i = 0; i < n; ++i) {
-                glm::vec2 p = contour[i];
-                glm::vec2 prev = (closed || i > 0) ? contour[(i + n - 1) % n] : p - (contour[1] - contour[0]);
-                glm::vec2 next = (closed || i + 1 < n) ? contour[(i + 1) % n] : p + (p - contour[n - 2]);
-                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
-                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
-                glm::vec2 miter = n0 + n1;
-                float len = glm::length(miter);
-                miter = len > 1e-4f ? miter / len : n0;
-                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
-                m.V(p + off, col);
-                m.V(p - off, col);
-            }
-            size_t segs = closed ? n : n - 1;
-            for (size_t i = 0; i < segs; ++i) {
-                uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
-                m.Tri(a, a + 1, b + 1);
-                m.Tri(a, b + 1, b);
-            }
-            (void)open;
+            std::vector<glm::vec2> pts;
+            for (glm::vec2 p : contour)
+                if (pts.empty() || glm::distance(pts.back(), p) > 1e-6f) pts.push_back(p);
+            m.Stroke(pts, sh.width, (sh.fill.from * t).Pack(), sh.closed);
             continue;
         }
         FillEval fe(sh.fill, t, lo, hi);
@@ -703,29 +700,8 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
         }
         for (size_t i = 0; i + 2 < tris.size(); i += 3) m.Tri(first + tris[i], first + tris[i + 1], first + tris[i + 2]);
         if (sh.outlineWidth > 0.0f) {
-            uint32_t col = (sh.outlineColor * t).Pack();
-            const float h = sh.outlineWidth * 0.5f;
-            size_t n = contour.size();
-            bool ccw = SignedArea(contour) > 0;
-            uint32_t ofirst = m.Local();
-            for (size_t i = 0; i < n; ++i) {
-                glm::vec2 p = contour[i], prev = contour[(i + n - 1) % n], next = contour[(i + 1) % n];
-                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
-                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
-                glm::vec2 miter = n0 + n1;
-                float len = glm::length(miter);
-                miter = len > 1e-4f ? miter / len : n0;
-                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
-                if (!ccw) off = -off;
-                // Stroke sits on the inside of the edge so the sprite keeps its size.
-                m.V(p, col);
-                m.V(p - 2.0f * off, col);
-            }
-            for (size_t i = 0; i < n; ++i) {
-                uint32_t a = ofirst + uint32_t(2 * i), b = ofirst + uint32_t(2 * ((i + 1) % n));
-                m.Tri(a, a + 1, b + 1);
-                m.Tri(a, b + 1, b);
-            }
+            // On the inside of the edge so the outline never grows the sprite.
+            m.Stroke(contour, sh.outlineWidth, (sh.outlineColor * t).Pack(), true, true);
         }
     }
     m.End();
