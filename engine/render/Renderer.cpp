@@ -21,6 +21,7 @@ struct Command {
     uint32_t seq;
     uint32_t firstVertex, vertexCount;
     uint32_t firstIndex, indexCount;
+    glm::vec4 clip;
 };
 
 // Decodes UTF-8; malformed bytes read as '?'.
@@ -157,7 +158,8 @@ struct Renderer::Impl {
 
     void Begin(const Draw& d, const Camera& cam, glm::ivec2 fb) {
         float depth = Map(d, cam, fb);
-        commands.push_back({d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0});
+        commands.push_back(
+            {d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0, d.clip});
         open = &commands.back();
     }
 
@@ -410,38 +412,34 @@ void Renderer::EndFrame() {
     outVertices_.clear();
     outIndices_.clear();
     if (m.gl) m.gl->Clear(framebuffer_, m.clear);
+    // A draw ends where the 16-bit indices run out or the clip rectangle changes.
+    size_t chunkVertex = 0, chunkIndex = 0;
+    glm::vec4 chunkClip = kNoClip;
     auto flush = [&]() {
-        if (outIndices_.empty()) return;
-        if (m.gl) m.gl->Draw(outVertices_, outIndices_);
-        stats_.vertices += int(outVertices_.size());
-        stats_.indices += int(outIndices_.size());
+        size_t nv = outVertices_.size() - chunkVertex, ni = outIndices_.size() - chunkIndex;
+        if (ni == 0) return;
+        if (m.gl) m.gl->Draw(&outVertices_[chunkVertex], nv, &outIndices_[chunkIndex], ni, chunkClip, framebuffer_);
+        stats_.vertices += int(nv);
+        stats_.indices += int(ni);
         ++stats_.drawCalls;
         if (mode_ == Mode::GL) {
             outVertices_.clear();
             outIndices_.clear();
         }
+        chunkVertex = outVertices_.size();
+        chunkIndex = outIndices_.size();
     };
-    size_t chunkStart = 0;  // first vertex of the current draw in outVertices_
     for (uint32_t ci : order) {
         const Command& c = m.commands[ci];
-        if (outVertices_.size() - chunkStart + c.vertexCount > kMaxVerticesPerDraw) {
+        if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip) {
             flush();
-            chunkStart = outVertices_.size();
+            chunkClip = c.clip;
         }
-        uint32_t base = uint32_t(outVertices_.size() - chunkStart);
+        uint32_t base = uint32_t(outVertices_.size() - chunkVertex);
         outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
                             m.vertices.begin() + c.firstVertex + c.vertexCount);
         for (uint32_t k = 0; k < c.indexCount; ++k) outIndices_.push_back(uint16_t(base + m.indices[c.firstIndex + k]));
         ++stats_.commands;
-    }
-    if (mode_ == Mode::Capture) {
-        // Keep everything for inspection; count the draws the GL path would make.
-        if (!outIndices_.empty()) {
-            stats_.vertices = int(outVertices_.size());
-            stats_.indices = int(outIndices_.size());
-            stats_.drawCalls = 1 + int((outVertices_.size() - 1) / kMaxVerticesPerDraw);
-        }
-        return;
     }
     flush();
 }

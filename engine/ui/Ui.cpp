@@ -153,8 +153,8 @@ void UiSystem::Reset() {
     overUi_ = false;
 }
 
-void UiSystem::Visit(Transform& t, Canvas* canvas, RectTransform* parentRect, const glm::mat3& parentToCanvas,
-                     glm::vec2 parentMin, glm::vec2 parentSize, float alpha, bool blocks, bool interactable) {
+void UiSystem::Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanvas, glm::vec2 parentMin,
+                     glm::vec2 parentSize, float alpha, bool blocks, bool interactable, glm::vec4 clip) {
     GameObject* go = t.gameObject();
     if (!go || !go->activeSelf() || go->destroyPending()) return;
     if (auto* group = go->GetComponent<CanvasGroup>()) {
@@ -187,11 +187,24 @@ void UiSystem::Visit(Transform& t, Canvas* canvas, RectTransform* parentRect, co
         rt->toCanvas_ = toCanvas;
         rt->canvas_ = canvas;
     }
-    (void)parentRect;
     for (Graphic* g : go->GetComponents<Graphic>())
-        if (rt) nodes_.push_back({rt, g, alpha, blocks, interactable});
+        if (rt) nodes_.push_back({rt, g, alpha, blocks, interactable, clip});
+    if (auto* mask = go->GetComponent<RectMask>(); mask && mask->enabled && rt) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (glm::vec2 corner : {min, min + size, glm::vec2(min.x, min.y + size.y), glm::vec2(min.x + size.x, min.y)}) {
+            glm::vec2 p = canvas->CanvasToScreen(rt->CanvasPoint(corner));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        if (clip.z >= 0.0f) {
+            lo = glm::max(lo, glm::vec2(clip.x, clip.y));
+            hi = glm::min(hi, glm::vec2(clip.x + clip.z, clip.y + clip.w));
+        }
+        hi = glm::max(hi, lo);
+        clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
     for (int i = 0; i < t.childCount(); ++i)
-        Visit(*t.GetChild(i), canvas, rt ? rt : parentRect, toCanvas, min, size, alpha, blocks, interactable);
+        Visit(*t.GetChild(i), canvas, toCanvas, min, size, alpha, blocks, interactable, clip);
 }
 
 void UiSystem::Layout(glm::ivec2 screen) {
@@ -222,7 +235,7 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 blocks = blocks && g->blocksRaycasts;
                 interactable = interactable && g->interactable;
             }
-        Visit(c->transform(), c, nullptr, glm::mat3(1.0f), {0, 0}, c->size_, alpha, blocks, interactable);
+        Visit(c->transform(), c, glm::mat3(1.0f), {0, 0}, c->size_, alpha, blocks, interactable, kNoClip);
     }
 }
 
@@ -230,6 +243,9 @@ Graphic* UiSystem::Raycast(glm::vec2 screen) const {
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
         const Node& n = *it;
         if (!n.graphic->raycastTarget || !n.graphic->enabled || !n.blocks || !n.rect->canvas()) continue;
+        if (n.clip.z >= 0.0f && (screen.x < n.clip.x || screen.y < n.clip.y || screen.x > n.clip.x + n.clip.z ||
+                                 screen.y > n.clip.y + n.clip.w))
+            continue;
         if (n.rect->ContainsCanvasPoint(n.rect->canvas()->ScreenToCanvas(screen))) return n.graphic;
     }
     return nullptr;
@@ -294,6 +310,7 @@ void UiSystem::Render(Renderer& r) {
         const Canvas& canvas = *n.rect->canvas();
         tb::Draw d = tb::Draw::Screen(SortingLayer::UI, canvas.sortingOrder);
         d.transform = DrawTransform(canvas, n.rect->localToCanvas());
+        d.clip = n.clip;
         n.graphic->Draw(r, d, n.rect->rectMin(), n.rect->size(), n.alpha);
     }
 }

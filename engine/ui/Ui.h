@@ -74,6 +74,13 @@ private:
     float screenHeight_ = 1920.0f;
 };
 
+// Cuts its descendants to its rectangle (axis-aligned on screen), for
+// scrolling lists; clipped-away parts take no pointer either.
+class RectMask : public Component {
+public:
+    bool enabled = true;
+};
+
 class CanvasGroup : public Component {
 public:
     float alpha = 1.0f;
@@ -170,6 +177,7 @@ private:
         float alpha;
         bool blocks;
         bool interactable;
+        glm::vec4 clip;  // screen pixels, kNoClip for none
     };
     std::vector<Node> nodes_;  // drawing order, bottom first
     Ref<Button> pressed_;
@@ -177,8 +185,8 @@ private:
     bool overUi_ = false;
     glm::ivec2 screen_{1080, 1920};
 
-    void Visit(Transform& t, Canvas* canvas, RectTransform* parentRect, const glm::mat3& parentToCanvas,
-               glm::vec2 parentMin, glm::vec2 parentSize, float alpha, bool blocks, bool interactable);
+    void Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanvas, glm::vec2 parentMin,
+               glm::vec2 parentSize, float alpha, bool blocks, bool interactable, glm::vec4 clip);
     Button* HandlerOf(Graphic* g, bool* interactable) const;
     void ApplyTints();
 };

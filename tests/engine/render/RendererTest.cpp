@@ -77,6 +77,17 @@ TEST_F(RendererTest, ThousandsOfShapesShareFewDrawCalls) {
     for (uint16_t i : I()) ASSERT_LT(i, 65535);
 }
 
+TEST_F(RendererTest, ClipRectangleChangesStartNewDraws) {
+    const glm::vec4 list{10, 10, 50, 50};
+    r.Rect(Draw::Screen(SortingLayer::UI, 0), {5, 5}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 1).Clip(list), {20, 20}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 1).Clip(list), {30, 30}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 2), {5, 5}, {4, 4}, colors::White);
+    r.EndFrame();
+    EXPECT_EQ(r.stats().commands, 4);
+    EXPECT_EQ(r.stats().drawCalls, 3);
+}
+
 TEST_F(RendererTest, ScreenSpaceIsPixelsFromTheTopLeft) {
     r.Rect(Draw::Screen(), {5, 5}, {10, 10}, colors::White);
     r.EndFrame();

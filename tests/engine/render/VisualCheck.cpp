@@ -180,6 +180,7 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
            {depthProbe.x, depthProbe.y}, {0.2f, 0.2f}, Color::Hex("#0000FF"));
     r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, 1})),
            {depthProbe.x, depthProbe.y}, {0.4f, 0.4f}, Color::Hex("#FF0000"));
+    r.Circle(Draw::Screen(SortingLayer::Overlay).Clip({400, 700, 40, 80}), {440, 736}, 12, kHero);  // left half only
     r.Rect(Draw::Screen(SortingLayer::Overlay), {470, 736}, {24, 24}, colors::White);
     r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {470, 736}, {24, 24}, colors::Black.WithAlpha(0.5f));
 }
@@ -293,6 +294,8 @@ int main(int argc, char** argv) {
     Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
     Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
     Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
+    Expect(img, "clipped circle, kept half", {434, 736}, kHero);
+    Expect(img, "clipped circle, cut half", {446, 736}, img.At(395, 736), 0.03f);
     glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.1f, 0});
     Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
     ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);

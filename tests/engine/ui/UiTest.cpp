@@ -175,6 +175,20 @@ TEST_F(UiTest, FullScreenBlockerSwallowsEverythingUnderIt) {
     EXPECT_EQ(a->clicks, 3);
 }
 
+TEST_F(UiTest, MaskedContentTakesNoPointerOutsideTheMask) {
+    RectTransform* viewport = Node("Viewport", canvas->transform(), {540, 500}, {200, 100});
+    RectMask* mask = viewport->gameObject()->AddComponent<RectMask>();
+    // A list cell scrolled up, half out of view.
+    Clickable* cell = MakeButton("Cell", viewport->transform(), {100, 100}, {200, 100});
+    Tap({540, 530});  // inside the cell, inside the viewport
+    EXPECT_EQ(cell->clicks, 1);
+    Tap({540, 580});  // inside the cell, cut away by the mask
+    EXPECT_EQ(cell->clicks, 1);
+    mask->enabled = false;
+    Tap({540, 580});
+    EXPECT_EQ(cell->clicks, 2);
+}
+
 TEST_F(UiTest, ButtonLooksFollowThePointer) {
     Clickable* a = MakeButton("A", canvas->transform(), {500, 500}, {200, 200});
     Button& b = *a->button;
