@@ -89,7 +89,48 @@ struct TextLine {
     float width = 0;
 };
 
-std::vector<TextLine> Layout(const BakedFont& font, std::string_view text) {
+float Width(const BakedFont& font, const std::vector<int>& cps) {
+    float w = 0;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (i > 0) w += Kern(font, cps[i - 1], cps[i]);
+        w += FindGlyph(font, cps[i])->advance;
+    }
+    return w;
+}
+
+// Breaks lines at spaces so none is wider than maxWidth (bake pixels); a
+// single word wider than that keeps a line of its own.
+std::vector<TextLine> Wrap(const BakedFont& font, std::vector<TextLine> lines, float maxWidth) {
+    std::vector<TextLine> out;
+    for (TextLine& line : lines) {
+        std::vector<std::vector<int>> words(1);
+        for (int cp : line.cps) {
+            if (cp == ' ') {
+                words.emplace_back();
+            } else {
+                words.back().push_back(cp);
+            }
+        }
+        TextLine cur;
+        for (const auto& word : words) {
+            std::vector<int> candidate = cur.cps;
+            if (!candidate.empty()) candidate.push_back(' ');
+            candidate.insert(candidate.end(), word.begin(), word.end());
+            float w = Width(font, candidate);
+            if (w <= maxWidth || cur.cps.empty()) {
+                cur.cps = std::move(candidate);
+                cur.width = w;
+            } else {
+                out.push_back(std::move(cur));
+                cur = TextLine{word, Width(font, word)};
+            }
+        }
+        out.push_back(std::move(cur));
+    }
+    return out;
+}
+
+std::vector<TextLine> Layout(const BakedFont& font, std::string_view text, float maxWidth = 0.0f) {
     std::vector<TextLine> lines(1);
     int prev = -1;
     ForEachCodepoint(text, [&](int cp) {
@@ -107,6 +148,7 @@ std::vector<TextLine> Layout(const BakedFont& font, std::string_view text) {
         line.cps.push_back(g->codepoint);
         prev = g->codepoint;
     });
+    if (maxWidth > 0.0f && FindGlyph(font, ' ')) return Wrap(font, std::move(lines), maxWidth);
     return lines;
 }
 
@@ -569,9 +611,9 @@ void Renderer::Line(const Draw& d, std::span<const glm::vec2> in, float width, C
     m.End();
 }
 
-glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpacing) {
+glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpacing, float maxWidth) {
     const BakedFont& font = DefaultBakedFont();
-    auto lines = Layout(font, text);
+    auto lines = Layout(font, text, size > 0.0f ? maxWidth * font.size / size : 0.0f);
     float w = 0;
     for (const auto& l : lines) w = std::max(w, l.width);
     float s = size / font.size;
@@ -585,8 +627,8 @@ void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const T
     const BakedFont& font = DefaultBakedFont();
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
-    auto lines = Layout(font, text);
     const float s = st.size / font.size;
+    auto lines = Layout(font, text, st.maxWidth / s);
     const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;
     const float ySign = d.space == Space::Screen ? 1.0f : -1.0f;  // text is laid out y down
     // First baseline, in layout units below the anchor.

@@ -91,6 +91,7 @@ struct TextStyle {
     float outline = 0.0f;            // thickness as a fraction of size, up to about 0.12
     Color outlineColor = colors::Black;
     float lineSpacing = 1.0f;
+    float maxWidth = 0.0f;  // wrap at spaces to this width (same units as size); 0 never wraps
 };
 
 struct RenderStats {
@@ -152,7 +153,7 @@ public:
 
     void Text(const Draw& d, std::string_view utf8, glm::vec2 position, const TextStyle& style);
     // Width and height of the text block at this size, in the same units.
-    static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f);
+    static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f, float maxWidth = 0.0f);
 
     // Sprite at the transform's origin, in its own units (y up; flipped to
     // screen orientation in screen space), colours multiplied by tint.

@@ -126,7 +126,9 @@ void Text::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 siz
     if (valign == VAlign::Bottom || valign == VAlign::Baseline) at.y = -rectMin.y;
     Color oc = outlineColor;
     oc.a *= alpha;
-    r.Text(d, text, at, {.size = fontSize, .color = c, .align = align, .valign = valign, .outline = outline, .outlineColor = oc});
+    r.Text(d, text, at,
+           {.size = fontSize, .color = c, .align = align, .valign = valign, .outline = outline, .outlineColor = oc,
+            .maxWidth = wrap ? size.x : 0.0f});
 }
 
 void Button::Click() {

@@ -123,6 +123,7 @@ public:
     VAlign valign = VAlign::Middle;
     float outline = 0.0f;
     Color outlineColor = colors::Black;
+    bool wrap = false;  // break lines at spaces to fit the rectangle's width
 
     Text() { raycastTarget = false; }
     void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const override;

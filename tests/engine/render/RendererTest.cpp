@@ -199,6 +199,32 @@ TEST_F(RendererTest, TextLayoutAndMeasure) {
     }
 }
 
+TEST_F(RendererTest, WrapsAtSpacesToTheWidth) {
+    const float size = 40;
+    const float word = Renderer::MeasureText("enemies", size).x;  // the longest word
+    const float line = Renderer::MeasureText("x", size).y;
+    struct Case {
+        const char* text;
+        float maxWidth;
+        int lines;
+    } cases[] = {
+        {"Kill all enemies", 0, 1},
+        {"Kill all enemies", 10000, 1},
+        {"Kill all enemies", word * 1.05f, 2},
+        {"Kill all enemies now", word * 1.05f, 3},
+        {"Kill all\nenemies", word * 2.5f, 2},
+        {"Unbreakable", word, 1},  // one word wider than the width stays whole
+    };
+    for (const auto& c : cases) {
+        glm::vec2 m = Renderer::MeasureText(c.text, size, 1.0f, c.maxWidth);
+        const float advance = Renderer::MeasureText("x\nx", size).y - line;
+        EXPECT_NEAR(m.y, line + advance * (c.lines - 1), 0.01f) << c.text << " in " << c.maxWidth;
+        if (c.lines > 1) {
+            EXPECT_LE(m.x, c.maxWidth) << c.text;
+        }
+    }
+}
+
 TEST_F(RendererTest, BrokenUtf8StillDraws) {
     r.Text(Draw::Screen(), std::string("ok\xC3\x28\xE2\x82", 6), {50, 50}, {.size = 20});
     r.EndFrame();
