@@ -2,10 +2,19 @@
 // Scripted components: the engine calls these in the frame order of the
 // architecture notes. A disabled behaviour, or one on an inactive object,
 // gets no updates.
+#include <string>
+#include <string_view>
+
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 
 namespace tb {
+
+struct MessageArg {
+    float number = 0;
+    std::string text;
+    Object* object = nullptr;
+};
 
 class Behaviour : public Component {
 public:
@@ -21,6 +30,13 @@ public:
     virtual void FixedUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // A named request sent to an object's components (animation events,
+    // tween completions). Return true when handled.
+    virtual bool OnMessage(std::string_view name, const MessageArg& arg) {
+        (void)name;
+        (void)arg;
+        return false;
+    }
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

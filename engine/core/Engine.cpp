@@ -11,6 +11,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/core/Tween.h"
 
 namespace tb {
 
@@ -184,6 +185,7 @@ void Engine::Tick(double realDelta) {
     });
 
     routines::ResumeTimed();
+    Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
     m.runHooks(FramePhase::Tweens, Time::deltaTime());
 
     m.forEachBehaviour([](Behaviour* b) {
@@ -230,6 +232,7 @@ void Engine::RemoveHook(int id) {
 void Engine::Reset() {
     auto& m = *impl_;
     routines::Clear();
+    Tweens::Clear();
     m.pendingAwake.clear();
     m.destroyQueue.clear();
     m.componentDestroyQueue.clear();

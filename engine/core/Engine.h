@@ -4,7 +4,7 @@
 //   2 fixed steps at 50 Hz on scaled time: FixedUpdate, fixed-step hooks (physics)
 //   3 Start (first time) and Update of every active behaviour, in creation order
 //   4 routines waiting for the next frame, seconds or realtime
-//   5 tween hooks
+//   5 tweens, then tween-phase hooks
 //   6 LateUpdate
 //   7 render hooks
 //   8 routines waiting for the end of the frame

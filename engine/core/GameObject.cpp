@@ -104,6 +104,20 @@ void GameObject::removeDestroyedComponents() {
                       components_.end());
 }
 
+int GameObject::SendMessage(std::string_view name, const MessageArg& arg) {
+    int handled = 0;
+    // Handlers may add components; walk a snapshot.
+    std::vector<Ref<Behaviour>> targets;
+    for (auto& c : components_)
+        if (c->isBehaviour() && !c->destroyPending()) targets.emplace_back(static_cast<Behaviour*>(c.get()));
+    for (auto& r : targets)
+        if (auto* b = r.get())
+            if (b->enabled() && b->OnMessage(name, arg)) ++handled;
+    return handled;
+}
+
+int GameObject::SendMessage(std::string_view name) { return SendMessage(name, MessageArg{}); }
+
 void Destroy(GameObject* object) {
     if (object) Engine::Get().queueDestroy(object);
 }

@@ -70,6 +70,10 @@ public:
         return out;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Offers a named request to every enabled behaviour of this object; the
+    // number of behaviours that handled it.
+    int SendMessage(std::string_view name, const struct MessageArg& arg);
+    int SendMessage(std::string_view name);
 
     // Engine side.
     explicit GameObject(std::string name);

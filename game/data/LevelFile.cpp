@@ -1,0 +1,567 @@
+#include "game/data/LevelFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <limits>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/data/ObjectTemplateList.h"
+
+namespace tb {
+
+namespace {
+
+using nlohmann::json;
+
+// Where a message points: "<where>: tower T, floor F, record K: <field>: <text>".
+struct Loc {
+    std::string where;
+    int tower = -1;
+    int floor = -1;
+    int record = -1;
+
+    Loc Tower(int t) const { Loc l = *this; l.tower = t; l.floor = -1; l.record = -1; return l; }
+    Loc Floor(int f) const { Loc l = *this; l.floor = f; l.record = -1; return l; }
+    Loc Record(int k) const { Loc l = *this; l.record = k; return l; }
+
+    std::string Text(std::string_view field, std::string_view what) const {
+        std::string s = where;
+        if (tower >= 0) {
+            s += ": tower " + std::to_string(tower);
+            if (floor >= 0) s += ", floor " + std::to_string(floor);
+            if (record >= 0) s += ", record " + std::to_string(record);
+        }
+        s += ": ";
+        s += field;
+        s += ": ";
+        s += what;
+        return s;
+    }
+};
+
+struct Sink {
+    std::vector<std::string>& errors;
+    void operator()(const Loc& loc, std::string_view field, std::string_view what) {
+        errors.push_back(loc.Text(field, what));
+    }
+};
+
+// ---- reading ---------------------------------------------------------------
+
+class Parser {
+public:
+    Parser(Sink sink) : err_(sink) {}
+
+    bool Object(const json& j, const Loc& loc, std::string_view field,
+                std::initializer_list<std::string_view> known) {
+        if (!j.is_object()) {
+            err_(loc, field, "expected an object");
+            return false;
+        }
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool ok = false;
+            for (auto k : known) ok = ok || it.key() == k;
+            if (!ok) err_(loc, it.key(), "unknown field");
+        }
+        return true;
+    }
+
+    const json* Field(const json& obj, const Loc& loc, const char* key, bool required) {
+        auto it = obj.find(key);
+        if (it == obj.end()) {
+            if (required) err_(loc, key, "missing");
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    void Int(const json& obj, const Loc& loc, const char* key, int& out, bool required = false) {
+        const json* j = Field(obj, loc, key, required);
+        if (!j) return;
+        if (!j->is_number_integer() ||
+            j->get<std::int64_t>() < std::numeric_limits<int>::min() ||
+            j->get<std::int64_t>() > std::numeric_limits<int>::max()) {
+            err_(loc, key, "expected a whole number, got " + j->dump());
+            return;
+        }
+        out = j->get<int>();
+    }
+
+    void Float(const json& obj, const Loc& loc, const char* key, float& out) {
+        const json* j = Field(obj, loc, key, false);
+        if (!j) return;
+        if (!j->is_number()) {
+            err_(loc, key, "expected a number, got " + j->dump());
+            return;
+        }
+        out = j->get<float>();
+    }
+
+    void Bool(const json& obj, const Loc& loc, const char* key, bool& out) {
+        const json* j = Field(obj, loc, key, false);
+        if (!j) return;
+        if (!j->is_boolean()) {
+            err_(loc, key, "expected true or false, got " + j->dump());
+            return;
+        }
+        out = j->get<bool>();
+    }
+
+    void String(const json& obj, const Loc& loc, const char* key, std::string& out) {
+        const json* j = Field(obj, loc, key, false);
+        if (!j) return;
+        if (!j->is_string()) {
+            err_(loc, key, "expected a text, got " + j->dump());
+            return;
+        }
+        out = j->get<std::string>();
+    }
+
+    template <typename E>
+    void Enum(const json& obj, const Loc& loc, const char* key, E& out, bool required = false) {
+        const json* j = Field(obj, loc, key, required);
+        if (!j) return;
+        if (!j->is_string()) {
+            err_(loc, key,
+                 "expected a " + std::string(EnumTypeName<E>()) + " member text, got " + j->dump());
+            return;
+        }
+        const auto& text = j->get_ref<const std::string&>();
+        if (auto m = FromText<E>(text)) out = *m;
+        else
+            err_(loc, key, "unknown " + std::string(EnumTypeName<E>()) + " member \"" + text + "\"");
+    }
+
+    const json* Array(const json& obj, const Loc& loc, const char* key, bool required) {
+        const json* j = Field(obj, loc, key, required);
+        if (!j) return nullptr;
+        if (!j->is_array()) {
+            err_(loc, key, "expected a list");
+            return nullptr;
+        }
+        return j;
+    }
+
+    void Index(const json& obj, const Loc& loc, const char* key, int expected) {
+        int v = expected;
+        Int(obj, loc, key, v);
+        if (v != expected)
+            err_(loc, key, "is " + std::to_string(v) + " but the list position is " +
+                               std::to_string(expected));
+    }
+
+    LevelDataScriptable Level(const json& j, const Loc& loc) {
+        LevelDataScriptable level;
+        if (!Object(j, loc, "(level)",
+                    {"levelId", "typeLevelTargetWin", "towerDatas", "weaponsIdAds",
+                     "isShowPopupAds", "towerType", "challengeData", "winningMoves"}))
+            return level;
+        Int(j, loc, "levelId", level.levelId);
+        Enum(j, loc, "typeLevelTargetWin", level.typeLevelTargetWin, true);
+        if (const json* towers = Array(j, loc, "towerDatas", true))
+            for (std::size_t t = 0; t < towers->size(); ++t)
+                level.towerDatas.push_back(Tower((*towers)[t], loc.Tower(static_cast<int>(t))));
+        if (const json* ads = Array(j, loc, "weaponsIdAds", false))
+            for (const auto& a : *ads) {
+                WeaponsAds w;
+                if (Object(a, loc, "weaponsIdAds", {"weaponsId", "value"})) {
+                    Enum(a, loc, "weaponsIdAds.weaponsId", w.weaponsId);
+                    if (!a.contains("weaponsId")) err_(loc, "weaponsIdAds.weaponsId", "missing");
+                    Int(a, loc, "value", w.value);
+                }
+                level.weaponsIdAds.push_back(w);
+            }
+        Bool(j, loc, "isShowPopupAds", level.isShowPopupAds);
+        Enum(j, loc, "towerType", level.towerType);
+        if (const json* c = Field(j, loc, "challengeData", false)) {
+            if (Object(*c, loc, "challengeData", {"enemyChallengeId", "gemReward", "coinReward"})) {
+                Enum(*c, loc, "enemyChallengeId", level.challengeData.enemyChallengeId);
+                Int(*c, loc, "gemReward", level.challengeData.gemReward);
+                Int(*c, loc, "coinReward", level.challengeData.coinReward);
+            }
+        }
+        if (const json* moves = Array(j, loc, "winningMoves", false))
+            for (std::size_t i = 0; i < moves->size(); ++i) {
+                const json& m = (*moves)[i];
+                if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() ||
+                    !m[1].is_number_integer()) {
+                    err_(loc, "winningMoves",
+                         "move " + std::to_string(i) + " is not a [tower, floor] pair: " + m.dump());
+                    continue;
+                }
+                level.winningMoves.push_back({m[0].get<int>(), m[1].get<int>()});
+            }
+        return level;
+    }
+
+private:
+    TowerData Tower(const json& j, const Loc& loc) {
+        TowerData tower;
+        tower.towerId = loc.tower;
+        if (!Object(j, loc, "(tower)", {"towerId", "floorDatas"})) return tower;
+        Index(j, loc, "towerId", loc.tower);
+        if (const json* floors = Array(j, loc, "floorDatas", true))
+            for (std::size_t f = 0; f < floors->size(); ++f)
+                tower.floorDatas.push_back(Floor((*floors)[f], loc.Floor(static_cast<int>(f))));
+        return tower;
+    }
+
+    FloorData Floor(const json& j, const Loc& loc) {
+        FloorData floor;
+        floor.floorId = loc.floor;
+        if (!Object(j, loc, "(floor)", {"floorId", "isShowStart", "floorPosDatas"})) return floor;
+        Index(j, loc, "floorId", loc.floor);
+        Bool(j, loc, "isShowStart", floor.isShowStart);
+        if (const json* recs = Array(j, loc, "floorPosDatas", false))
+            for (std::size_t k = 0; k < recs->size(); ++k)
+                floor.floorPosDatas.push_back(Record((*recs)[k], loc.Record(static_cast<int>(k))));
+        return floor;
+    }
+
+    FloorPosData Record(const json& j, const Loc& loc) {
+        FloorPosData rec;
+        if (!Object(j, loc, "(record)", {"posType", "posDataObject"})) return rec;
+        Enum(j, loc, "posType", rec.posType, true);
+        const json* o = Field(j, loc, "posDataObject", true);
+        if (!o) return rec;
+        auto& d = rec.posDataObject;
+        if (!Object(*o, loc, "posDataObject",
+                    {"objectType", "value", "prefixChar", "sizeObject", "weaponsId",
+                     "enemyCharacterId", "buffItemId", "obstacleObjectId"}))
+            return rec;
+        Enum(*o, loc, "objectType", d.objectType, true);
+        Int(*o, loc, "value", d.value);
+        String(*o, loc, "prefixChar", d.prefixChar);
+        Float(*o, loc, "sizeObject", d.sizeObject);
+        Enum(*o, loc, "weaponsId", d.weaponsId);
+        Enum(*o, loc, "enemyCharacterId", d.enemyCharacterId);
+        Enum(*o, loc, "buffItemId", d.buffItemId);
+        Enum(*o, loc, "obstacleObjectId", d.obstacleObjectId);
+        return rec;
+    }
+
+    Sink err_;
+};
+
+// ---- rules -----------------------------------------------------------------
+
+bool IsHero(const FloorPosData& r) { return r.posDataObject.objectType == ObjectType::PlayerCharacter; }
+
+int CountKind(const LevelDataScriptable& level, ObjectType kind) {
+    int n = 0;
+    for (const auto& t : level.towerDatas)
+        for (const auto& f : t.floorDatas)
+            for (const auto& r : f.floorPosDatas) n += r.posDataObject.objectType == kind;
+    return n;
+}
+
+void CheckRecordIds(const FloorPosData& r, const Loc& loc, Sink& err) {
+    const auto& d = r.posDataObject;
+    switch (d.objectType) {
+        case ObjectType::EnemyCharacter:
+        case ObjectType::GIANT_BOSS:
+            if (d.enemyCharacterId == EnemyCharacterId::Null)
+                err(loc, "posDataObject.enemyCharacterId", "an enemy names its character, not Null");
+            break;
+        case ObjectType::WeaponsItem:
+        case ObjectType::WeaponsItemReward:
+            if (d.weaponsId == WeaponsId::Null)
+                err(loc, "posDataObject.weaponsId", "a weapon pickup names a weapon, not Null");
+            break;
+        case ObjectType::BuffItem:
+            if (d.buffItemId == BuffItemId::Null)
+                err(loc, "posDataObject.buffItemId", "a power-up names its look, not Null");
+            break;
+        case ObjectType::ObstacleObject:
+            if (d.obstacleObjectId == ObstacleObjectId::Null)
+                err(loc, "posDataObject.obstacleObjectId", "a trap names its look, not Null");
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ValidateLevel(const LevelDataScriptable& level, std::string_view where,
+                                       const LevelCheck& check) {
+    std::vector<std::string> errors;
+    Sink err{errors};
+    const Loc loc{std::string(where)};
+    const int towerCount = static_cast<int>(level.towerDatas.size());
+    const auto target = level.typeLevelTargetWin;
+
+    if (towerCount < 2)
+        err(loc, "towerDatas", "a level needs at least two towers, this one has " +
+                                   std::to_string(towerCount));
+    if (check.maxTowers > 0 && towerCount > check.maxTowers)
+        err(loc, "towerDatas", "the board has room for " + std::to_string(check.maxTowers) +
+                                   " towers, this level has " + std::to_string(towerCount));
+
+    int heroes = 0;
+    for (int t = 0; t < towerCount; ++t) {
+        const auto& tower = level.towerDatas[static_cast<std::size_t>(t)];
+        const Loc tl = loc.Tower(t);
+        const int floorCount = static_cast<int>(tower.floorDatas.size());
+        if (floorCount == 0) err(tl, "floorDatas", "a tower needs at least one floor");
+        if (check.maxFloorsPerTower > 0 && floorCount > check.maxFloorsPerTower)
+            err(tl, "floorDatas", "the board's towers have " +
+                                      std::to_string(check.maxFloorsPerTower) +
+                                      " floor slots, this tower has " + std::to_string(floorCount) +
+                                      " floors");
+        bool hiddenBelow = false;
+        for (int f = 0; f < floorCount; ++f) {
+            const auto& floor = tower.floorDatas[static_cast<std::size_t>(f)];
+            const Loc fl = tl.Floor(f);
+            if (!floor.isShowStart) hiddenBelow = true;
+            else if (hiddenBelow)
+                err(fl, "isShowStart", "a shown floor stands above a hidden reserve floor");
+
+            bool used[4] = {false, false, false, false};
+            for (int k = 0; k < static_cast<int>(floor.floorPosDatas.size()); ++k) {
+                const auto& r = floor.floorPosDatas[static_cast<std::size_t>(k)];
+                const Loc rl = fl.Record(k);
+                const auto kind = r.posDataObject.objectType;
+                const auto pos = static_cast<std::size_t>(r.posType);
+                if (pos < 4) {
+                    if (used[pos])
+                        err(rl, "posType",
+                            std::string(ToText(r.posType)) + " is already taken on this floor");
+                    used[pos] = true;
+                }
+                if (IsHero(r)) {
+                    ++heroes;
+                    if (heroes > 1) err(rl, "posDataObject.objectType", "a second PlayerCharacter");
+                    if (t != 0) err(rl, "posDataObject.objectType", "the hero starts on tower 0");
+                    if (!floor.isShowStart)
+                        err(rl, "posDataObject.objectType", "the hero starts on a shown floor");
+                    if (r.posType != FloorPosType::PosLeft)
+                        err(rl, "posType", "the hero stands at PosLeft");
+                } else if (r.posType == FloorPosType::PosLeft) {
+                    err(rl, "posType", "PosLeft is the hero's place; " +
+                                           std::string(ToText(kind)) +
+                                           " stands at PosCenter, PosRight or PosLastRight");
+                }
+                CheckRecordIds(r, rl, err);
+                if (check.templates)
+                    if (auto missing = MissingTemplate(*check.templates, r.posDataObject))
+                        err(rl, "posDataObject", *missing);
+
+                if (kind == ObjectType::GIANT_BOSS) {
+                    if (target != TypeLevelTargetWin::KillGiantBoss)
+                        err(rl, "posDataObject.objectType",
+                            "a GIANT_BOSS only stands in a KillGiantBoss level");
+                    else if (t != towerCount - 1)
+                        err(rl, "posDataObject.objectType", "the GIANT_BOSS stands on the last tower");
+                    if (!(r.posDataObject.sizeObject > 0.0f))
+                        err(rl, "posDataObject.sizeObject", "the giant boss needs a size above 0");
+                }
+            }
+        }
+    }
+    if (heroes == 0) err(loc, "towerDatas", "no PlayerCharacter record");
+
+    if (target == TypeLevelTargetWin::KillGiantBoss && towerCount >= 2) {
+        const auto& last = level.towerDatas.back();
+        const Loc tl = loc.Tower(towerCount - 1);
+        if (last.floorDatas.size() != 1 || last.floorDatas[0].floorPosDatas.size() != 1 ||
+            last.floorDatas[0].floorPosDatas[0].posDataObject.objectType != ObjectType::GIANT_BOSS)
+            err(tl, "floorDatas",
+                "a KillGiantBoss level ends with a tower of one floor holding only the GIANT_BOSS");
+    }
+    struct TargetNeed { TypeLevelTargetWin target; ObjectType kind; };
+    const TargetNeed needs[] = {
+        {TypeLevelTargetWin::SaveGirl, ObjectType::SaveGirl},
+        {TypeLevelTargetWin::FindTreasure, ObjectType::Treasure},
+        {TypeLevelTargetWin::SeduceGirl, ObjectType::SeduceGirls},
+        {TypeLevelTargetWin::BonusLevel, ObjectType::TreasureBonus},
+    };
+    for (const auto& n : needs)
+        if (target == n.target && CountKind(level, n.kind) == 0)
+            err(loc, "typeLevelTargetWin",
+                std::string(ToText(target)) + " level without a " + std::string(ToText(n.kind)) +
+                    " record");
+
+    if (!level.weaponsIdAds.empty() && level.weaponsIdAds.size() != 2)
+        err(loc, "weaponsIdAds", "a weapon offer has exactly two entries, this one has " +
+                                     std::to_string(level.weaponsIdAds.size()));
+    for (const auto& w : level.weaponsIdAds)
+        if (w.weaponsId == WeaponsId::Null) err(loc, "weaponsIdAds", "an offer names a weapon, not Null");
+    if (level.challengeData.gemReward < 0) err(loc, "challengeData.gemReward", "is below 0");
+    if (level.challengeData.coinReward < 0) err(loc, "challengeData.coinReward", "is below 0");
+
+    for (std::size_t i = 0; i < level.winningMoves.size(); ++i) {
+        const auto& m = level.winningMoves[i];
+        if (m.tower < 0 || m.tower >= towerCount || m.floor < 0)
+            err(loc, "winningMoves",
+                "move " + std::to_string(i) + " [" + std::to_string(m.tower) + ", " +
+                    std::to_string(m.floor) + "] is not a floor of this level");
+    }
+
+    if (check.campaign) {
+        if (level.winningMoves.empty()) err(loc, "winningMoves", "a shipped level carries its winning moves");
+        for (int t = 0; t < towerCount; ++t) {
+            const auto& floors = level.towerDatas[static_cast<std::size_t>(t)].floorDatas;
+            const Loc tl = loc.Tower(t);
+            if (!floors.empty() && !floors[0].isShowStart)
+                err(tl.Floor(0), "isShowStart", "a tower shows at least its ground floor");
+            // Taking away a ground floor that is also the highest shown one
+            // has no floor below to fall onto.
+            if (t >= 1 && floors.size() >= 2 && floors[0].isShowStart && !floors[1].isShowStart)
+                err(tl.Floor(0), "isShowStart",
+                    "a tower to conquer must not show only its ground floor with reserve floors "
+                    "above it");
+        }
+    }
+    return errors;
+}
+
+// ---- files -----------------------------------------------------------------
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+std::string Stem(std::string_view file) { return TemplateNameFromPrefab(file); }
+
+void ParseOneLevel(const json& j, const std::string& file, const std::string& assetName,
+                   const LevelCheck& check, LevelFileResult& result) {
+    std::vector<std::string> errors;
+    Parser parser(Sink{errors});
+    // Label messages by the authored level number when there is one.
+    std::string where = file;
+    if (j.is_object())
+        if (auto it = j.find("levelId"); it != j.end() && it->is_number_integer())
+            where += ": level " + std::to_string(it->get<int>());
+    LevelDataScriptable level = parser.Level(j, Loc{where});
+    if (errors.empty()) errors = ValidateLevel(level, where, check);
+    if (errors.empty()) {
+        level.name = assetName;
+        NumberTowersAndFloors(level);
+        result.levels.push_back(std::move(level));
+    }
+    for (auto& e : errors) result.errors.push_back(std::move(e));
+}
+
+}  // namespace
+
+LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
+                               const LevelCheck& check) {
+    LevelFileResult result;
+    const std::string file(fileName);
+    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    if (root.is_discarded()) {
+        result.errors.push_back(file + ": not valid JSON");
+        return result;
+    }
+    if (!root.is_object()) {
+        result.errors.push_back(file + ": expected a level or a level list object");
+        return result;
+    }
+    auto list = root.find("levelDataScriptables");
+    if (list == root.end()) {
+        ParseOneLevel(root, file, Stem(file), check, result);
+        return result;
+    }
+    if (root.size() != 1 || !list->is_array()) {
+        result.errors.push_back(file + ": a level list holds only a levelDataScriptables list");
+        return result;
+    }
+    const auto dir = std::filesystem::path(file).parent_path();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& entry = (*list)[i];
+        const std::string entryName = file + " entry " + std::to_string(i);
+        if (entry.is_string()) {
+            const std::string path = (dir / entry.get<std::string>()).generic_string();
+            std::string sub;
+            if (!ReadFile(path, sub)) {
+                result.errors.push_back(entryName + ": " + path + ": cannot be read");
+                continue;
+            }
+            json j = json::parse(sub, nullptr, false);
+            if (j.is_discarded() || !j.is_object() || j.contains("levelDataScriptables")) {
+                result.errors.push_back(path + ": expected one level object");
+                continue;
+            }
+            ParseOneLevel(j, path, Stem(path), check, result);
+        } else {
+            ParseOneLevel(entry, entryName, Stem(file) + "#" + std::to_string(i), check, result);
+        }
+    }
+    return result;
+}
+
+LevelFileResult LoadLevelFile(const std::string& path, const LevelCheck& check) {
+    std::string text;
+    if (!ReadFile(path, text)) {
+        LevelFileResult result;
+        result.errors.push_back(path + ": cannot be read");
+        return result;
+    }
+    return ParseLevelText(text, path, check);
+}
+
+std::string WriteLevelText(const LevelDataScriptable& level) {
+    using oj = nlohmann::ordered_json;
+    oj root;
+    root["levelId"] = level.levelId;
+    root["typeLevelTargetWin"] = ToString(level.typeLevelTargetWin);
+    root["towerType"] = ToString(level.towerType);
+    if (level.isShowPopupAds) root["isShowPopupAds"] = true;
+    if (!level.weaponsIdAds.empty()) {
+        oj ads = oj::array();
+        for (const auto& w : level.weaponsIdAds)
+            ads.push_back({{"weaponsId", ToString(w.weaponsId)}, {"value", w.value}});
+        root["weaponsIdAds"] = ads;
+    }
+    const auto& c = level.challengeData;
+    if (c.enemyChallengeId != EnemyCharacterId::Null || c.gemReward || c.coinReward)
+        root["challengeData"] = {{"enemyChallengeId", ToString(c.enemyChallengeId)},
+                                 {"gemReward", c.gemReward},
+                                 {"coinReward", c.coinReward}};
+    oj towers = oj::array();
+    for (const auto& t : level.towerDatas) {
+        oj floors = oj::array();
+        for (const auto& f : t.floorDatas) {
+            oj recs = oj::array();
+            for (const auto& r : f.floorPosDatas) {
+                const auto& d = r.posDataObject;
+                oj o;
+                o["objectType"] = ToString(d.objectType);
+                o["value"] = d.value;
+                if (!d.prefixChar.empty()) o["prefixChar"] = d.prefixChar;
+                if (d.sizeObject != 1.0f) o["sizeObject"] = d.sizeObject;
+                if (d.weaponsId != WeaponsId::Null) o["weaponsId"] = ToString(d.weaponsId);
+                if (d.enemyCharacterId != EnemyCharacterId::Null)
+                    o["enemyCharacterId"] = ToString(d.enemyCharacterId);
+                if (d.buffItemId != BuffItemId::Null) o["buffItemId"] = ToString(d.buffItemId);
+                if (d.obstacleObjectId != ObstacleObjectId::Null)
+                    o["obstacleObjectId"] = ToString(d.obstacleObjectId);
+                recs.push_back({{"posType", ToString(r.posType)}, {"posDataObject", o}});
+            }
+            oj floor;
+            floor["isShowStart"] = f.isShowStart;
+            floor["floorPosDatas"] = recs;
+            floors.push_back(floor);
+        }
+        towers.push_back({{"floorDatas", floors}});
+    }
+    root["towerDatas"] = towers;
+    if (!level.winningMoves.empty()) {
+        oj moves = oj::array();
+        for (const auto& m : level.winningMoves) moves.push_back({m.tower, m.floor});
+        root["winningMoves"] = moves;
+    }
+    return root.dump(2) + "\n";
+}
+
+}  // namespace tb

@@ -1,0 +1,87 @@
+#pragma once
+// The registry through which the board finds its object templates and the
+// level lists. A template is a named content node: its name is what levels
+// ask for ("EnemyCharacter_Huggy"), its prefab is the content file the
+// content loader instantiates.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/data/LevelData.h"
+
+namespace tb {
+
+struct ObjectTemplate {
+    std::string name;
+    std::string prefab;  // content path, relative to the content folder
+
+    bool operator==(const ObjectTemplate&) const = default;
+};
+
+// An unset single template.
+inline bool IsSet(const std::optional<ObjectTemplate>& t) { return t.has_value(); }
+
+struct TemplateListAsset {
+    std::vector<ObjectTemplate> templateList;
+};
+
+class ObjectTemplateList {
+public:
+    std::optional<ObjectTemplate> floorTemplate;
+    std::optional<ObjectTemplate> tower_1_FloorTemplate;
+    std::optional<ObjectTemplate> towerBossDestroyTemplate;
+    std::optional<ObjectTemplate> playerChracterTemplate;
+    std::vector<ObjectTemplate> enemyChracterTemplate;
+    std::vector<ObjectTemplate> weaponsItemTemplate;
+    std::vector<ObjectTemplate> buffItemTemplate;
+    std::vector<ObjectTemplate> obstacleObjectTemplate;
+    std::optional<ObjectTemplate> treasureTargetTemplate;
+    std::vector<ObjectTemplate> girlSaveTargetTemplate;
+    std::optional<ObjectTemplate> treasureBonusTargetTemplate;
+    std::vector<ObjectTemplate> girlBonusTargetTemplate;
+    ListLevelDataScriptable listLevelDataScriptable;
+    ListLevelDataScriptable listLevelDataTestScriptable;
+    ListLevelDataScriptable listLevelChallengeScriptable;
+    std::vector<std::string> colorCharacterMaterial;
+    std::optional<ObjectTemplate> gadsmeVideoIngameTemplate;
+    std::optional<ObjectTemplate> gadsmeBannerIngameTemplate;
+
+    // First template of `list` whose name equals `idTemplate` exactly.
+    static const ObjectTemplate* getTemplateByName(const std::vector<ObjectTemplate>& list,
+                                                   std::string_view idTemplate);
+};
+
+// Template names by kind.
+inline std::string EnemyTemplateName(EnemyCharacterId id) {
+    return "EnemyCharacter_" + ToString(id);
+}
+inline std::string WeaponTemplateName(WeaponsId id) { return "WeaponItem_" + ToString(id); }
+inline std::string BuffTemplateName(BuffItemId id) { return "BuffItem_" + ToString(id); }
+inline std::string ObstacleTemplateName(ObstacleObjectId id) {
+    return "ObstacleObject_" + ToString(id);
+}
+
+// Why `record` would get no object from `templates`, or nothing when it
+// would get one. Ad placements are judged as if in-game ads were enabled:
+// switching them off is configuration, not broken content.
+std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
+                                           const PosDataObject& record);
+
+// Reads the template part of the registry from its JSON text:
+//   { "floorTemplate": "board/Floor.json",
+//     "enemyChracterTemplate": ["board/EnemyCharacter_Huggy.json", ...], ... }
+// A template's name is its prefab's file name without folder and extension.
+// Level lists are not part of this file. Errors name the file and field.
+struct TemplateListResult {
+    ObjectTemplateList templates;
+    std::vector<std::string> errors;
+    bool ok() const { return errors.empty(); }
+};
+TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_view fileName);
+TemplateListResult LoadObjectTemplateList(const std::string& path);
+
+// Name of the template a prefab path stands for.
+std::string TemplateNameFromPrefab(std::string_view prefab);
+
+}  // namespace tb

@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "game/data/LevelFile.h"
+#include "game/data/ObjectTemplateList.h"
+
+using namespace tb;
+using nlohmann::json;
+
+namespace {
+
+const std::string kFixtures = "tests/game/data/fixtures/";
+
+const ObjectTemplateList& Registry() {
+    static const ObjectTemplateList list = [] {
+        auto r = LoadObjectTemplateList("content/board/ObjectTemplateList.json");
+        EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0]);
+        return r.templates;
+    }();
+    return list;
+}
+
+LevelCheck Check(bool campaign = false) {
+    LevelCheck c;
+    c.templates = &Registry();
+    c.campaign = campaign;
+    return c;
+}
+
+json Rec(const char* pos, const char* type, json extra = json::object()) {
+    json o = {{"objectType", type}};
+    o.update(extra);
+    return {{"posType", pos}, {"posDataObject", o}};
+}
+
+// A small valid level: hero 5 on tower 0; tower 1 has an enemy and a
+// power-up on its ground floor and a second enemy above.
+json BaseLevel() {
+    return {
+        {"levelId", 9},
+        {"typeLevelTargetWin", "KillAllEnemies"},
+        {"towerDatas",
+         {{{"floorDatas", {{{"floorPosDatas", {Rec("PosLeft", "PlayerCharacter", {{"value", 5}})}}}}}},
+          {{"floorDatas",
+            {{{"floorPosDatas",
+               {Rec("PosCenter", "EnemyCharacter", {{"value", 3}, {"enemyCharacterId", "Huggy"}}),
+                Rec("PosRight", "BuffItem",
+                    {{"value", 2}, {"prefixChar", "x"}, {"buffItemId", "Shield"}})}}},
+             {{"floorPosDatas",
+               {Rec("PosCenter", "EnemyCharacter",
+                    {{"value", 12}, {"enemyCharacterId", "Stick_Axe"}})}}}}}}}},
+    };
+}
+
+json& Floor(json& level, int t, int f) { return level["towerDatas"][t]["floorDatas"][f]; }
+json& Record(json& level, int t, int f, int k) { return Floor(level, t, f)["floorPosDatas"][k]; }
+
+LevelFileResult Parse(const json& j, const LevelCheck& check) {
+    return ParseLevelText(j.dump(), "t.json", check);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(LevelFile, FixturesLoadWithTheShippedTemplates) {
+    for (const char* name : {"classic_labels.json", "castle_weapons.json", "ad_placements.json",
+                             "giant_boss.json", "seduce_girls.json"}) {
+        const auto r = LoadLevelFile(kFixtures + name, Check());
+        EXPECT_TRUE(r.ok()) << name << "\n" << Joined(r.errors);
+        EXPECT_EQ(r.levels.size(), 1u) << name;
+    }
+}
+
+TEST(LevelFile, ReadsFieldsByNameAndNumbersTowersAndFloors) {
+    const auto r = LoadLevelFile(kFixtures + "classic_labels.json", Check());
+    ASSERT_TRUE(r.ok()) << Joined(r.errors);
+    const auto& level = r.levels.at(0);
+    EXPECT_EQ(level.name, "classic_labels");
+    EXPECT_EQ(level.levelId, 1);
+    EXPECT_EQ(level.towerType, TowerType::Classic);
+    ASSERT_EQ(level.towerDatas.size(), 2u);
+    const auto& hero = level.towerDatas[0].floorDatas[0].floorPosDatas.at(0);
+    EXPECT_EQ(hero.posType, FloorPosType::PosLeft);
+    EXPECT_EQ(hero.posDataObject.objectType, ObjectType::PlayerCharacter);
+    EXPECT_EQ(hero.posDataObject.value, 10);
+    const auto& t0 = level.towerDatas[0].floorDatas;
+    EXPECT_EQ((std::vector<bool>{t0[0].isShowStart, t0[1].isShowStart, t0[2].isShowStart}),
+              (std::vector<bool>{true, true, false}));
+    const auto& floor = level.towerDatas[1].floorDatas[0];
+    EXPECT_EQ(floor.floorPosDatas.at(1).posDataObject.prefixChar, "?");
+    EXPECT_EQ(floor.floorPosDatas.at(1).posDataObject.buffItemId, BuffItemId::Key);
+    EXPECT_EQ(level.towerDatas[1].towerId, 1);
+    EXPECT_EQ(level.towerDatas[1].floorDatas[2].floorId, 2);
+
+    const auto boss = LoadLevelFile(kFixtures + "giant_boss.json", Check());
+    ASSERT_TRUE(boss.ok()) << Joined(boss.errors);
+    const auto& b = boss.levels.at(0).towerDatas.at(2).floorDatas.at(0).floorPosDatas.at(0);
+    EXPECT_EQ(b.posDataObject.objectType, ObjectType::GIANT_BOSS);
+    EXPECT_FLOAT_EQ(b.posDataObject.sizeObject, 2.5f);
+    EXPECT_EQ(b.posDataObject.enemyCharacterId, EnemyCharacterId::A_Boss);
+}
+
+TEST(LevelFile, ListFileTakesInlineLevelsAndFileNames) {
+    const auto r = LoadLevelFile(kFixtures + "targets_list.json", Check());
+    ASSERT_TRUE(r.ok()) << Joined(r.errors);
+    ASSERT_EQ(r.levels.size(), 3u);
+    EXPECT_EQ(r.levels[0].typeLevelTargetWin, TypeLevelTargetWin::SaveGirl);
+    EXPECT_EQ(r.levels[0].name, "targets_list#0");
+    EXPECT_EQ(r.levels[1].name, "castle_weapons");
+    EXPECT_EQ(r.levels[1].towerType, TowerType::Castle);
+    EXPECT_EQ(r.levels[2].typeLevelTargetWin, TypeLevelTargetWin::FindTreasure);
+}
+
+TEST(LevelFile, BrokenListEntryIsLeftOutAndNamed) {
+    json bad = BaseLevel();
+    bad["levelId"] = 2;
+    Record(bad, 1, 0, 0)["posDataObject"]["enemyCharacterId"] = "Hugy";
+    const json list = {{"levelDataScriptables", {BaseLevel(), bad, "no_such_level.json"}}};
+    const auto r = ParseLevelText(list.dump(), kFixtures + "list.json", Check());
+    ASSERT_EQ(r.levels.size(), 1u);
+    ASSERT_EQ(r.errors.size(), 2u) << Joined(r.errors);
+    EXPECT_NE(r.errors[0].find("list.json entry 1: level 2: tower 1, floor 0, record 0"),
+              std::string::npos)
+        << r.errors[0];
+    EXPECT_NE(r.errors[1].find("no_such_level.json: cannot be read"), std::string::npos)
+        << r.errors[1];
+}
+
+TEST(LevelFile, WrittenTextReadsBackAsTheSameLevel) {
+    for (const char* name : {"classic_labels.json", "castle_weapons.json", "ad_placements.json",
+                             "giant_boss.json", "seduce_girls.json"}) {
+        auto first = LoadLevelFile(kFixtures + name, Check());
+        ASSERT_TRUE(first.ok()) << name;
+        first.levels[0].winningMoves = {{1, 0}, {0, 3}};
+        first.levels[0].challengeData = {EnemyCharacterId::Bunny, 5, 250};
+        const std::string text = WriteLevelText(first.levels[0]);
+        const auto again = ParseLevelText(text, name, Check());
+        ASSERT_TRUE(again.ok()) << name << "\n" << Joined(again.errors);
+        EXPECT_EQ(WriteLevelText(again.levels[0]), text) << name;
+        // The written text keeps every authored field of the file.
+        EXPECT_EQ(json::parse(text)["towerDatas"].size(),
+                  first.levels[0].towerDatas.size());
+        EXPECT_EQ(again.levels[0].challengeData.coinReward, 250);
+        EXPECT_EQ(again.levels[0].winningMoves, (std::vector<FloorAddress>{{1, 0}, {0, 3}}));
+    }
+}
+
+TEST(LevelFile, CopiedLevelIsIndependentOfTheAsset) {
+    const auto r = Parse(BaseLevel(), Check());
+    ASSERT_TRUE(r.ok()) << Joined(r.errors);
+    const LevelDataScriptable& asset = r.levels[0];
+    LevelDataScriptable start = asset.Clone("LevelDataStart");
+    LevelDataScriptable current = start.Clone("LevelDataCurrent");
+    current.towerDatas[1].floorDatas[0].floorPosDatas.clear();
+    current.towerDatas[1].floorDatas.erase(current.towerDatas[1].floorDatas.begin() + 1);
+    EXPECT_EQ(asset.towerDatas[1].floorDatas[0].floorPosDatas.size(), 2u);
+    EXPECT_EQ(start.towerDatas[1].floorDatas[0].floorPosDatas.size(), 2u);
+    EXPECT_EQ(start.towerDatas[1].floorDatas.size(), 2u);
+    EXPECT_EQ(current.name, "LevelDataCurrent");
+}
+
+// Each broken rule, with the message it must produce. Every message starts
+// with the file and level.
+TEST(LevelFile, RejectsEachBrokenRuleWithItsPlace) {
+    struct Case {
+        const char* what;
+        std::function<void(json&)> breakIt;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one tower", [](json& l) { l["towerDatas"].erase(1); },
+         "t.json: level 9: towerDatas: a level needs at least two towers, this one has 1"},
+        {"no hero", [](json& l) { Floor(l, 0, 0)["floorPosDatas"] = json::array(); },
+         "t.json: level 9: towerDatas: no PlayerCharacter record"},
+        {"second hero",
+         [](json& l) { Floor(l, 1, 1)["floorPosDatas"].push_back(Rec("PosLeft", "PlayerCharacter")); },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.objectType: a second "
+         "PlayerCharacter"},
+        {"hero off tower 0",
+         [](json& l) {
+             Floor(l, 0, 0)["floorPosDatas"].push_back(
+                 Rec("PosCenter", "EnemyCharacter", {{"enemyCharacterId", "Bunny"}}));
+             Floor(l, 0, 0)["floorPosDatas"].erase(0);
+             Floor(l, 1, 1)["floorPosDatas"].push_back(Rec("PosLeft", "PlayerCharacter"));
+         },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.objectType: the hero starts on "
+         "tower 0"},
+        {"hero not at PosLeft", [](json& l) { Record(l, 0, 0, 0)["posType"] = "PosRight"; },
+         "t.json: level 9: tower 0, floor 0, record 0: posType: the hero stands at PosLeft"},
+        {"hero on a reserve floor",
+         [](json& l) {
+             l["towerDatas"][0]["floorDatas"].push_back(
+                 {{"isShowStart", false}, {"floorPosDatas", Floor(l, 0, 0)["floorPosDatas"]}});
+             Floor(l, 0, 0)["floorPosDatas"] = json::array();
+         },
+         "t.json: level 9: tower 0, floor 1, record 0: posDataObject.objectType: the hero starts on "
+         "a shown floor"},
+        {"enemy at PosLeft", [](json& l) { Record(l, 1, 0, 0)["posType"] = "PosLeft"; },
+         "t.json: level 9: tower 1, floor 0, record 0: posType: PosLeft is the hero's place"},
+        {"position used twice", [](json& l) { Record(l, 1, 0, 1)["posType"] = "PosCenter"; },
+         "t.json: level 9: tower 1, floor 0, record 1: posType: PosCenter is already taken on this "
+         "floor"},
+        {"shown floor above a reserve floor",
+         [](json& l) { Floor(l, 1, 0)["isShowStart"] = false; },
+         "t.json: level 9: tower 1, floor 1: isShowStart: a shown floor stands above a hidden "
+         "reserve floor"},
+        {"weapon pickup of no weapon",
+         [](json& l) { Floor(l, 1, 1)["floorPosDatas"].push_back(Rec("PosRight", "WeaponsItem", {{"value", 2}})); },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.weaponsId: a weapon pickup "
+         "names a weapon, not Null"},
+        {"trap of no look",
+         [](json& l) { Floor(l, 1, 1)["floorPosDatas"].push_back(Rec("PosRight", "ObstacleObject")); },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.obstacleObjectId: a trap names "
+         "its look, not Null"},
+        {"unknown member",
+         [](json& l) { Record(l, 1, 0, 0)["posDataObject"]["enemyCharacterId"] = "Hugy"; },
+         "t.json: level 9: tower 1, floor 0, record 0: enemyCharacterId: unknown EnemyCharacterId "
+         "member \"Hugy\""},
+        {"member as a number", [](json& l) { l["towerType"] = 1; },
+         "t.json: level 9: towerType: expected a TowerType member text, got 1"},
+        {"misspelt field", [](json& l) { Floor(l, 1, 1)["isShowStrat"] = true; },
+         "t.json: level 9: tower 1, floor 1: isShowStrat: unknown field"},
+        {"number as text", [](json& l) { Record(l, 1, 0, 0)["posDataObject"]["value"] = "3"; },
+         "t.json: level 9: tower 1, floor 0, record 0: value: expected a whole number, got \"3\""},
+        {"fractional power", [](json& l) { Record(l, 1, 0, 0)["posDataObject"]["value"] = 2.5; },
+         "t.json: level 9: tower 1, floor 0, record 0: value: expected a whole number, got 2.5"},
+        {"missing kind", [](json& l) { Record(l, 1, 0, 0)["posDataObject"].erase("objectType"); },
+         "t.json: level 9: tower 1, floor 0, record 0: objectType: missing"},
+        {"floorId not its position", [](json& l) { Floor(l, 1, 1)["floorId"] = 0; },
+         "t.json: level 9: tower 1, floor 1: floorId: is 0 but the list position is 1"},
+        {"giant boss tower of two floors",
+         [](json& l) {
+             l["typeLevelTargetWin"] = "KillGiantBoss";
+             Record(l, 1, 1, 0)["posDataObject"]["objectType"] = "GIANT_BOSS";
+         },
+         "t.json: level 9: tower 1: floorDatas: a KillGiantBoss level ends with a tower of one "
+         "floor holding only the GIANT_BOSS"},
+        {"giant boss in another target",
+         [](json& l) {
+             Record(l, 1, 1, 0)["posDataObject"]["objectType"] = "GIANT_BOSS";
+         },
+         "t.json: level 9: tower 1, floor 1, record 0: posDataObject.objectType: a GIANT_BOSS only "
+         "stands in a KillGiantBoss level"},
+        {"giant boss of size 0",
+         [](json& l) {
+             l["typeLevelTargetWin"] = "KillGiantBoss";
+             l["towerDatas"].push_back(
+                 {{"floorDatas",
+                   {{{"floorPosDatas",
+                      {Rec("PosCenter", "GIANT_BOSS",
+                           {{"value", 50}, {"enemyCharacterId", "A_Boss"}, {"sizeObject", 0}})}}}}}});
+         },
+         "t.json: level 9: tower 2, floor 0, record 0: posDataObject.sizeObject: the giant boss "
+         "needs a size above 0"},
+        {"captive-girl level without a girl", [](json& l) { l["typeLevelTargetWin"] = "SaveGirl"; },
+         "t.json: level 9: typeLevelTargetWin: SaveGirl level without a SaveGirl record"},
+        {"treasure at the hero's place",
+         [](json& l) {
+             l["typeLevelTargetWin"] = "FindTreasure";
+             Floor(l, 1, 1)["floorPosDatas"].push_back(Rec("PosLeft", "Treasure"));
+         },
+         "t.json: level 9: tower 1, floor 1, record 1: posType: PosLeft is the hero's place; "
+         "Treasure stands at PosCenter, PosRight or PosLastRight"},
+        {"weapon offer of one entry",
+         [](json& l) { l["weaponsIdAds"] = {{{"weaponsId", "Axe"}, {"value", 5}}}; },
+         "t.json: level 9: weaponsIdAds: a weapon offer has exactly two entries, this one has 1"},
+        {"winning move off the board", [](json& l) { l["winningMoves"] = {{1, 0}, {2, 0}}; },
+         "t.json: level 9: winningMoves: move 1 [2, 0] is not a floor of this level"},
+        {"winning move not a pair", [](json& l) { l["winningMoves"] = {{1, 0, 0}}; },
+         "t.json: level 9: winningMoves: move 0 is not a [tower, floor] pair: [1,0,0]"},
+    };
+    for (const auto& c : cases) {
+        json level = BaseLevel();
+        c.breakIt(level);
+        const auto r = Parse(level, Check());
+        EXPECT_TRUE(r.levels.empty()) << c.what;
+        bool found = false;
+        for (const auto& e : r.errors) found = found || e.find(c.message) == 0;
+        EXPECT_TRUE(found) << c.what << ": expected\n  " << c.message << "\ngot\n"
+                           << Joined(r.errors);
+    }
+    // The unbroken level passes, so every rejection above is the rule's doing.
+    EXPECT_TRUE(Parse(BaseLevel(), Check()).ok());
+}
+
+TEST(LevelFile, RejectsNonLevelText) {
+    EXPECT_EQ(ParseLevelText("{\"towerDatas\": [", "a.json", Check()).errors.at(0),
+              "a.json: not valid JSON");
+    EXPECT_EQ(ParseLevelText("[1, 2]", "a.json", Check()).errors.at(0),
+              "a.json: expected a level or a level list object");
+    EXPECT_FALSE(LoadLevelFile(kFixtures + "missing.json", Check()).ok());
+}
+
+TEST(LevelFile, RecordWithoutTemplateIsRejected) {
+    ObjectTemplateList templates = Registry();
+    auto& enemies = templates.enemyChracterTemplate;
+    std::erase_if(enemies, [](const ObjectTemplate& t) { return t.name == "EnemyCharacter_Huggy"; });
+    templates.girlSaveTargetTemplate.clear();
+    LevelCheck check;
+    check.templates = &templates;
+
+    json level = BaseLevel();
+    Floor(level, 1, 1)["floorPosDatas"].push_back(Rec("PosRight", "SaveGirl"));
+    const auto r = Parse(level, check);
+    EXPECT_TRUE(r.levels.empty());
+    EXPECT_EQ(Joined(r.errors),
+              "t.json: level 9: tower 1, floor 0, record 0: posDataObject: no template "
+              "\"EnemyCharacter_Huggy\" in enemyChracterTemplate\n"
+              "t.json: level 9: tower 1, floor 1, record 1: posDataObject: girlSaveTargetTemplate is "
+              "empty\n");
+    // The name check is exact: a look-alike name does not count.
+    templates.enemyChracterTemplate.push_back({"enemycharacter_Huggy", "x.json"});
+    EXPECT_FALSE(Parse(BaseLevel(), check).ok());
+    templates.enemyChracterTemplate.push_back({"EnemyCharacter_Huggy", "x.json"});
+    EXPECT_TRUE(Parse(BaseLevel(), check).ok());
+}
+
+TEST(LevelFile, CampaignContentNeedsMovesAndSafeTowerShapes) {
+    json level = BaseLevel();
+    EXPECT_TRUE(Parse(level, Check()).ok());
+    auto r = Parse(level, Check(true));
+    ASSERT_EQ(r.errors.size(), 1u) << Joined(r.errors);
+    EXPECT_EQ(r.errors[0], "t.json: level 9: winningMoves: a shipped level carries its winning moves");
+
+    // Ground floor shown as the only shown floor of a tower to conquer, with a
+    // reserve floor above: allowed in general, refused for shipped content.
+    level["winningMoves"] = {{1, 0}, {1, 1}};
+    Floor(level, 1, 1)["isShowStart"] = false;
+    EXPECT_TRUE(Parse(level, Check()).ok());
+    r = Parse(level, Check(true));
+    ASSERT_EQ(r.errors.size(), 1u) << Joined(r.errors);
+    EXPECT_EQ(r.errors[0].rfind("t.json: level 9: tower 1, floor 0: isShowStart: a tower to "
+                                "conquer must not show only its ground floor",
+                                0),
+              0u)
+        << r.errors[0];
+
+    // The hero's own tower may have that shape: it is never conquered.
+    level = BaseLevel();
+    level["winningMoves"] = {{1, 0}, {1, 1}};
+    level["towerDatas"][0]["floorDatas"].push_back({{"isShowStart", false}});
+    EXPECT_TRUE(Parse(level, Check(true)).ok()) << Joined(Parse(level, Check(true)).errors);
+}
+
+TEST(LevelFile, BoardRoomIsCheckedWhenGiven) {
+    LevelCheck check = Check();
+    check.maxTowers = 2;
+    check.maxFloorsPerTower = 1;
+    const auto r = Parse(BaseLevel(), check);
+    ASSERT_EQ(r.errors.size(), 1u) << Joined(r.errors);
+    EXPECT_EQ(r.errors[0], "t.json: level 9: tower 1: floorDatas: the board's towers have 1 floor "
+                           "slots, this tower has 2 floors");
+}
