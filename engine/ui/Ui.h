@@ -7,6 +7,10 @@
 // the parent's rectangle each frame (UiSystem::Layout). The object's
 // Transform supplies local scale, z rotation and an extra position offset
 // (what tweens move); anchoredPosition is the laid-out position.
+//
+// Frame wiring (app): after Input::BeginFrame, UiSystem::ProcessInput(framebuffer)
+// delivers presses and clicks; inside the renderer's frame, after the world,
+// UiSystem::Render draws every canvas on the UI sorting layer.
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +103,10 @@ public:
     virtual void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const = 0;
 };
 
+// A flat or rounded rectangle, or a vector sprite fitted to the rectangle.
+// Fills: Horizontal shows the first fillAmount of the width (a sprite is
+// squeezed into it); Radial360 shows a pie of fillAmount inscribed in the
+// rectangle, in the image's colour.
 class Image : public Graphic {
 public:
     enum class FillMethod { None, Horizontal, Radial360 };
