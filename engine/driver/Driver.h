@@ -73,7 +73,11 @@ public:
     // Game-specific steps ("dragHero", ...). Replaces a step of that name.
     static void RegisterStep(const std::string& name, StepHandler handler);
     // An extra top-level report member; fn returns its JSON text. "events"
-    // is filled this way by analytics (an empty list until then).
+    // is filled this way by analytics (an empty list until then), one entry
+    // per event in order, e.g.
+    //   {"service": "analytics", "name": "level_start",
+    //    "parameters": [{"name": "level", "type": "int", "value": 3}], "time": 1.5}
+    // A section whose text is not JSON shows as null, with an error logged.
     static void AddReportSection(const std::string& name, std::function<std::string()> jsonText);
     static void RemoveReportSection(const std::string& name);
 
