@@ -6,6 +6,10 @@
 // Script: {"seed": 7, "steps": [{"wait": 1.5}, {"tap": "Canvas/Play"}, {"dump": ["Canvas/Coins"]}]}
 // Every input step runs one frame after feeding its event, so the game sees
 // each press and release in a frame of its own.
+// A dumped node: path, frame, time, active (in hierarchy), activeSelf,
+// position (world), localPosition, scale (local), childCount, text (from a
+// DescribedInReport component, else null), component type names, and the
+// fields each DescribedInReport component chose to show.
 #include <cstdint>
 #include <functional>
 #include <optional>
