@@ -28,6 +28,9 @@ struct TemplateListAsset {
 
 class ObjectTemplateList {
 public:
+    // The play scene's registry, set by whoever loads it.
+    static ObjectTemplateList* instance;
+
     std::optional<ObjectTemplate> floorTemplate;
     std::optional<ObjectTemplate> tower_1_FloorTemplate;
     std::optional<ObjectTemplate> towerBossDestroyTemplate;
