@@ -37,4 +37,16 @@ public:
 
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
 
+// Native: a SQLite database at path, created when missing, one row per key;
+// every write is its own transaction, synced to disk before it returns.
+// Returns null and logs an error when the file cannot be opened or is not a
+// preference database. (Web: always null.)
+std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& path);
+// Web: the browser's localStorage under a key prefix. (Native: always null.)
+std::unique_ptr<PreferenceStore> MakeLocalStoragePreferenceStore();
+// The platform's persistent store: "preferences.sqlite" in the user data
+// folder natively, localStorage on the web. Null, with an error logged, on
+// failure.
+std::unique_ptr<PreferenceStore> MakePersistentPreferenceStore();
+
 }  // namespace tb

@@ -1,0 +1,271 @@
+#include "engine/anim/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace tb {
+namespace {
+
+struct LibraryState {
+    std::map<std::string, std::shared_ptr<AnimatorController>> controllers;
+    std::function<std::optional<std::string>(const std::string&)> loader;
+};
+LibraryState& lib() {
+    static LibraryState s;
+    return s;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+glm::vec3 sample(const std::vector<VectorKey>& keys, float t) {
+    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].time) {
+            const auto& a = keys[i - 1];
+            const auto& b = keys[i];
+            float s = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1.0f;
+            return a.value + (b.value - a.value) * s;
+        }
+    return keys.back().value;
+}
+
+bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
+    if (!j.is_array()) return false;
+    for (auto& k : j) {
+        if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_array() || k[1].size() != 3) return false;
+        out.push_back({k[0].get<float>(), {k[1][0].get<float>(), k[1][1].get<float>(), k[1][2].get<float>()}});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const VectorKey& a, const VectorKey& b) { return a.time < b.time; });
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<AnimationClip> AnimatorController::Find(std::string_view clip) const {
+    for (auto& c : clips)
+        if (c->name == clip) return c;
+    return nullptr;
+}
+
+std::optional<AnimatorController> AnimatorController::FromJson(const std::string& name, const std::string& text,
+                                                               std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<AnimatorController> {
+        if (error) *error = "animator " + name + ": " + why;
+        return std::nullopt;
+    };
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_array())
+        return fail("expected an object with a \"clips\" list");
+    AnimatorController c;
+    c.name = name;
+    for (auto& jc : j["clips"]) {
+        if (!jc.is_object() || !jc.contains("name") || !jc["name"].is_string()) return fail("a clip without a name");
+        auto clip = std::make_shared<AnimationClip>();
+        clip->name = jc["name"].get<std::string>();
+        const std::string where = "clip " + clip->name + ": ";
+        if (!jc.contains("length") || !jc["length"].is_number() || jc["length"].get<float>() <= 0)
+            return fail(where + "length must be a positive number");
+        clip->length = jc["length"].get<float>();
+        clip->wrapMode = jc.value("loop", false) ? WrapMode::Loop : WrapMode::Once;
+        if (jc.contains("events")) {
+            if (!jc["events"].is_array()) return fail(where + "events must be a list");
+            for (auto& e : jc["events"]) {
+                if (!e.is_object() || !e.contains("function") || !e.contains("time") || !e["time"].is_number())
+                    return fail(where + "an event needs function and time");
+                AnimationEvent ev{e["function"].get<std::string>(), e["time"].get<float>(), e.value("parameter", "")};
+                if (ev.time < 0 || ev.time > clip->length + 1e-4f) return fail(where + "event time outside the clip");
+                clip->events.push_back(ev);
+            }
+        }
+        if (jc.contains("tracks")) {
+            if (!jc["tracks"].is_object()) return fail(where + "tracks must be an object of bones");
+            for (auto& [bone, jt] : jc["tracks"].items()) {
+                BoneTrack t;
+                for (const char* field : {"position", "rotation", "scale"}) {
+                    if (!jt.contains(field)) continue;
+                    auto& keys = field[0] == 'p' ? t.position : field[0] == 'r' ? t.rotation : t.scale;
+                    if (!readKeys(jt[field], keys)) return fail(where + "bad " + field + " keys of bone " + bone);
+                }
+                clip->tracks[bone] = std::move(t);
+            }
+        }
+        c.clips.push_back(std::move(clip));
+    }
+    return c;
+}
+
+std::shared_ptr<AnimatorController> AnimationLibrary::Get(const std::string& name) {
+    auto& s = lib();
+    auto it = s.controllers.find(name);
+    if (it != s.controllers.end()) return it->second;
+    std::optional<std::string> text =
+        s.loader ? s.loader(name) : readFile("content/anim/" + name + ".json");
+    if (!text) {
+        log::Error("animator " + name + ": no such controller");
+        return nullptr;
+    }
+    std::string error;
+    auto c = AnimatorController::FromJson(name, *text, &error);
+    if (!c) {
+        log::Error(error);
+        return nullptr;
+    }
+    auto shared = std::make_shared<AnimatorController>(std::move(*c));
+    s.controllers[name] = shared;
+    return shared;
+}
+
+void AnimationLibrary::SetLoader(std::function<std::optional<std::string>(const std::string&)> loader) {
+    lib().loader = std::move(loader);
+    lib().controllers.clear();
+}
+void AnimationLibrary::Clear() { lib().controllers.clear(); }
+
+// --- Animator -----------------------------------------------------------------
+
+bool Animator::HasState(std::string_view state) const { return controller && controller->Find(state); }
+
+void Animator::CrossFade(std::string_view state, float normalizedTransition, int layer, float normalizedTime) {
+    auto clip = controller ? controller->Find(state) : nullptr;
+    if (!clip) return;  // an unknown state plays nothing new
+    size_t index = layer < 0 ? 0 : static_cast<size_t>(layer);
+    if (index >= layers_.size()) layers_.resize(index + 1);
+    Layer& l = layers_[index];
+    l.previous = l.current;
+    l.current = StatePlay{clip, std::clamp(normalizedTime, 0.0f, 1.0f) * clip->length};
+    l.fadeLength = std::max(0.0f, normalizedTransition) * clip->length;
+    l.fade = 0;
+    l.name = clip->name;
+    applyPose();
+}
+
+void Animator::CrossFadeInFixedTime(std::string_view state, float seconds, int layer, bool loop) {
+    auto clip = controller ? controller->Find(state) : nullptr;
+    if (!clip) return;
+    CrossFade(state, clip->length > 0 ? seconds / clip->length : 0, layer, 0);
+    Layer& l = layers_[static_cast<size_t>(std::max(0, layer))];
+    l.current.hasOverride = true;
+    l.current.loopOverride = loop;
+}
+
+const std::string& Animator::currentState(int layer) const {
+    static const std::string none;
+    if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return none;
+    return layers_[static_cast<size_t>(layer)].name;
+}
+
+float Animator::normalizedTime(int layer) const {
+    if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return 0;
+    auto& s = layers_[static_cast<size_t>(layer)].current;
+    return s.clip ? s.time / s.clip->length : 0;
+}
+
+bool Animator::loops(const StatePlay& s) const {
+    return s.hasOverride ? s.loopOverride : s.clip->wrapMode == WrapMode::Loop;
+}
+
+bool Animator::isPlaying(int layer) const {
+    if (layer < 0 || static_cast<size_t>(layer) >= layers_.size()) return false;
+    auto& s = layers_[static_cast<size_t>(layer)].current;
+    return s.clip && (loops(s) || s.time < s.clip->length);
+}
+
+void Animator::fireEvents(const StatePlay& s, float from, float to) {
+    for (auto& e : s.clip->events) {
+        if (e.time > from && e.time <= to) {
+            ++eventsFired_;
+            MessageArg arg;
+            arg.text = e.stringParameter;
+            gameObject()->SendMessage(e.functionName, arg);
+        }
+    }
+}
+
+void Animator::Update() {
+    const float dt = Time::deltaTime() * speed;
+    for (auto& l : layers_) {
+        for (StatePlay* s : {&l.current, &l.previous}) {
+            if (!s->clip) continue;
+            float before = s->time;
+            s->time += dt;
+            if (s == &l.current) {
+                if (before == 0 && s->time > 0) fireEvents(*s, -1.0f, 0.0f);  // events at the very start
+                fireEvents(*s, before, std::min(s->time, s->clip->length));
+            }
+            if (s->time >= s->clip->length) {
+                if (loops(*s)) {
+                    s->time = std::fmod(s->time, s->clip->length);
+                    if (s == &l.current) fireEvents(*s, -1.0f, s->time);
+                } else {
+                    s->time = s->clip->length;
+                }
+            }
+        }
+        if (l.previous.clip) {
+            l.fade += dt;
+            if (l.fade >= l.fadeLength) l.previous = StatePlay{};
+        }
+    }
+    applyPose();
+}
+
+Transform* Animator::bone(const std::string& name) {
+    auto it = bones_.find(name);
+    if (it != bones_.end()) return it->second.get();
+    // Depth-first search by name under the animator's object.
+    std::vector<Transform*> stack{&transform()};
+    Transform* found = nullptr;
+    while (!stack.empty() && !found) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (t->gameObject()->name() == name) found = t;
+        for (int i = t->childCount() - 1; i >= 0; --i) stack.push_back(t->GetChild(i));
+    }
+    bones_[name] = found;
+    return found;
+}
+
+void Animator::applyPose() {
+    for (auto& l : layers_) {
+        if (!l.current.clip) continue;
+        float w = (l.previous.clip && l.fadeLength > 0) ? std::clamp(l.fade / l.fadeLength, 0.0f, 1.0f) : 1.0f;
+        for (auto& [name, track] : l.current.clip->tracks) {
+            Transform* t = bone(name);
+            if (!t) continue;
+            const BoneTrack* prev = nullptr;
+            if (w < 1.0f) {
+                auto pit = l.previous.clip->tracks.find(name);
+                if (pit != l.previous.clip->tracks.end()) prev = &pit->second;
+            }
+            auto blend = [&](const std::vector<VectorKey>& cur, const std::vector<VectorKey>* old, glm::vec3 now) {
+                glm::vec3 v = sample(cur, l.current.time);
+                if (old && !old->empty()) v = sample(*old, l.previous.time) * (1 - w) + v * w;
+                else if (w < 1.0f) v = now * (1 - w) + v * w;
+                return v;
+            };
+            if (!track.position.empty())
+                t->SetLocalPosition(blend(track.position, prev ? &prev->position : nullptr, t->localPosition()));
+            if (!track.rotation.empty())
+                t->SetLocalEulerAngles(blend(track.rotation, prev ? &prev->rotation : nullptr, t->localEulerAngles()));
+            if (!track.scale.empty())
+                t->SetLocalScale(blend(track.scale, prev ? &prev->scale : nullptr, t->localScale()));
+        }
+    }
+}
+
+}  // namespace tb

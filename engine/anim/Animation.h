@@ -1,0 +1,114 @@
+#pragma once
+// Clip animation: clips with lengths, wrap modes, events and bone tracks,
+// grouped in controllers loaded from content, played by an Animator with
+// cross-fades. Clips are shared by every animator of a controller, so a
+// wrap-mode change holds for all of them.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Behaviour.h"
+
+namespace tb {
+
+enum class WrapMode { Once, Loop };
+
+struct AnimationEvent {
+    std::string functionName;
+    float time = 0;  // seconds from the clip's start
+    std::string stringParameter;
+};
+
+struct VectorKey {
+    float time = 0;
+    glm::vec3 value{0.0f};
+};
+
+struct BoneTrack {
+    std::vector<VectorKey> position, rotation, scale;  // local values; empty = untouched
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 1.0f;
+    WrapMode wrapMode = WrapMode::Once;
+    std::vector<AnimationEvent> events;
+    std::map<std::string, BoneTrack> tracks;  // bone name -> keys
+};
+
+struct AnimatorController {
+    std::string name;
+    std::vector<std::shared_ptr<AnimationClip>> clips;  // controller order
+    std::shared_ptr<AnimationClip> Find(std::string_view clip) const;
+    // Parses {"clips": [...]}; errors name the controller and the clip.
+    static std::optional<AnimatorController> FromJson(const std::string& name, const std::string& text,
+                                                      std::string* error);
+};
+
+class AnimationLibrary {
+public:
+    // Loaded once per name and shared; null (with a log error) when missing or broken.
+    static std::shared_ptr<AnimatorController> Get(const std::string& name);
+    // Where controller texts come from (default: content/anim/<name>.json).
+    static void SetLoader(std::function<std::optional<std::string>(const std::string&)> loader);
+    static void Clear();
+};
+
+class Animator : public Behaviour {
+public:
+    std::shared_ptr<AnimatorController> controller;
+    float speed = 1.0f;
+
+    // Blends from the current pose into state over normalizedTransition of
+    // the new state's length, starting it at normalizedTime. layer -1: any.
+    void CrossFade(std::string_view state, float normalizedTransition, int layer = -1, float normalizedTime = 0);
+    // The same with the blend given in seconds (the skeletal runtime's mix).
+    void CrossFadeInFixedTime(std::string_view state, float seconds, int layer = 0, bool loop = false);
+    void Play(std::string_view state) { CrossFade(state, 0); }
+
+    bool HasState(std::string_view state) const;
+    const std::string& currentState(int layer = 0) const;
+    float normalizedTime(int layer = 0) const;
+    bool isPlaying(int layer = 0) const;
+    // Events fired so far (tests and the driver report read them).
+    int eventsFired() const { return eventsFired_; }
+
+    void Update() override;
+
+private:
+    struct StatePlay {
+        std::shared_ptr<AnimationClip> clip;
+        float time = 0;
+        bool loopOverride = false;  // skeletal tracks choose per play
+        bool hasOverride = false;
+    };
+    struct Layer {
+        StatePlay current, previous;
+        float fade = 0, fadeLength = 0;
+        std::string name;
+    };
+    void applyPose();
+    void fireEvents(const StatePlay& s, float from, float to);
+    Transform* bone(const std::string& name);
+    bool loops(const StatePlay& s) const;
+
+    std::vector<Layer> layers_{1};
+    std::map<std::string, Ref<Transform>> bones_;
+    int eventsFired_ = 0;
+};
+
+// The skeletal figure's runtime: tracks with a mix duration, over the same clips.
+class SkeletonAnimation : public Animator {
+public:
+    void SetAnimation(int track, std::string_view name, bool loop, float mixDuration) {
+        CrossFadeInFixedTime(name, mixDuration, track, loop);
+    }
+};
+
+}  // namespace tb

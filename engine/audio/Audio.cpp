@@ -1,0 +1,273 @@
+#include "engine/audio/Audio.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/audio/AudioOutput.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace tb {
+
+namespace {
+
+struct OneShot {
+    int voice = -1;
+    AudioSource* owner = nullptr;
+    std::shared_ptr<AudioClip> clip;  // kept alive while it sounds
+    float scale = 1.0f;
+    std::uint64_t serial = 0;
+};
+
+struct State {
+    std::unique_ptr<audio::Output> out;
+    // Bumped with every output opened; clips and sources remake their
+    // buffers and voices when theirs belong to an older one.
+    unsigned generation = 0;
+    float master = 1.0f;
+    std::vector<OneShot> pool;
+    std::uint64_t serial = 0;
+};
+
+// Never destroyed: clips and sources may outlive static destruction order.
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+void open(std::unique_ptr<audio::Output> out) {
+    State& s = state();
+    s.pool.clear();
+    s.out.reset();
+    s.out = std::move(out);
+    ++s.generation;
+    s.out->SetMasterGain(s.master);
+}
+
+void openSilent(const char* why) {
+    open(audio::MakeSilentOutput());
+    log::Info(std::string("Audio: output is silent (") + why + ")");
+}
+
+audio::Output& output() {
+    State& s = state();
+    if (!s.out) openSilent("no output opened");
+    return *s.out;
+}
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+}  // namespace
+
+// ---- Audio ----
+
+void Audio::Init(Mode mode) {
+    if (mode == Mode::Silent) {
+        openSilent("headless");
+        return;
+    }
+    std::string why;
+    if (auto al = audio::MakeOpenALOutput(&why)) {
+        open(std::move(al));
+        log::Info("Audio: OpenAL output");
+    } else {
+        openSilent(why.c_str());
+    }
+}
+
+void Audio::Shutdown() {
+    State& s = state();
+    s.pool.clear();
+    s.out.reset();
+    ++s.generation;
+}
+
+bool Audio::silent() { return output().silent(); }
+const char* Audio::outputName() { return output().name(); }
+
+void Audio::Update(float unscaledDelta) {
+    audio::Output& out = output();
+    out.Advance(unscaledDelta);
+    for (OneShot& o : state().pool) {
+        if (o.owner && !out.Playing(o.voice)) {
+            out.Stop(o.voice);
+            o.owner = nullptr;
+            o.clip.reset();
+        }
+    }
+}
+
+int Audio::HookIntoEngine() {
+    return Engine::Get().AddHook(FramePhase::BeginFrame, [](float dt) { Audio::Update(dt); });
+}
+
+void Audio::SetMasterVolume(float volume) {
+    state().master = clamp01(volume);
+    output().SetMasterGain(state().master);
+}
+float Audio::masterVolume() { return state().master; }
+
+int Audio::busyOneShotVoices() {
+    audio::Output& out = output();
+    int n = 0;
+    for (const OneShot& o : state().pool)
+        if (o.owner && out.Playing(o.voice)) ++n;
+    return n;
+}
+
+// ---- AudioClip ----
+
+AudioClip::AudioClip(std::string name, audio::PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
+
+AudioClip::~AudioClip() {
+    State& s = state();
+    if (buffer_ && generation_ == s.generation && s.out) s.out->DestroyBuffer(buffer_);
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, audio::PcmData pcm) {
+    return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(pcm)));
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::string& path, std::string* error) {
+    auto pcm = audio::ReadWavFile(path, error);
+    if (!pcm) return nullptr;
+    return FromPcm(std::move(name), std::move(*pcm));
+}
+
+unsigned AudioClip::buffer() {
+    audio::Output& out = output();
+    if (generation_ != state().generation) {
+        buffer_ = out.CreateBuffer(pcm_);
+        generation_ = state().generation;
+    }
+    return buffer_;
+}
+
+// ---- AudioSource ----
+
+AudioSource::AudioSource() = default;
+
+AudioSource::~AudioSource() {
+    Stop();
+    if (voice_ >= 0 && generation_ == state().generation && state().out) state().out->DestroyVoice(voice_);
+}
+
+int AudioSource::voice() {
+    audio::Output& out = output();
+    if (generation_ != state().generation || voice_ < 0) {
+        voice_ = out.CreateVoice();
+        generation_ = state().generation;
+    }
+    return voice_;
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    if (voice_ >= 0 && generation_ == state().generation) output().SetLoop(voice_, loop);
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = clamp01(volume);
+    audio::Output& out = output();
+    if (voice_ >= 0 && generation_ == state().generation) out.SetGain(voice_, volume_);
+    for (OneShot& o : state().pool)
+        if (o.owner == this) out.SetGain(o.voice, volume_ * o.scale);
+}
+
+void AudioSource::Play() {
+    // Restarts the source's own voice; its one-shots go on.
+    if (voice_ >= 0 && generation_ == state().generation) output().Stop(voice_);
+    playingClip_.reset();
+    // A source on a hidden object, or a disabled one, is not heard.
+    if (!clip_ || (gameObject() && !isActiveAndEnabled())) return;
+    const unsigned buffer = clip_->buffer();
+    const int v = voice();
+    if (!buffer || v < 0) return;
+    playingClip_ = clip_;
+    output().Start(v, buffer, loop_, volume_);
+}
+
+void AudioSource::Stop() {
+    State& s = state();
+    if (!s.out) return;
+    if (voice_ >= 0 && generation_ == s.generation) s.out->Stop(voice_);
+    playingClip_.reset();
+    for (OneShot& o : s.pool) {
+        if (o.owner != this) continue;
+        s.out->Stop(o.voice);
+        o.owner = nullptr;
+        o.clip.reset();
+    }
+}
+
+void AudioSource::PlayOneShot(float volumeScale) { PlayOneShot(clip_, volumeScale); }
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+    if (!clip || (gameObject() && !isActiveAndEnabled())) return;
+    audio::Output& out = output();
+    State& s = state();
+    const unsigned buffer = clip->buffer();
+    if (!buffer) return;
+
+    // A free voice, a new one while the pool is short, else the oldest.
+    OneShot* slot = nullptr;
+    for (OneShot& o : s.pool)
+        if (!o.owner || !out.Playing(o.voice)) {
+            slot = &o;
+            break;
+        }
+    if (!slot && int(s.pool.size()) < Audio::kOneShotVoices) {
+        const int v = out.CreateVoice();
+        if (v >= 0) {
+            s.pool.push_back({});
+            slot = &s.pool.back();
+            slot->voice = v;
+        }
+    }
+    if (!slot) {
+        if (s.pool.empty()) return;
+        slot = &*std::min_element(s.pool.begin(), s.pool.end(),
+                                  [](const OneShot& a, const OneShot& b) { return a.serial < b.serial; });
+    }
+    out.Stop(slot->voice);
+    slot->owner = this;
+    slot->clip = std::move(clip);
+    slot->scale = volumeScale < 0.0f ? 0.0f : volumeScale;
+    slot->serial = ++s.serial;
+    out.Start(slot->voice, buffer, false, volume_ * slot->scale);
+    ++oneShotsStarted_;
+}
+
+bool AudioSource::isPlaying() const {
+    const State& s = state();
+    if (!s.out) return false;
+    if (voice_ >= 0 && generation_ == s.generation && s.out->Playing(voice_)) return true;
+    return activeOneShots() > 0;
+}
+
+float AudioSource::time() const {
+    const State& s = state();
+    if (!s.out || voice_ < 0 || generation_ != s.generation) return 0.0f;
+    return s.out->Offset(voice_);
+}
+
+int AudioSource::activeOneShots() const {
+    const State& s = state();
+    if (!s.out) return 0;
+    int n = 0;
+    for (const OneShot& o : s.pool)
+        if (o.owner == this && s.out->Playing(o.voice)) ++n;
+    return n;
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+}  // namespace tb

@@ -1,0 +1,116 @@
+#pragma once
+// Sound output: clips, sources on scene objects, and the output device.
+//
+// Output is OpenAL when a device opens; otherwise (and always in headless
+// runs) a silent output that keeps the same observable state, so tests and
+// the driver see what would be heard: what plays, loops, volumes, and clips
+// that end after their length. Call Audio::Update once per frame with the
+// unscaled frame time.
+#include <memory>
+#include <string>
+
+#include "engine/audio/Wav.h"
+#include "engine/core/Behaviour.h"
+
+namespace tb {
+
+class AudioClip {
+public:
+    static std::shared_ptr<AudioClip> FromPcm(std::string name, audio::PcmData pcm);
+    // Reads a WAV file; nothing (and error set, naming the file) when it is bad.
+    static std::shared_ptr<AudioClip> Load(std::string name, const std::string& path, std::string* error = nullptr);
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    const std::string& name() const { return name_; }
+    float length() const { return float(pcm_.seconds()); }
+    int channels() const { return pcm_.channels; }
+    int frequency() const { return pcm_.sampleRate; }
+    std::size_t samples() const { return pcm_.frames(); }
+
+    // Output side: the clip's buffer on the current output, made on first use.
+    unsigned buffer();
+
+private:
+    AudioClip(std::string name, audio::PcmData pcm);
+    std::string name_;
+    audio::PcmData pcm_;
+    unsigned buffer_ = 0;
+    unsigned generation_ = 0;
+};
+
+class AudioSource : public Behaviour {
+public:
+    AudioSource();
+    ~AudioSource() override;
+
+    const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+    void SetClip(std::shared_ptr<AudioClip> clip);
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop);
+    // 0..1; applies to what is playing now as well.
+    float volume() const { return volume_; }
+    void SetVolume(float volume);
+    // Starts the clip when the source is enabled (scene content sets it).
+    bool playOnAwake = false;
+
+    // Plays the clip from the start on the source's own voice (restarts it;
+    // one-shots still sounding go on).
+    void Play();
+    // Stops the source's own voice and its one-shots.
+    void Stop();
+    // The clip once on a voice of the shared pool; sounds already playing,
+    // this source's own included, go on. No clip given: the source's clip.
+    void PlayOneShot(float volumeScale = 1.0f);
+    void PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale = 1.0f);
+
+    // The source's own voice or any of its one-shots is sounding.
+    bool isPlaying() const;
+    // Seconds into the clip on the source's own voice (0 when stopped).
+    float time() const;
+    // One-shots of this source still sounding, and started in all.
+    int activeOneShots() const;
+    int oneShotsStarted() const { return oneShotsStarted_; }
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    int voice();
+    void releaseVoice();
+    std::shared_ptr<AudioClip> clip_;
+    std::shared_ptr<AudioClip> playingClip_;
+    bool loop_ = false;
+    float volume_ = 1.0f;
+    int voice_ = -1;
+    unsigned generation_ = 0;
+    int oneShotsStarted_ = 0;
+};
+
+class Audio {
+public:
+    enum class Mode { Auto, Silent };
+    // Auto: OpenAL when a device opens, else silent. Headless runs pass Silent.
+    // Replaces any output already open (what was playing stops).
+    static void Init(Mode mode);
+    static void Shutdown();
+    // Without Init, the first use opens the silent output.
+    static bool silent();
+    static const char* outputName();
+
+    // Once per frame with the unscaled frame time (ends clips on the silent output,
+    // frees finished one-shot voices).
+    static void Update(float unscaledDelta);
+    // Calls Update from the engine's begin-frame phase; returns the hook id.
+    static int HookIntoEngine();
+
+    static void SetMasterVolume(float volume);
+    static float masterVolume();
+
+    // One-shot voices shared by every source; the oldest is reused when all are busy.
+    static constexpr int kOneShotVoices = 24;
+    static int busyOneShotVoices();
+};
+
+}  // namespace tb

@@ -1,0 +1,468 @@
+#include "engine/physics/Physics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace tb {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct World {
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    std::array<std::uint32_t, 32> ignore{};  // bit b of ignore[a]
+    std::vector<Ref<Rigidbody>> bodies;
+    std::vector<Ref<Collider>> colliders;
+    std::vector<Ref<PointJoint>> joints;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> contacts;  // by registration ids
+    int hook = 0;
+};
+World& world() {
+    static World w;
+    return w;
+}
+
+template <class T>
+void addOnce(std::vector<Ref<T>>& list, T* item) {
+    for (auto& r : list)
+        if (r.get() == item) return;
+    list.emplace_back(item);
+}
+template <class T>
+void removeItem(std::vector<Ref<T>>& list, T* item) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<T>& r) { return !r || r.get() == item; }),
+               list.end());
+}
+
+float zAngle(const Transform& t) { return t.eulerAngles().z; }
+void setZAngle(Transform& t, float deg) {
+    glm::vec3 e = t.eulerAngles();
+    t.SetEulerAngles({e.x, e.y, deg});
+}
+
+glm::vec2 rotate(const glm::vec2& v, float deg) {
+    float r = deg * kPi / 180.0f, c = std::cos(r), s = std::sin(r);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+float cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; }
+
+bool usable(const Behaviour* b) { return b && b->isActiveAndEnabled(); }
+
+struct Shape {
+    Collider* collider;
+    Rigidbody* body;
+    bool circle;
+    glm::vec2 center;
+    glm::vec2 half;  // box half extents
+    float radius;
+    float angle;
+    glm::vec2 min, max;  // bounds
+};
+
+Shape shapeOf(Collider* c) {
+    Shape s{};
+    s.collider = c;
+    s.body = c->attachedRigidbody();
+    Transform& t = c->transform();
+    glm::vec3 ls = t.lossyScale();
+    s.center = glm::vec2(t.TransformPoint(glm::vec3(c->offset, 0.0f)));
+    s.angle = zAngle(t);
+    if (auto* circle = dynamic_cast<CircleCollider*>(c)) {
+        s.circle = true;
+        s.radius = circle->radius * std::max(std::fabs(ls.x), std::fabs(ls.y));
+        s.min = s.center - glm::vec2(s.radius);
+        s.max = s.center + glm::vec2(s.radius);
+    } else {
+        auto* box = static_cast<BoxCollider*>(c);
+        s.half = glm::abs(box->size * glm::vec2(ls)) * 0.5f;
+        glm::vec2 ax = rotate({s.half.x, 0}, s.angle), ay = rotate({0, s.half.y}, s.angle);
+        glm::vec2 ext = glm::abs(ax) + glm::abs(ay);
+        s.min = s.center - ext;
+        s.max = s.center + ext;
+    }
+    return s;
+}
+
+struct Contact {
+    glm::vec2 normal;  // a -> b
+    float depth;
+    glm::vec2 point;
+};
+
+bool circleCircle(const Shape& a, const Shape& b, Contact& out) {
+    glm::vec2 d = b.center - a.center;
+    float dist = glm::length(d), r = a.radius + b.radius;
+    if (dist >= r) return false;
+    out.normal = dist > 1e-6f ? d / dist : glm::vec2(0, 1);
+    out.depth = r - dist;
+    out.point = a.center + out.normal * a.radius;
+    return true;
+}
+
+bool circleBox(const Shape& circle, const Shape& box, Contact& out) {  // normal circle -> box
+    glm::vec2 local = rotate(circle.center - box.center, -box.angle);
+    glm::vec2 clamped = glm::clamp(local, -box.half, box.half);
+    bool inside = clamped == local;
+    glm::vec2 n;
+    float depth;
+    if (inside) {
+        float dx = box.half.x - std::fabs(local.x), dy = box.half.y - std::fabs(local.y);
+        if (dx < dy) {
+            n = {local.x > 0 ? -1.0f : 1.0f, 0};
+            depth = dx + circle.radius;
+        } else {
+            n = {0, local.y > 0 ? -1.0f : 1.0f};
+            depth = dy + circle.radius;
+        }
+    } else {
+        glm::vec2 d = clamped - local;
+        float dist = glm::length(d);
+        if (dist >= circle.radius) return false;
+        n = dist > 1e-6f ? d / dist : glm::vec2(0, 1);
+        depth = circle.radius - dist;
+    }
+    out.normal = rotate(n, box.angle);
+    out.depth = depth;
+    out.point = box.center + rotate(clamped, box.angle);
+    return true;
+}
+
+bool boxBox(const Shape& a, const Shape& b, Contact& out) {
+    glm::vec2 axes[4] = {rotate({1, 0}, a.angle), rotate({0, 1}, a.angle), rotate({1, 0}, b.angle),
+                         rotate({0, 1}, b.angle)};
+    auto project = [](const Shape& s, const glm::vec2& axis) {
+        glm::vec2 ax = rotate({s.half.x, 0}, s.angle), ay = rotate({0, s.half.y}, s.angle);
+        return std::fabs(glm::dot(ax, axis)) + std::fabs(glm::dot(ay, axis));
+    };
+    glm::vec2 d = b.center - a.center;
+    float best = 1e30f;
+    glm::vec2 bestAxis{0, 1};
+    for (auto& axis : axes) {
+        float overlap = project(a, axis) + project(b, axis) - std::fabs(glm::dot(d, axis));
+        if (overlap <= 0) return false;
+        if (overlap < best) {
+            best = overlap;
+            bestAxis = glm::dot(d, axis) < 0 ? -axis : axis;
+        }
+    }
+    out.normal = bestAxis;
+    out.depth = best;
+    out.point = (a.center + b.center) * 0.5f;
+    return true;
+}
+
+bool overlap(const Shape& a, const Shape& b, Contact& out) {
+    if (a.max.x < b.min.x || b.max.x < a.min.x || a.max.y < b.min.y || b.max.y < a.min.y) return false;
+    if (a.circle && b.circle) return circleCircle(a, b, out);
+    if (a.circle) return circleBox(a, b, out);
+    if (b.circle) {
+        if (!circleBox(b, a, out)) return false;
+        out.normal = -out.normal;
+        return true;
+    }
+    return boxBox(a, b, out);
+}
+
+bool dynamicBody(const Rigidbody* b) { return b && usable(b) && !b->isKinematic; }
+float invMass(const Rigidbody* b) { return dynamicBody(b) ? 1.0f / std::max(1e-4f, b->mass) : 0.0f; }
+
+int depthOf(const Transform& t) {
+    int d = 0;
+    for (const Transform* p = t.parent(); p; p = p->parent()) ++d;
+    return d;
+}
+
+struct BodyStep {
+    Rigidbody* body;
+    glm::vec2 prev;
+    glm::vec2 pos;
+    float prevAngle;
+    float angle;
+    int depth;
+};
+
+void notify(GameObject* go, Collider* other, const Collision* c) {
+    for (auto& comp : go->components()) {
+        if (!comp->isBehaviour() || comp->destroyPending()) continue;
+        auto* l = dynamic_cast<CollisionListener*>(comp.get());
+        if (!l) continue;
+        if (c)
+            l->OnCollisionEnter(*c);
+        else
+            l->OnTriggerEnter(other);
+    }
+}
+
+void dispatch(Collider* self, Collider* other, const Collision* c) {
+    GameObject* a = self->gameObject();
+    notify(a, other, c);
+    Rigidbody* body = self->attachedRigidbody();
+    if (body && body->gameObject() != a) notify(body->gameObject(), other, c);
+}
+
+}  // namespace
+
+// --- components -----------------------------------------------------------
+
+void Rigidbody::AddImpulse(const glm::vec2& impulse) {
+    if (isKinematic) return;
+    velocity += impulse / std::max(1e-4f, mass);
+}
+
+void Rigidbody::AddImpulseAtPosition(const glm::vec2& impulse, const glm::vec2& point) {
+    if (isKinematic) return;
+    velocity += impulse / std::max(1e-4f, mass);
+    if (!freezeRotation) angularVelocity += cross(point - position(), impulse) / inertia() * 180.0f / kPi;
+}
+
+void Rigidbody::AddForce(const glm::vec2& force) { pendingForce += force; }
+
+float Rigidbody::inertia() const {
+    // A unit disc scaled by the object's size keeps spins plausible.
+    glm::vec3 s = const_cast<Rigidbody*>(this)->transform().lossyScale();
+    float r = std::max(0.1f, 0.5f * std::max(std::fabs(s.x), std::fabs(s.y)));
+    return std::max(1e-4f, 0.5f * mass * r * r);
+}
+
+glm::vec2 Rigidbody::position() const { return glm::vec2(const_cast<Rigidbody*>(this)->transform().position()); }
+
+void Rigidbody::OnEnable() {
+    Physics::Install();
+    addOnce(world().bodies, this);
+}
+void Rigidbody::OnDisable() { removeItem(world().bodies, this); }
+
+Collider::Collider() {
+    static std::uint64_t next = 1;
+    serial_ = next++;
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    for (Transform* t = &transform(); t; t = t->parent())
+        if (auto* b = t->gameObject()->GetComponent<Rigidbody>()) return b;
+    return nullptr;
+}
+glm::vec2 Collider::worldCenter() const { return glm::vec2(transform().TransformPoint(glm::vec3(offset, 0.0f))); }
+void Collider::OnEnable() {
+    Physics::Install();
+    addOnce(world().colliders, this);
+}
+void Collider::OnDisable() { removeItem(world().colliders, this); }
+
+void PointJoint::OnEnable() {
+    Physics::Install();
+    addOnce(world().joints, this);
+}
+void PointJoint::OnDisable() { removeItem(world().joints, this); }
+
+// --- world ------------------------------------------------------------------
+
+glm::vec3 Physics::gravity() { return world().gravity; }
+void Physics::SetGravity(const glm::vec3& g) { world().gravity = g; }
+
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto& w = world();
+    if (ignore) {
+        w.ignore[static_cast<size_t>(a)] |= 1u << b;
+        w.ignore[static_cast<size_t>(b)] |= 1u << a;
+    } else {
+        w.ignore[static_cast<size_t>(a)] &= ~(1u << b);
+        w.ignore[static_cast<size_t>(b)] &= ~(1u << a);
+    }
+}
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return (world().ignore[static_cast<size_t>(a)] >> b) & 1u;
+}
+void Physics::ResetLayerMatrix() { world().ignore.fill(0); }
+
+void Physics::Install() {
+    auto& w = world();
+    if (w.hook == 0) w.hook = Engine::Get().AddHook(FramePhase::FixedStep, [](float dt) { Physics::Step(dt); });
+}
+
+int Physics::bodyCount() {
+    int n = 0;
+    for (auto& b : world().bodies)
+        if (usable(b.get())) ++n;
+    return n;
+}
+
+void Physics::Reset() {
+    auto& w = world();
+    w.gravity = {0.0f, -9.81f, 0.0f};
+    w.ignore.fill(0);
+    w.bodies.clear();
+    w.colliders.clear();
+    w.joints.clear();
+    w.contacts.clear();
+}
+
+std::vector<Collider*> Physics::OverlapPoint(const glm::vec2& point, std::uint32_t layerMask) {
+    std::vector<Collider*> out;
+    for (auto& r : world().colliders) {
+        Collider* c = r.get();
+        if (!usable(c) || !((layerMask >> c->gameObject()->layer()) & 1u)) continue;
+        Shape s = shapeOf(c);
+        if (s.circle) {
+            if (glm::length(point - s.center) <= s.radius) out.push_back(c);
+        } else {
+            glm::vec2 local = rotate(point - s.center, -s.angle);
+            if (std::fabs(local.x) <= s.half.x && std::fabs(local.y) <= s.half.y) out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void Physics::Step(float dt) {
+    auto& w = world();
+    if (dt <= 0) return;
+    // Drop what was destroyed or switched off since the last step.
+    auto prune = [](auto& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return !usable(r.get()); }),
+                   list.end());
+    };
+    prune(w.bodies);
+    prune(w.colliders);
+    prune(w.joints);
+
+    // 1. Predict positions (position-based dynamics: velocities follow from moves).
+    std::vector<BodyStep> steps;
+    steps.reserve(w.bodies.size());
+    const glm::vec2 g(w.gravity);
+    for (auto& r : w.bodies) {
+        Rigidbody* b = r.get();
+        glm::vec2 p(b->transform().position());
+        float a = zAngle(b->transform());
+        BodyStep s{b, p, p, a, a, depthOf(b->transform())};
+        if (!b->isKinematic) {
+            b->velocity += (g * b->gravityScale + b->pendingForce / std::max(1e-4f, b->mass)) * dt;
+            b->velocity *= 1.0f / (1.0f + b->drag * dt);
+            b->angularVelocity *= 1.0f / (1.0f + b->angularDrag * dt);
+            s.pos = p + b->velocity * dt;
+            if (!b->freezeRotation) s.angle = a + b->angularVelocity * dt;
+        }
+        b->pendingForce = glm::vec2(0.0f);
+        steps.push_back(s);
+    }
+    auto stepOf = [&](Rigidbody* b) -> BodyStep* {
+        for (auto& s : steps)
+            if (s.body == b) return &s;
+        return nullptr;
+    };
+    // Write predicted poses, parents first so children land where computed.
+    auto writeAll = [&]() {
+        std::vector<BodyStep*> order;
+        for (auto& s : steps) order.push_back(&s);
+        std::stable_sort(order.begin(), order.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
+        for (auto* s : order) {
+            if (s->body->isKinematic) continue;
+            glm::vec3 cur = s->body->transform().position();
+            s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
+            if (!s->body->freezeRotation) setZAngle(s->body->transform(), s->angle);
+        }
+    };
+    writeAll();
+
+    // 2. Constraints: joints, then contacts, a few passes.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
+    struct Enter {
+        Ref<Collider> a, b;
+        bool trigger;
+        Collision ca, cb;
+    };
+    std::vector<Enter> enters;
+    const int passes = 4;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (auto& r : w.joints) {
+            PointJoint* j = r.get();
+            Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
+            Rigidbody* b = j->connectedBody.get();
+            if (!a || !usable(a)) continue;
+            glm::vec2 pa(a->transform().TransformPoint(glm::vec3(j->anchor, 0.0f)));
+            glm::vec2 pb = b ? glm::vec2(b->transform().TransformPoint(glm::vec3(j->connectedAnchor, 0.0f)))
+                             : j->connectedAnchor;
+            float wa = invMass(a), wb = invMass(b);
+            if (wa + wb <= 0) continue;
+            glm::vec2 err = pb - pa;
+            if (auto* sa = stepOf(a)) sa->pos += err * (wa / (wa + wb));
+            if (b)
+                if (auto* sb = stepOf(b)) sb->pos -= err * (wb / (wa + wb));
+            writeAll();
+        }
+        // Contacts.
+        std::vector<Shape> shapes;
+        shapes.reserve(w.colliders.size());
+        for (auto& r : w.colliders) shapes.push_back(shapeOf(r.get()));
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            for (size_t k = i + 1; k < shapes.size(); ++k) {
+                Shape& A = shapes[i];
+                Shape& B = shapes[k];
+                if (A.body && A.body == B.body) continue;
+                if (GetIgnoreLayerCollision(A.collider->gameObject()->layer(), B.collider->gameObject()->layer()))
+                    continue;
+                bool trigger = A.collider->isTrigger || B.collider->isTrigger;
+                bool anyDynamic = dynamicBody(A.body) || dynamicBody(B.body);
+                bool anyBody = (A.body && usable(A.body)) || (B.body && usable(B.body));
+                if (trigger ? !anyBody : !anyDynamic) continue;
+                Contact c;
+                if (!overlap(A, B, c)) continue;
+                auto key = std::make_pair(A.collider->serial(), B.collider->serial());
+                if (now.insert(key).second && !w.contacts.count(key)) {
+                    Enter e;
+                    e.a = A.collider;
+                    e.b = B.collider;
+                    e.trigger = trigger;
+                    e.ca = {B.collider, B.body, c.point, c.normal};
+                    e.cb = {A.collider, A.body, c.point, -c.normal};
+                    enters.push_back(e);
+                }
+                if (trigger) continue;
+                float wa = invMass(A.body), wb = invMass(B.body);
+                if (wa + wb <= 0) continue;
+                glm::vec2 push = c.normal * (c.depth / (wa + wb));
+                if (auto* sa = stepOf(A.body)) sa->pos -= push * wa;
+                if (auto* sb = stepOf(B.body)) sb->pos += push * wb;
+                writeAll();
+                A = shapeOf(A.collider);
+                B = shapeOf(B.collider);
+            }
+        }
+    }
+
+    // 3. Velocities from the corrected moves; kinematic bodies keep theirs.
+    for (auto& s : steps) {
+        if (s.body->isKinematic) continue;
+        glm::vec2 moved = s.pos - s.prev;
+        glm::vec2 predicted = s.body->velocity * dt;
+        // Contacts remove the blocked part of the motion, with a little friction.
+        if (glm::length(moved - predicted) > 1e-6f) s.body->velocity = moved / dt * 0.98f;
+        if (!s.body->freezeRotation) s.body->angularVelocity = (s.angle - s.prevAngle) / dt;
+    }
+
+    w.contacts = std::move(now);
+    for (auto& e : enters) {
+        Collider* a = e.a.get();
+        Collider* b = e.b.get();
+        if (!a || !b) continue;
+        if (e.trigger) {
+            dispatch(a, b, nullptr);
+            if (e.b.get() && e.a.get()) dispatch(b, a, nullptr);
+        } else {
+            dispatch(a, b, &e.ca);
+            if (e.b.get() && e.a.get()) dispatch(b, a, &e.cb);
+        }
+    }
+}
+
+}  // namespace tb

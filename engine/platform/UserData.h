@@ -1,0 +1,31 @@
+#pragma once
+// The user data folder (preference database, caches) and small file helpers.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+// $XDG_DATA_HOME/towerbrawl, else ~/.local/share/towerbrawl (web: a folder
+// kept in IndexedDB). Created on demand; an override set with
+// SetUserDataDir wins. Logs an error and still returns the path when it
+// cannot be created.
+std::filesystem::path UserDataDir();
+// Overrides the folder (--data-dir); an empty path restores the default.
+void SetUserDataDir(std::filesystem::path dir);
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::filesystem::path& path);
+// Writes through a temporary file in the same folder and renames it over the
+// target, so readers see either the old or the new content, never a part.
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view content);
+
+// Web: starts loading the persistent folder from IndexedDB. UserDataReady()
+// turns true once its files can be read. Native: always ready.
+void MountUserData();
+bool UserDataReady();
+// Web: pushes changed files to IndexedDB. Native: nothing to do.
+void FlushUserData();
+
+}  // namespace tb

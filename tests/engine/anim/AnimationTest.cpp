@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animation.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+using namespace tb;
+
+namespace {
+
+const char* kController = R"({"clips": [
+  {"name": "Sword_Idle", "length": 1.0, "loop": true,
+   "tracks": {"Arm": {"rotation": [[0, [0, 0, 0]], [1, [0, 0, 90]]]}}},
+  {"name": "Sword_Attack_1", "length": 0.5,
+   "events": [{"function": "eventDamageCall", "time": 0.2}, {"function": "eventEndDamage", "time": 0.4, "parameter": "end"}],
+   "tracks": {"Arm": {"rotation": [[0, [0, 0, 100]], [0.5, [0, 0, 100]]]}}}
+]})";
+
+struct EventSink : Behaviour {
+    std::vector<std::string> got;
+    bool OnMessage(std::string_view name, const MessageArg& arg) override {
+        got.push_back(std::string(name) + (arg.text.empty() ? "" : ":" + arg.text));
+        return true;
+    }
+};
+
+class AnimationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Get().Reset();
+        AnimationLibrary::SetLoader([](const std::string& name) -> std::optional<std::string> {
+            if (name == "hero") return std::string(kController);
+            if (name == "broken") return std::string(R"({"clips": [{"name": "X", "length": -1}]})");
+            return std::nullopt;
+        });
+        root = GameObject::Create("hero");
+        arm = GameObject::Create("Arm", &GameObject::Create("Body", &root->transform())->transform());
+        anim = root->AddComponent<Animator>();
+        anim->controller = AnimationLibrary::Get("hero");
+        sink = root->AddComponent<EventSink>();
+    }
+    void TearDown() override {
+        AnimationLibrary::SetLoader(nullptr);
+        Engine::Get().Reset();
+    }
+    GameObject* root = nullptr;
+    GameObject* arm = nullptr;
+    Animator* anim = nullptr;
+    EventSink* sink = nullptr;
+};
+
+TEST_F(AnimationTest, EventsReachTheObjectInOrderAtTheirTimes) {
+    ASSERT_TRUE(anim->controller);
+    anim->CrossFade("Sword_Attack_1", 0);
+    Engine::Get().TickSeconds(0.25);
+    EXPECT_EQ(sink->got, std::vector<std::string>{"eventDamageCall"});
+    Engine::Get().TickSeconds(0.5);
+    EXPECT_EQ(sink->got, (std::vector<std::string>{"eventDamageCall", "eventEndDamage:end"}));
+    EXPECT_FALSE(anim->isPlaying());  // a play-once clip holds its last pose
+    EXPECT_NEAR(arm->transform().localEulerAngles().z, 100, 1e-3);
+}
+
+TEST_F(AnimationTest, CrossFadeBlendsFromTheCurrentPose) {
+    anim->CrossFade("Sword_Idle", 0);
+    Engine::Get().TickSeconds(0.5);
+    float idle = arm->transform().localEulerAngles().z;
+    EXPECT_NEAR(idle, 45, 2);
+    anim->CrossFade("Sword_Attack_1", 0.5f);  // 0.25 s blend
+    Engine::Get().TickSeconds(0.1);
+    float mid = arm->transform().localEulerAngles().z;
+    EXPECT_GT(mid, idle + 5);
+    EXPECT_LT(mid, 95);
+    Engine::Get().TickSeconds(0.2);
+    EXPECT_NEAR(arm->transform().localEulerAngles().z, 100, 1e-3);
+    EXPECT_EQ(anim->currentState(), "Sword_Attack_1");
+}
+
+TEST_F(AnimationTest, WrapModeIsSharedAndUnknownStatesChangeNothing) {
+    auto* other = GameObject::Create("other")->AddComponent<Animator>();
+    other->controller = AnimationLibrary::Get("hero");
+    EXPECT_EQ(other->controller, anim->controller);
+    anim->controller->Find("Sword_Attack_1")->wrapMode = WrapMode::Loop;
+    EXPECT_EQ(other->controller->Find("Sword_Attack_1")->wrapMode, WrapMode::Loop);
+
+    anim->CrossFade("Sword_Idle", 0);
+    anim->CrossFade("No_Such_Clip", 0);
+    EXPECT_EQ(anim->currentState(), "Sword_Idle");
+    EXPECT_EQ(AnimationLibrary::Get("broken"), nullptr);
+    EXPECT_EQ(AnimationLibrary::Get("missing"), nullptr);
+}
+
+TEST_F(AnimationTest, SkeletalTrackPlaysOnceWithItsOwnLoopChoice) {
+    auto* fig = GameObject::Create("figure")->AddComponent<SkeletonAnimation>();
+    fig->controller = AnimationLibrary::Get("hero");
+    fig->SetAnimation(0, "Sword_Idle", false, 0.3f);  // a looping clip, played once here
+    Engine::Get().TickSeconds(1.2);
+    EXPECT_FALSE(fig->isPlaying());
+    EXPECT_EQ(fig->currentState(0), "Sword_Idle");
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/Wav.h"
+
+using namespace tb;
+using tb::audio::PcmData;
+
+namespace {
+
+PcmData ramp(int channels, int rate, int frames) {
+    PcmData p;
+    p.channels = channels;
+    p.sampleRate = rate;
+    for (int i = 0; i < frames * channels; ++i) p.samples.push_back(std::int16_t(i * 97 - 20000));
+    return p;
+}
+
+void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+    b[at] = std::uint8_t(v);
+    b[at + 1] = std::uint8_t(v >> 8);
+}
+void set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+TEST(Wav, RoundTripsMonoAndStereo) {
+    for (int channels : {1, 2}) {
+        const PcmData in = ramp(channels, 22050, 301);
+        const auto bytes = audio::EncodeWav(in);
+        std::string error;
+        auto out = audio::ParseWav(bytes, &error);
+        ASSERT_TRUE(out) << error;
+        EXPECT_EQ(out->channels, channels);
+        EXPECT_EQ(out->sampleRate, 22050);
+        EXPECT_EQ(out->frames(), 301u);
+        EXPECT_EQ(out->samples, in.samples);
+    }
+}
+
+TEST(Wav, SkipsOtherChunksIncludingOddSizedOnes) {
+    // fmt, then a 3-byte LIST chunk (padded to 4), then data.
+    const PcmData in = ramp(1, 8000, 10);
+    auto bytes = audio::EncodeWav(in);
+    std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    bytes.insert(bytes.begin() + 36, list.begin(), list.end());
+    set32(bytes, 4, std::uint32_t(bytes.size() - 8));
+    std::string error;
+    auto out = audio::ParseWav(bytes, &error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_EQ(out->samples, in.samples);
+}
+
+TEST(Wav, RejectsBadFilesWithTheReason) {
+    const auto good = audio::EncodeWav(ramp(1, 8000, 100));
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "not a RIFF/WAVE"});
+    {
+        auto b = good;
+        b[8] = 'X';
+        cases.push_back({"not WAVE", b, "not a RIFF/WAVE"});
+    }
+    cases.push_back({"cut inside the samples", {good.begin(), good.end() - 51}, "truncated data chunk"});
+    cases.push_back({"cut inside the format", {good.begin(), good.begin() + 24}, "truncated format chunk"});
+    cases.push_back({"header only", {good.begin(), good.begin() + 12}, "no format chunk"});
+    cases.push_back({"format without data", {good.begin(), good.begin() + 36}, "no data chunk"});
+    {
+        auto b = good;
+        set16(b, 34, 8);
+        cases.push_back({"8-bit", b, "not 16-bit PCM (8 bits)"});
+    }
+    {
+        auto b = good;
+        set16(b, 20, 3);
+        cases.push_back({"float samples", b, "not PCM (format tag 3)"});
+    }
+    {
+        auto b = good;
+        set16(b, 22, 6);
+        cases.push_back({"six channels", b, "unsupported channel count 6"});
+    }
+    {
+        auto b = good;
+        set32(b, 24, 0);
+        cases.push_back({"zero rate", b, "unsupported sample rate 0"});
+    }
+    {
+        auto b = good;
+        set16(b, 32, 4);
+        cases.push_back({"block size of stereo", b, "inconsistent block size"});
+    }
+    {
+        auto b = good;
+        set32(b, 40, 0);
+        cases.push_back({"empty data", b, "no samples"});
+    }
+    {
+        auto b = good;
+        b[12] = 'd', b[13] = 'a', b[14] = 't', b[15] = 'a';
+        cases.push_back({"data first", b, "data chunk before format chunk"});
+    }
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(audio::ParseWav(c.bytes, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(Wav, FileErrorsNameTheFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "tb_wav_test";
+    std::filesystem::create_directories(dir);
+    const std::string good = (dir / "good.wav").string();
+    const std::string bad = (dir / "bad.wav").string();
+    const std::string missing = (dir / "missing.wav").string();
+    std::filesystem::remove(missing);
+
+    std::string error;
+    ASSERT_TRUE(audio::WriteWavFile(good, ramp(2, 11025, 1000), &error)) << error;
+    auto clip = AudioClip::Load("Hit", good, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name(), "Hit");
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->samples(), 1000u);
+    EXPECT_NEAR(clip->length(), 1000.0f / 11025.0f, 1e-6f);
+
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("RIFF....WAVEjunk", f);
+        std::fclose(f);
+    }
+    for (const std::string& path : {bad, missing}) {
+        error.clear();
+        EXPECT_FALSE(AudioClip::Load("Hit", path, &error));
+        EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+    }
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Physics.h"
+
+using namespace tb;
+
+namespace {
+
+struct Recorder : Behaviour, CollisionListener {
+    int collisions = 0, triggers = 0;
+    void OnCollisionEnter(const Collision&) override { ++collisions; }
+    void OnTriggerEnter(Collider*) override { ++triggers; }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Get().Reset();
+        Physics::Reset();
+    }
+    void TearDown() override {
+        Engine::Get().Reset();
+        Physics::Reset();
+    }
+    GameObject* ball(const char* name, glm::vec3 at, float gravityScale = 1) {
+        auto* go = GameObject::Create(name);
+        go->transform().SetPosition(at);
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->gravityScale = gravityScale;
+        go->AddComponent<CircleCollider>()->radius = 0.5f;
+        return go;
+    }
+    GameObject* box(const char* name, glm::vec3 at, glm::vec2 size, bool trigger = false) {
+        auto* go = GameObject::Create(name);
+        go->transform().SetPosition(at);
+        auto* c = go->AddComponent<BoxCollider>();
+        c->size = size;
+        c->isTrigger = trigger;
+        return go;
+    }
+};
+
+TEST_F(PhysicsTest, GravityScaleAndImpulses) {
+    auto* falling = ball("falling", {0, 10, 3});
+    auto* floating = ball("floating", {5, 10, 3}, 0.0f);
+    floating->GetComponent<Rigidbody>()->AddImpulse(glm::vec2(2, 0));  // mass 1: 2 units/s
+    Engine::Get().TickSeconds(1.0);
+    EXPECT_NEAR(falling->transform().position().y, 10 - 0.5 * 9.81, 0.3);
+    EXPECT_NEAR(floating->transform().position().x, 7.0, 0.05);
+    EXPECT_FLOAT_EQ(floating->transform().position().y, 10.0f);
+    EXPECT_FLOAT_EQ(falling->transform().position().z, 3.0f);  // depth untouched
+    // An off-centre impulse spins the body.
+    auto* rb = floating->GetComponent<Rigidbody>();
+    rb->AddImpulseAtPosition({0, 1}, rb->position() + glm::vec2(1, 0));
+    EXPECT_GT(rb->angularVelocity, 0.0f);
+}
+
+TEST_F(PhysicsTest, BodyRestsOnGroundAndBothSidesHearTheCollisionOnce) {
+    auto* b = ball("b", {0, 2, 0});
+    auto* ground = box("ground", {0, 0, 0}, {10, 1});
+    auto* rb = b->AddComponent<Recorder>();
+    auto* rg = ground->AddComponent<Recorder>();
+    Engine::Get().TickSeconds(2.0);
+    EXPECT_NEAR(b->transform().position().y, 1.0, 0.05);
+    EXPECT_EQ(rb->collisions, 1);
+    EXPECT_EQ(rg->collisions, 1);
+}
+
+TEST_F(PhysicsTest, LayersFilterAndTriggersDoNotBlock) {
+    auto* b = ball("b", {0, 2, 0});
+    b->SetLayer(11);
+    auto* trigger = box("trigger", {0, 0.5f, 0}, {4, 0.5f}, true);
+    auto* ground = box("ground", {0, -3, 0}, {10, 1});
+    ground->SetLayer(14);
+    auto* rt = trigger->AddComponent<Recorder>();
+    Physics::IgnoreLayerCollision(11, 14);
+    Engine::Get().TickSeconds(1.5);
+    EXPECT_EQ(rt->triggers, 1);
+    EXPECT_LT(b->transform().position().y, -4.0f);  // fell through the ignored ground
+    Physics::IgnoreLayerCollision(11, 14, false);
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(14, 11));
+}
+
+TEST_F(PhysicsTest, JointHoldsLimbAtItsSocket) {
+    auto* body = GameObject::Create("torso");
+    auto* rbBody = body->AddComponent<Rigidbody>();
+    rbBody->isKinematic = true;
+    auto* arm = ball("arm", {1, 0, 0});
+    auto* j = arm->AddComponent<PointJoint>();
+    j->connectedBody = rbBody;
+    j->connectedAnchor = {0.5f, 0};
+    Engine::Get().TickSeconds(1.0);
+    glm::vec2 p(arm->transform().position());
+    EXPECT_NEAR(p.x, 0.5f, 0.05f);
+    EXPECT_NEAR(p.y, 0.0f, 0.05f);
+}
+
+TEST_F(PhysicsTest, SameInputsGiveTheSamePositions) {
+    auto run = [&]() {
+        Engine::Get().Reset();
+        Physics::Reset();
+        box("ground", {0, 0, 0}, {20, 1});
+        std::vector<GameObject*> balls;
+        for (int i = 0; i < 6; ++i) balls.push_back(ball("b", {i * 0.3f, 2.0f + i * 1.1f, 0}));
+        balls[2]->GetComponent<Rigidbody>()->AddImpulseAtPosition({3, 1}, {0.7f, 4.0f});
+        Engine::Get().TickSeconds(3.0);
+        std::vector<glm::vec3> out;
+        for (auto* b : balls) out.push_back(b->transform().position());
+        return out;
+    };
+    auto a = run();
+    auto b = run();
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+}  // namespace
