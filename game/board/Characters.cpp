@@ -1,5 +1,6 @@
 #include "game/board/Characters.h"
 
+#include "engine/anim/Animation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/board/MapLayout.h"
@@ -25,9 +26,31 @@ float AnimScript::getDurationClipByName(const std::string& animationKey) const {
     return -1.0f;
 }
 
+void AnimScript::Awake() {
+    if (!anim) anim = gameObject()->GetComponentInChildren<Animator>(true);
+}
+
+void AnimScript::Start() { loadAnimClipDuration(); }
+
+void AnimScript::loadAnimClipDuration() {
+    if (clipsLoaded_ || !anim || !anim->controller) return;
+    clipsLoaded_ = true;
+    for (const auto& clip : anim->controller->clips)
+        if (clip) animationClipDurationList.push_back({clip->name, clip->length});
+}
+
 void AnimScript::OnDisable() { StopAllCoroutines(); }
 
-void AnimScript::playClip(const std::string&, bool, float) {}
+void AnimScript::playClip(const std::string& name, bool loop, float crossFadeTime) {
+    if (!anim) return;
+    if (anim->controller)
+        if (auto clip = anim->controller->Find(name)) {
+            // The wrap mode belongs to the shared clip.
+            if (loop && clip->wrapMode == WrapMode::Once) clip->wrapMode = WrapMode::Loop;
+            if (!loop && clip->wrapMode == WrapMode::Loop) clip->wrapMode = WrapMode::Once;
+        }
+    anim->CrossFade(name, crossFadeTime, -1, 0);
+}
 
 void AnimScript::play(const std::string& name, bool loop, float crossFadeTime) {
     playClip(name, loop, crossFadeTime);
@@ -71,7 +94,13 @@ PlayerCharacterController::Equipment PlayerCharacterController::ReadEquipment() 
 }
 
 void PlayerCharacterController::Awake() {
+    AnimScript::Awake();
     if (!numberValueScript) numberValueScript = gameObject()->GetComponent<NumberValue>();
+}
+
+void PlayerCharacterController::Start() {
+    AnimScript::Start();
+    skinChoose = ReadEquipment().skin;
 }
 
 void PlayerCharacterController::resetSkinCharacter() {
@@ -83,7 +112,13 @@ void PlayerCharacterController::resetSkinCharacter() {
 }
 
 void EnemyCharacterScript::Awake() {
+    AnimScript::Awake();
     if (!numberValueScript) numberValueScript = gameObject()->GetComponent<NumberValue>();
+}
+
+void EnemyCharacterScript::Start() {
+    AnimScript::Start();
+    setAnim(ToString(static_cast<EnemyCharacterId>(enemyCharacterId)) + "_Idle", false, 0, 0);
 }
 
 }  // namespace tb

@@ -11,6 +11,7 @@
 
 namespace tb {
 
+class Animator;
 class Transform;
 
 struct AnimClipInfo {
@@ -21,6 +22,7 @@ struct AnimClipInfo {
 // Plays named clips; a newer play cancels a pending one.
 class AnimScript : public Behaviour {
 public:
+    Ref<Animator> anim;  // its own, else the first found among its children
     std::vector<AnimClipInfo> animationClipDurationList;
     // The last clip handed to the animator.
     std::string animCurrentStatus;
@@ -31,7 +33,11 @@ public:
     // Length of the first clip of that exact name, or -1.
     float getDurationClipByName(const std::string& animationKey) const;
 
+    void Awake() override;
+    void Start() override;
     void OnDisable() override;
+    // Fills the clip table from the animator, once.
+    void loadAnimClipDuration();
 
 protected:
     // Where the clip reaches the animator.
@@ -43,6 +49,7 @@ private:
                          float crossFadeTimeNextAnim);
     void play(const std::string& name, bool loop, float crossFadeTime);
     RoutineHandle pending_;
+    bool clipsLoaded_ = false;
 };
 
 // The power number shown over a character or item.
@@ -76,6 +83,7 @@ public:
     static Equipment ReadEquipment();
 
     void Awake() override;
+    void Start() override;
     // Equips the saved weapon (and looks) and plays the weapon's idle clip.
     void resetSkinCharacter();
 };
@@ -89,6 +97,7 @@ public:
     Ref<Transform> borderPos;
 
     void Awake() override;
+    void Start() override;
 };
 
 }  // namespace tb

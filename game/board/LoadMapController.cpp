@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "config/LiveConfiguration.h"
 #include "game/board/JoystickNumberController.h"
 
 namespace tb {
@@ -33,7 +35,16 @@ void LoadMapController::Awake() {
 }
 
 InGameAdSwitches LoadMapController::adSwitches() const {
-    return readAdSwitches ? readAdSwitches() : InGameAdSwitches{};
+    if (readAdSwitches) return readAdSwitches();
+    // Without a configuration nothing is enabled.
+    InGameAdSwitches s{false, false, false};
+    if (auto* live = LiveConfiguration::Current())
+        if (const auto* c = live->configureIntegration()) {
+            s.isEnableGadsme = c->gadsmeConfig.isEnableGadsme;
+            s.isEnableGadsmeIngame = c->gadsmeConfig.isEnableGadsmeIngame;
+            s.isEnableAds = c->adsSettingConfig.isEnableAds;
+        }
+    return s;
 }
 
 const ObjectTemplateList* LoadMapController::registry() const {
@@ -283,6 +294,16 @@ void LoadMapController::setGadsmeIngame(bool isDestroy) {
         };
         g->SetActive(PlacementShown(taken(FloorPosType::PosLeft), taken(FloorPosType::PosRight),
                                     taken(FloorPosType::PosLastRight), adsOn));
+    }
+}
+
+void LoadMapController::resetCharacterJoint(GameObject* g) {
+    if (!g) return;
+    for (PointJoint* joint : g->GetComponentsInChildren<PointJoint>(true)) {
+        Ref<Rigidbody> body = joint->connectedBody;
+        joint->connectedBody = nullptr;
+        joint->connectedBody = body;
+        joint->connectedAnchor = {0.0f, 0.0f};
     }
 }
 

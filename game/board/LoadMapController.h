@@ -51,7 +51,8 @@ public:
     Instantiator instantiate;
     // The registry the build reads (ObjectTemplateList::instance when unset).
     const ObjectTemplateList* templates = nullptr;
-    // Configuration switches, read at every build and placement update.
+    // Configuration switches, read at every build and placement update
+    // (the live configuration when unset).
     std::function<InGameAdSwitches()> readAdSwitches;
 
     void Awake() override;
@@ -64,6 +65,8 @@ public:
     static Transform* getPosParent(Transform* floorTrasform, FloorPosType posType);
     static FloorAddress getFloorByTransform(Transform* floorTransform);
     void setGadsmeIngame(bool isDestroy);
+    // Re-anchors every limb joint of g and below before a ragdoll takes over.
+    void resetCharacterJoint(GameObject* g);
 
 private:
     InGameAdSwitches adSwitches() const;

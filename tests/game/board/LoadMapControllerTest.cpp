@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "config/LiveConfiguration.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 #include "game/data/LevelFile.h"
@@ -332,6 +334,12 @@ TEST_F(Board, AdPlacementsAreLeftOutWhenInGameAdsAreOff) {
     EXPECT_TRUE(map->listGadsmeIngame.empty());
     EXPECT_FALSE(Rec(1, 0, 0).objectTransform);
     EXPECT_TRUE(Rec(1, 0, 1).objectTransform);  // the enemy beside it is still built
+
+    // Without a configuration the board reads everything as off.
+    ASSERT_EQ(LiveConfiguration::Current(), nullptr);
+    map->readAdSwitches = nullptr;
+    Build(Load("ad_placements.json"));
+    EXPECT_TRUE(map->listGadsmeIngame.empty());
 }
 
 TEST_F(Board, FloorLookups) {
@@ -404,4 +412,25 @@ TEST_F(Board, ClearRemovesEverythingPlacedOnBothSets) {
         for (Transform* tower : set->GetChild(1)->children())
             for (Transform* slot : tower->children()) floors += slot->childCount();
     EXPECT_EQ(floors, 6);
+}
+
+TEST_F(Board, JointsAreReanchoredOnTheirOwnBody) {
+    GameObject* figure = Node("Figure", nullptr);
+    auto* hips = Node("Hips", &figure->transform())->AddComponent<Rigidbody>();
+    GameObject* arm = Node("Arm", &hips->transform());
+    GameObject* leg = Node("Leg", &hips->transform());
+    leg->SetActive(false);  // hidden limbs count too
+    std::vector<PointJoint*> joints{arm->AddComponent<PointJoint>(), leg->AddComponent<PointJoint>()};
+    for (auto* j : joints) {
+        j->connectedBody = hips;
+        j->connectedAnchor = {0.3f, -1.0f};
+        j->anchor = {0.1f, 0.2f};
+    }
+    map->resetCharacterJoint(figure);
+    for (auto* j : joints) {
+        EXPECT_EQ(j->connectedBody.get(), hips);
+        EXPECT_EQ(j->connectedAnchor, glm::vec2(0.0f));
+        EXPECT_EQ(j->anchor, glm::vec2(0.1f, 0.2f));
+    }
+    map->resetCharacterJoint(nullptr);  // nothing to do, no failure
 }
