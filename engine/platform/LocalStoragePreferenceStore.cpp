@@ -39,6 +39,15 @@ EM_JS(void, tb_ls_clear, (void), {
         doomed.forEach(function(k) { s.removeItem(k); });
     } catch (e) {}
 });
+// Whether items can be written at all (blocked storage, private modes).
+EM_JS(int, tb_ls_available, (void), {
+    try {
+        var s = window.localStorage;
+        s.setItem('tb:?probe', '1');
+        s.removeItem('tb:?probe');
+        return 1;
+    } catch (e) { return 0; }
+});
 // Our keys without the prefix, joined by NUL and ended by an extra NUL.
 EM_JS(char*, tb_ls_keys, (void), {
     var keys = [];
@@ -131,6 +140,10 @@ private:
 }  // namespace
 
 std::unique_ptr<PreferenceStore> MakeLocalStoragePreferenceStore() {
+    if (!tb_ls_available()) {
+        log::Error("Preference store: the browser's localStorage cannot be written");
+        return nullptr;
+    }
     return std::make_unique<LocalStoragePreferenceStore>();
 }
 

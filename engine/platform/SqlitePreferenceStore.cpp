@@ -176,6 +176,12 @@ std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& pa
         sqlite3_close(db);
         return nullptr;
     }
+    // A file we may not write would lose every change; refuse it up front.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        log::Error("Preference store " + path + " is read-only");
+        sqlite3_close(db);
+        return nullptr;
+    }
     // Another copy of the game may hold the file for a moment.
     sqlite3_busy_timeout(db, 2000);
     // WAL with FULL syncs on every commit, so a returned write survives a

@@ -50,7 +50,12 @@ EM_JS(void, tb_mount_idbfs, (const char* dir), {
 EM_JS(int, tb_user_data_ready, (void), { return Module.tbUserDataReady === false ? 0 : 1; });
 EM_JS(void, tb_flush_idbfs, (void), {
     if (Module.tbUserDataReady === false) return;  // never overwrite what has not been loaded yet
-    FS.syncfs(false, function(err) { if (err) console.error('user data folder cannot be saved: ' + err); });
+    // Saves still running (read by tests before a reload).
+    Module.tbUserDataPending = (Module.tbUserDataPending || 0) + 1;
+    FS.syncfs(false, function(err) {
+        Module.tbUserDataPending--;
+        if (err) console.error('user data folder cannot be saved: ' + err);
+    });
 });
 // clang-format on
 #endif

@@ -1,6 +1,7 @@
 // Browser web requests over emscripten fetch. The browser calls back on the
 // main thread between frames; completions are queued and run in Poll() so
 // both backends deliver them at the same point of the frame.
+#include <emscripten.h>
 #include <emscripten/fetch.h>
 
 #include <algorithm>
@@ -13,8 +14,25 @@
 #include "engine/platform/WebRequest.h"
 #include "engine/platform/WebRequestCheck.h"
 
+// emscripten_fetch_close() of this emscripten frees the fetch record but
+// leaves its XMLHttpRequest running, whose late events then write into
+// freed memory. Unhook and abort the request before every close.
+// clang-format off
+EM_JS(void, tb_fetch_detach, (unsigned id), {
+    var xhr = Fetch.xhrs[id - 1];
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    try { if (xhr.readyState !== 4) xhr.abort(); } catch (e) {}
+});
+// clang-format on
+
 namespace tb {
 namespace {
+
+void Close(emscripten_fetch_t* fetch) {
+    tb_fetch_detach(fetch->id);
+    emscripten_fetch_close(fetch);
+}
 
 struct Transfer {
     WebRequestId id = 0;
@@ -60,7 +78,7 @@ void Finish(emscripten_fetch_t* fetch, bool success) {
     } else {
         r.error = "no response (refused, unreachable, blocked or timed out)";
     }
-    emscripten_fetch_close(fetch);
+    Close(fetch);
     s.due.push_back({t->id, std::move(t->done), std::move(r)});
 }
 
@@ -92,7 +110,10 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     emscripten_fetch_attr_t attr;
     emscripten_fetch_attr_init(&attr);
     std::strncpy(attr.requestMethod, t->options.method.c_str(), sizeof(attr.requestMethod) - 1);
-    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    // REPLACE: straight to the network. Without it the fetch first looks in
+    // an IndexedDB cache, asynchronously, and a cancel during that lookup
+    // would leave it writing into a freed record.
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_REPLACE;
     attr.onsuccess = &OnSuccess;
     attr.onerror = &OnError;
     attr.timeoutMSecs =
@@ -117,7 +138,7 @@ void WebRequests::Cancel(WebRequestId id) {
     if (auto it = s.active.find(id); it != s.active.end()) {
         emscripten_fetch_t* f = it->second->fetch;
         s.active.erase(it);
-        if (f) emscripten_fetch_close(f);  // aborts the transfer
+        if (f) Close(f);
     }
     s.due.erase(std::remove_if(s.due.begin(), s.due.end(), [id](const Completion& c) { return c.id == id; }),
                 s.due.end());

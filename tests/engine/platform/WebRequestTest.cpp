@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include "engine/core/Engine.h"
+#include "engine/platform/FrameHooks.h"
 #include "engine/platform/WebRequest.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -218,6 +220,20 @@ TEST_F(WebRequestTest, CompletionsMaySendFollowUpRequests) {
     });
     PollUntilIdle();
     EXPECT_EQ(bodies, (std::vector<std::string>{"/first", "/second"}));
+}
+
+TEST_F(WebRequestTest, EngineFramesDriveRequestsOnceHooked) {
+    LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse{200, "frame"}; });
+    InstallPlatformFrameHooks();
+    Outcome out;
+    Send(Get(server.Url("/")), out);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (out.calls == 0 && Clock::now() < end) {
+        Engine::Get().Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.response.body, "frame");
 }
 
 }  // namespace

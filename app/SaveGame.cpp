@@ -1,0 +1,497 @@
+#include "app/SaveGame.h"
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PreferenceStore.h"
+
+namespace tb {
+namespace {
+
+using Document = SaveGame::Document;
+
+constexpr std::string_view kDataSave = "DataSave";
+
+PreferenceStore& Store() { return PreferenceStore::Get(); }
+
+int ClampInt(std::int64_t v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int ClampInt(double d) {
+    if (std::isnan(d)) return 0;
+    if (d >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (d <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(d);  // toward zero
+}
+
+bool IsBlankText(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+    return true;
+}
+
+// A number written as text by hand ("12", " 3.5") reads as that number.
+std::optional<double> NumberInText(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    if (s.empty()) return std::nullopt;
+    const Document n = Document::parse(s, nullptr, false);
+    if (!n.is_number()) return std::nullopt;
+    return n.get<double>();
+}
+
+// The integer rule for any member: numbers toward zero, saturating at the
+// 32-bit limits; true/false as 1/0; a numeric text as its number; else 0.
+int ReadInt(const Document& v) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) return ClampInt(v.get<std::int64_t>());
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                             : static_cast<int>(u);
+    }
+    if (v.is_number_float()) return ClampInt(v.get<double>());
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (v.is_string())
+        if (auto d = NumberInText(v.get_ref<const std::string&>())) return ClampInt(*d);
+    return 0;
+}
+
+double ReadDouble(const Document& v) {
+    if (v.is_number()) return v.get<double>();
+    if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
+    if (v.is_string())
+        if (auto d = NumberInText(v.get_ref<const std::string&>())) return *d;
+    return 0.0;
+}
+
+std::string ReadText(const Document& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_null()) return {};
+    return SaveGame::documentText(v);
+}
+
+// Numbers the game writes are whole; a whole floating result is stored as an
+// integer so the text keeps its plain-integer form.
+Document NumberNode(double d) {
+    if (std::trunc(d) == d && std::fabs(d) < 9.0e15) return Document(static_cast<std::int64_t>(d));
+    return Document(d);
+}
+
+// The longest prefix of a damaged document that still reads as an object:
+// cut after the last complete top-level member and close the object.
+Document Salvage(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsBlankText(std::string_view(&text[start], 1))) ++start;
+    if (start >= text.size() || text[start] != '{') return Document::object();
+    struct Cut {
+        std::size_t at;
+        bool whole;  // the object closed here: nothing to append
+    };
+    std::vector<Cut> cuts;
+    int depth = 0;
+    bool inString = false, escape = false;
+    for (std::size_t k = start; k < text.size(); ++k) {
+        const char c = text[k];
+        if (inString) {
+            if (escape)
+                escape = false;
+            else if (c == '\\')
+                escape = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) {
+                cuts.push_back({k + 1, true});
+                break;
+            }
+        } else if (c == ',' && depth == 1) {
+            cuts.push_back({k, false});
+        }
+    }
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+        std::string piece = text.substr(0, it->at);
+        if (!it->whole) piece += '}';
+        Document d = Document::parse(piece, nullptr, false);
+        if (d.is_object()) return d;
+    }
+    return Document::object();
+}
+
+// Keeps an unreadable document text; an earlier, different backup is kept too.
+std::string BackUp(const std::string& text) {
+    auto& s = Store();
+    std::string key;
+    for (int n = 0; n < 100; ++n) {
+        key = std::string(SaveGame::corruptBackupKey) + (n ? "_" + std::to_string(n) : "");
+        if (!s.HasKey(key)) break;
+        if (s.GetString(key) == text) return key;
+    }
+    s.SetString(key, text);
+    s.Save();
+    return key;
+}
+
+Document ReadDocument() {
+    const std::string text = Store().GetString(kDataSave);
+    if (IsBlankText(text)) return Document::object();
+    Document doc = Document::parse(text, nullptr, false);
+    if (doc.is_object()) return doc;
+    // Damaged disk or a hand edit. Never throw the progress away: keep the
+    // text, carry on with what can be read, and store the repaired document
+    // so the damage is handled once.
+    const std::string backupKey = BackUp(text);
+    Document recovered = Salvage(text);
+    log::Error("SaveGame: the save document is not readable JSON; kept it under \"" + backupKey +
+               "\" and recovered " + std::to_string(recovered.size()) + " member(s)");
+    Store().SetString(kDataSave, SaveGame::documentText(recovered));
+    Store().Save();
+    return recovered;
+}
+
+const Document* Member(const Document& doc, std::string_view key) {
+    auto it = doc.find(std::string(key));
+    return it == doc.end() ? nullptr : &*it;
+}
+
+// Runs a hook of another module; its failure never undoes or stops the save.
+template <class F>
+void CallHook(const char* name, const F& hook, auto&&... args) {
+    if (!hook) {
+        log::Warning(std::string("SaveGame: hook ") + name + " is not installed; call skipped");
+        return;
+    }
+    try {
+        hook(args...);
+    } catch (const std::exception& e) {
+        log::Error(std::string("SaveGame: hook ") + name + " failed: " + e.what());
+    } catch (...) {
+        log::Error(std::string("SaveGame: hook ") + name + " failed");
+    }
+}
+
+struct DefaultField {
+    keyDataSave key;
+    Document value;
+};
+
+// Field defaults in the order of a fresh document. The item defaults are the
+// first members of the skin, weapon, head and costume enumerations.
+const std::vector<DefaultField>& DefaultFields() {
+    static const std::vector<DefaultField> fields = [] {
+        using K = keyDataSave;
+        std::vector<DefaultField> f;
+        f.push_back({K::Level, 0});
+        f.push_back({K::SessionOpen, 0});
+        f.push_back({K::Score, 0});
+        f.push_back({K::TotalAds_TotalCount, 0});
+        f.push_back({K::Inter_TotalCount, 0});
+        f.push_back({K::Reward_TotalCount, 0});
+        f.push_back({K::Diamond, 0});
+        f.push_back({K::LuckySpinDate, ""});
+        f.push_back({K::SkinUnlock, Document::array({"Blue"})});
+        f.push_back({K::SkinChoose, "Blue"});
+        f.push_back({K::WeaponUnlock, Document::array({"Null"})});
+        f.push_back({K::WeaponChoose, "Null"});
+        f.push_back({K::HeadUnlock, Document::array({"Default"})});
+        f.push_back({K::HeadChoose, "Default"});
+        f.push_back({K::CostumeUnlock, Document::array({"Default"})});
+        f.push_back({K::CostumeChoose, "Default"});
+        f.push_back({K::DailyRewardDate, ""});
+        f.push_back({K::DailyRewardDayCount, 0});
+        return f;
+    }();
+    return fields;
+}
+
+}  // namespace
+
+// ---- component -------------------------------------------------------------
+
+void SaveGame::Awake() {
+    if (instance && instance.get() != this) {
+        Destroy(gameObject());
+        return;
+    }
+    instance = this;
+    defaultKey();
+}
+
+void SaveGame::OnDestroy() {
+    if (instance.get() == this) instance.reset();
+}
+
+// ---- document --------------------------------------------------------------
+
+Document SaveGame::getDataSave() { return ReadDocument(); }
+
+void SaveGame::setDataSave(const Document& dataSave) {
+    Store().SetString(kDataSave, documentText(dataSave));
+    Store().Save();
+}
+
+std::string SaveGame::documentText(const Document& dataSave) {
+    // Compact; bad UTF-8 in a text is replaced rather than failing the save.
+    return dataSave.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+int SaveGame::getValueNode(SaveKey keyWord, int) {
+    const Document doc = ReadDocument();
+    const Document* m = Member(doc, keyWord.text);
+    return m ? ReadInt(*m) : 0;
+}
+
+float SaveGame::getValueNode(SaveKey keyWord, float) {
+    return static_cast<float>(getValueNode(keyWord, 0.0));
+}
+
+double SaveGame::getValueNode(SaveKey keyWord, double) {
+    const Document doc = ReadDocument();
+    const Document* m = Member(doc, keyWord.text);
+    return m ? ReadDouble(*m) : 0.0;
+}
+
+std::string SaveGame::getValueNode(SaveKey keyWord, std::string_view) {
+    const Document doc = ReadDocument();
+    const Document* m = Member(doc, keyWord.text);
+    return m ? ReadText(*m) : std::string();
+}
+
+std::optional<std::vector<std::string>> SaveGame::getValueNode(SaveKey keyWord, const std::vector<std::string>&) {
+    const Document doc = ReadDocument();
+    const Document* m = Member(doc, keyWord.text);
+    if (!m || !m->is_array()) return std::nullopt;
+    std::vector<std::string> out;
+    out.reserve(m->size());
+    for (const auto& e : *m) out.push_back(ReadText(e));
+    return out;
+}
+
+Document SaveGame::getValueNodeJson(SaveKey keyWord) {
+    const Document doc = ReadDocument();
+    const Document* m = Member(doc, keyWord.text);
+    return m ? *m : Document();
+}
+
+void SaveGame::setValueNode(SaveKey keyWord, int value, bool isOverride) {
+    Document doc = ReadDocument();
+    const std::string key(keyWord.text);
+    const int current = doc.contains(key) ? ReadInt(doc[key]) : 0;
+    doc[key] = isOverride ? value : ClampInt(std::int64_t{current} + value);
+    setDataSave(doc);
+}
+
+void SaveGame::setValueNode(SaveKey keyWord, float value, bool isOverride) {
+    setValueNode(keyWord, static_cast<double>(value), isOverride);
+}
+
+void SaveGame::setValueNode(SaveKey keyWord, double value, bool isOverride) {
+    Document doc = ReadDocument();
+    const std::string key(keyWord.text);
+    const double current = doc.contains(key) ? ReadDouble(doc[key]) : 0.0;
+    const double result = isOverride ? value : current + value;
+    if (!std::isfinite(result)) {
+        log::Error("SaveGame: refused to store a non-finite number under " + key);
+        return;
+    }
+    doc[key] = NumberNode(result);
+    setDataSave(doc);
+}
+
+void SaveGame::setValueNode(SaveKey keyWord, std::string_view value, bool isOverride) {
+    Document doc = ReadDocument();
+    const std::string key(keyWord.text);
+    std::string current = doc.contains(key) ? ReadText(doc[key]) : std::string();
+    if (isOverride)
+        current.assign(value);
+    else
+        current.append(value);
+    doc[key] = std::move(current);
+    setDataSave(doc);
+}
+
+void SaveGame::setValueNode(SaveKey keyWord, const std::vector<std::string>& value, bool) {
+    setValueNodeJson(keyWord, Document(value));
+}
+
+void SaveGame::setValueNodeJson(SaveKey keyWord, const Document& value, bool) {
+    Document doc = ReadDocument();
+    doc[std::string(keyWord.text)] = value;
+    setDataSave(doc);
+}
+
+bool SaveGame::hasValueNode(SaveKey keyWord) { return ReadDocument().contains(std::string(keyWord.text)); }
+
+// ---- plain keys --------------------------------------------------------------
+
+std::optional<std::string> SaveGame::getKey(SaveKey key) {
+    if (!Store().HasKey(key.text)) return std::nullopt;
+    return Store().GetString(key.text);
+}
+
+int SaveGame::getKey(SaveKey key, int) { return Store().GetInt(key.text, 0); }
+
+bool SaveGame::setKey(std::string_view str, SaveKey key) {
+    Store().SetString(key.text, str);
+    Store().Save();
+    return true;
+}
+
+bool SaveGame::setKey(int i, SaveKey key) {
+    Store().SetInt(key.text, i);
+    Store().Save();
+    return true;
+}
+
+bool SaveGame::checkKey(SaveKey key) { return Store().HasKey(key.text); }
+
+void SaveGame::deleteKey(SaveKey key) {
+    Store().DeleteKey(key.text);
+    Store().Save();
+}
+
+void SaveGame::save() { Store().Save(); }
+
+void SaveGame::reset() {
+    Store().DeleteAll();
+    defaultKey();
+}
+
+void SaveGame::defaultKey() {
+    auto& s = Store();
+    const auto key = [](keySaveGame k) { return StaticVar::ToText(k); };
+    if (!s.HasKey(key(keySaveGame::VersionDate))) {
+        s.SetString(key(keySaveGame::VersionDate), StaticVar::versionDate);
+        s.Save();
+    }
+    if (!s.HasKey(key(keySaveGame::Coin))) {
+        s.SetInt(key(keySaveGame::Coin), 0);
+        s.Save();
+    }
+    s.SetString(key(keySaveGame::DataSave), setDefaultSaveGame());
+    s.Save();
+    for (keySaveGame k : {keySaveGame::Sound, keySaveGame::Music, keySaveGame::Vibration}) {
+        if (!s.HasKey(key(k))) {
+            s.SetInt(key(k), 0);
+            s.Save();
+        }
+    }
+    if (!s.HasKey(key(keySaveGame::Tutorial))) {
+        s.SetString(key(keySaveGame::Tutorial), StaticVar::tutorialKey);
+        s.Save();
+    }
+    s.Save();
+}
+
+std::string SaveGame::setDefaultSaveGame() {
+    Document doc = ReadDocument();
+    for (const auto& f : DefaultFields()) {
+        const std::string name(StaticVar::ToText(f.key));
+        if (!doc.contains(name)) doc[name] = f.value;
+    }
+    return documentText(doc);
+}
+
+// ---- coins -------------------------------------------------------------------
+
+bool SaveGame::checkCoin(int i) {
+    const std::int64_t need = i < 0 ? -std::int64_t{i} : std::int64_t{i};
+    return std::int64_t{getKey(keySaveGame::Coin, 0)} >= need;
+}
+
+bool SaveGame::changeCoin(int i, std::string_view source) {
+    auto& s = Store();
+    const std::string_view coinKey = StaticVar::ToText(keySaveGame::Coin);
+    const std::int64_t balance = s.GetInt(coinKey, 0);
+    const std::int64_t change = i;
+    if (change < 0 && balance < -change) return false;
+
+    s.SetInt(coinKey, ClampInt(balance + change));
+    s.Save();
+    CallHook("setCoin", hooks.setCoin);
+    if (change >= 0) CallHook("userProperty_Resource", hooks.userProperty_Resource, i, 0.5f);
+    if (change == 0) return true;
+
+    const int session = getValueNode(keyDataSave::SessionOpen, 0);
+    std::vector<EventParameter> params;
+    if (change < 0) {
+        params = {{"virtual_currency_name", std::string("coin")},
+                  {"item_name", std::string(source)},
+                  {"value", ClampInt(-change)},
+                  {"session", session}};
+        CallHook("logEvent", hooks.logEvent, eventKey::spend_virtual_currency, params);
+    } else {
+        params = {{"virtual_currency_name", std::string("coin")},
+                  {"source", std::string(source)},
+                  {"value", i},
+                  {"session", session}};
+        CallHook("logEvent", hooks.logEvent, eventKey::earn_virtual_currency, params);
+    }
+    return true;
+}
+
+// ---- tutorial ----------------------------------------------------------------
+
+namespace {
+std::string_view TrimFlag(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::vector<std::string> SplitFlags(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find(',', start);
+        if (at == std::string::npos) {
+            out.push_back(text.substr(start));
+            return out;
+        }
+        out.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+}  // namespace
+
+bool SaveGame::checkTutorial() {
+    const auto flags = SplitFlags(Store().GetString(StaticVar::ToText(keySaveGame::Tutorial)));
+    if (TrimFlag(flags[0]) == "0") return false;
+    // A text shorter than the step count (hand edit, old save) simply has no
+    // flag at the missing positions.
+    int firstOpen = -1;
+    for (int k = 1; k <= StaticVar::maxTutorialStep && k < static_cast<int>(flags.size()); ++k) {
+        if (TrimFlag(flags[static_cast<std::size_t>(k)]) == "0") {
+            firstOpen = k;
+            break;
+        }
+    }
+    if (firstOpen < 0) return true;
+    if (firstOpen <= StaticVar::tutorialStepReset) {
+        // Left the tutorial early: start over from a first launch.
+        Store().DeleteAll();
+        defaultKey();
+        return false;
+    }
+    return true;
+}
+
+bool SaveGame::checkDoneTutorial() { return Store().HasKey(StaticVar::ToText(keySaveGame::IsDoneTutorial)); }
+
+}  // namespace tb

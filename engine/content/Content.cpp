@@ -1,0 +1,609 @@
+#include "engine/content/Content.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/content/ContentInternal.h"
+#include "engine/content/Rect.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+namespace fs = std::filesystem;
+
+namespace tb {
+
+// ---------------------------------------------------------------- folder
+
+namespace {
+struct RootState {
+    fs::path root;
+    bool set = false;
+};
+RootState& rootState() {
+    static RootState s;
+    return s;
+}
+
+std::vector<fs::path> defaultRoots() {
+    std::vector<fs::path> out;
+#ifdef __EMSCRIPTEN__
+    out.emplace_back("/content");
+#else
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        out.push_back(exe.parent_path() / "content");
+        out.push_back(exe.parent_path().parent_path() / "share" / "towerbrawl" / "content");
+    }
+#ifdef TB_DEFAULT_CONTENT_DIR
+    out.emplace_back(TB_DEFAULT_CONTENT_DIR);
+#endif
+    out.push_back(fs::current_path(ec) / "content");
+    out.emplace_back("/content");
+#endif
+    return out;
+}
+
+// Content names are relative and stay inside the folder.
+bool safeContentPath(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto slash = name.find('/', start);
+        auto part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (part == "..") return false;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> readFile(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+}  // namespace
+
+void SetContentRoot(fs::path root) {
+    rootState().root = std::move(root);
+    rootState().set = !rootState().root.empty();
+    ClearContentCache();
+}
+
+fs::path ContentRoot() {
+    auto& s = rootState();
+    if (s.set) return s.root;
+    std::error_code ec;
+    for (const auto& p : defaultRoots())
+        if (fs::is_directory(p, ec)) return p;
+    return fs::path("content");
+}
+
+std::optional<std::string> LoadText(std::string_view name) {
+    if (!safeContentPath(name)) {
+        log::Warning("LoadText: refused resource name '" + std::string(name) + "'");
+        return std::nullopt;
+    }
+    fs::path base = ContentRoot() / fs::path(std::string(name));
+    for (const char* ext : {"", ".txt", ".json"}) {
+        fs::path p = base;
+        p += ext;
+        if (auto text = readFile(p)) return text;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- registry
+
+namespace {
+struct TypeEntry {
+    std::type_index cpp;
+    ComponentRegistry::Factory factory;
+    ComponentRegistry::Loader loader;
+};
+struct Registry {
+    std::map<std::string, TypeEntry, std::less<>> byName;
+    std::unordered_map<std::type_index, std::string> byType;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+}  // namespace
+
+void ComponentRegistry::Add(const std::string& type, std::type_index cppType, Factory factory, Loader loader) {
+    auto& r = registry();
+    r.byName.insert_or_assign(type, TypeEntry{cppType, std::move(factory), std::move(loader)});
+    r.byType.insert_or_assign(cppType, type);
+}
+
+bool ComponentRegistry::Has(std::string_view type) { return registry().byName.count(type) != 0; }
+
+std::string ComponentRegistry::NameOf(std::type_index cppType) {
+    auto& r = registry();
+    auto it = r.byType.find(cppType);
+    return it == r.byType.end() ? std::string() : it->second;
+}
+
+void ComponentRegistry::Remove(std::string_view type) {
+    auto& r = registry();
+    auto it = r.byName.find(type);
+    if (it == r.byName.end()) return;
+    auto t = r.byType.find(it->second.cpp);
+    if (t != r.byType.end() && t->second == it->first) r.byType.erase(t);
+    r.byName.erase(it);
+}
+
+// ---------------------------------------------------------------- loading
+
+namespace {
+
+std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
+    static std::map<std::string, std::shared_ptr<const Json>> c;
+    return c;
+}
+
+bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
+
+std::string withJson(std::string_view contentPath) {
+    std::string p(contentPath);
+    if (p.size() < 5 || p.compare(p.size() - 5, 5, ".json") != 0) p += ".json";
+    return p;
+}
+
+// Thrown inside a load; the message is final ("<file>: <path>: ...").
+struct LoadFailure {
+    std::string message;
+};
+
+class Loader {
+public:
+    explicit Loader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void fail(std::string where, const std::string& what) const {
+        // While a prefab is being expanded, say which one.
+        if (!prefabStack_.empty()) where += (where.empty() ? "" : " ") + std::string("(prefab ") + prefabStack_.back() + ")";
+        throw LoadFailure{file_ + ": " + (where.empty() ? std::string() : where + ": ") + what};
+    }
+
+    std::shared_ptr<const Json> readJson(const std::string& path, const std::string& where, bool cache) {
+        if (cache) {
+            auto it = prefabCache().find(path);
+            if (it != prefabCache().end()) return it->second;
+        }
+        if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
+        auto text = readFile(ContentRoot() / path);
+        if (!text) fail(where, "cannot read " + path);
+        std::shared_ptr<const Json> j;
+        try {
+            j = std::make_shared<const Json>(Json::parse(*text));
+        } catch (const Json::parse_error& e) {
+            std::string msg = e.what();
+            auto close = msg.find("] ");
+            if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
+            if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
+            fail(where, path + ": bad JSON: " + msg);
+        }
+        if (cache) prefabCache()[path] = j;
+        return j;
+    }
+
+    // --- expansion: prefab instances and repeats become plain nodes.
+
+    static void checkKeys(const Loader& l, const Json& node, const std::string& where,
+                          std::initializer_list<const char*> allowed, const char* what) {
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if (isNote(it.key())) continue;
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || it.key() == a;
+            if (!ok) l.fail(where, std::string("unknown ") + what + " member '" + it.key() + "'");
+        }
+    }
+
+    static std::string join(const std::string& parent, const std::string& name) {
+        return parent.empty() ? name : parent + "/" + name;
+    }
+
+    Json expandNode(const Json& node, const std::string& origin, const std::string& parentPath) {
+        std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
+                                : node.contains("prefab") && node["prefab"].is_string()
+                                    ? node["prefab"].get<std::string>()
+                                    : std::string("?");
+        std::string where = join(parentPath, shownName);
+        if (!node.is_object()) fail(parentPath, "a node must be an object, found " + DescribeJsonType(node));
+        checkKeys(*this, node, where,
+                  {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
+                   "overrides", "repeat"},
+                  "node");
+        if (node.contains("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+
+        Json out;
+        if (node.contains("prefab")) {
+            const Json& pf = node["prefab"];
+            if (!pf.is_string()) fail(where, "\"prefab\" must be a content path text");
+            std::string file = withJson(pf.get<std::string>());
+            for (const auto& open : prefabStack_)
+                if (open == file) fail(where, "prefab " + file + " includes itself");
+            auto raw = readJson(file, where, true);
+            prefabStack_.push_back(file);
+            std::string instanceParent = parentPath;
+            out = expandNode(*raw, file, instanceParent);
+            prefabStack_.pop_back();
+            applyPartial(out, node, where, origin);
+            if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
+            where = join(parentPath, out["name"].get<std::string>());
+            if (node.contains("children")) {
+                Json kids = expandChildren(node["children"], origin, join(parentPath, out["name"].get<std::string>()));
+                for (auto& k : kids) out["children"].push_back(std::move(k));
+            }
+            if (node.contains("overrides")) applyOverrides(out, node["overrides"], where, file, origin);
+            return out;
+        }
+
+        if (node.contains("overrides")) fail(where, "\"overrides\" needs \"prefab\"");
+        if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
+            fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
+        out = Json::object();
+        out["name"] = node["name"];
+        if (origin != file_) out["$from"] = origin;
+        out["components"] = Json::array();
+        out["children"] = Json::array();
+        for (const char* k : {"active", "tag", "layer", "transform", "rect"})
+            if (node.contains(k)) out[k] = node[k];
+        if (node.contains("components")) mergeComponents(out["components"], node["components"], where);
+        if (node.contains("children")) out["children"] = expandChildren(node["children"], origin, where);
+        return out;
+    }
+
+    Json expandChildren(const Json& list, const std::string& origin, const std::string& path) {
+        if (!list.is_array()) fail(path, "\"children\" must be an array");
+        Json out = Json::array();
+        for (const auto& child : list) {
+            int count = 1;
+            Json copy = child;
+            if (child.is_object() && child.contains("repeat")) {
+                const Json& r = child["repeat"];
+                if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 10000)
+                    fail(path, "\"repeat\" must be a whole number from 0 to 10000");
+                count = r.get<int>();
+                copy.erase("repeat");
+            }
+            Json one = expandNode(copy, origin, path);
+            for (int i = 0; i < count; ++i) {
+                Json n = one;
+                std::string name = n["name"].get<std::string>();
+                for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
+                    name.replace(at, 3, std::to_string(i));
+                n["name"] = name;
+                out.push_back(std::move(n));
+            }
+        }
+        return out;
+    }
+
+    void mergeComponents(Json& into, const Json& list, const std::string& where) {
+        if (!list.is_array()) fail(where, "\"components\" must be an array");
+        for (const auto& c : list) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                fail(where, "each component needs a \"type\" text");
+            Json* same = nullptr;
+            for (auto& have : into)
+                if (have["type"] == c["type"]) {
+                    same = &have;
+                    break;
+                }
+            if (!same) {
+                into.push_back(c);
+                continue;
+            }
+            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = it.value();
+        }
+    }
+
+    // Instance members and overrides: replace plain members, merge transform,
+    // rect and components member by member.
+    void applyPartial(Json& target, const Json& partial, const std::string& where, const std::string& origin) {
+        (void)origin;
+        for (const char* k : {"name", "active", "tag", "layer"})
+            if (partial.contains(k)) target[k] = partial[k];
+        for (const char* k : {"transform", "rect"}) {
+            if (!partial.contains(k)) continue;
+            if (!partial[k].is_object()) fail(where, std::string("\"") + k + "\" must be an object");
+            if (!target.contains(k)) target[k] = Json::object();
+            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = it.value();
+        }
+        if (partial.contains("components")) mergeComponents(target["components"], partial["components"], where);
+    }
+
+    static Json* childByPath(Json& node, const std::string& path) {
+        Json* cur = &node;
+        std::size_t start = 0;
+        while (start < path.size()) {
+            auto slash = path.find('/', start);
+            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            start = slash == std::string::npos ? path.size() : slash + 1;
+            if (part.empty() || part == ".") continue;
+            Json* next = nullptr;
+            for (auto& c : (*cur)["children"])
+                if (c["name"] == part) {
+                    next = &c;
+                    break;
+                }
+            if (!next) return nullptr;
+            cur = next;
+        }
+        return cur;
+    }
+
+    void applyOverrides(Json& instance, const Json& overrides, const std::string& where, const std::string& prefab,
+                        const std::string& origin) {
+        if (!overrides.is_object()) fail(where, "\"overrides\" must be an object of child path -> members");
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            if (isNote(it.key())) continue;
+            Json* target = childByPath(instance, it.key());
+            std::string at = where + " override '" + it.key() + "'";
+            if (!target) fail(at, "no such child in prefab " + prefab);
+            if (!it.value().is_object()) fail(at, "an override must be an object");
+            checkKeys(*this, it.value(), at, {"name", "active", "tag", "layer", "transform", "rect", "components"},
+                      "override");
+            applyPartial(*target, it.value(), at, origin);
+        }
+    }
+
+    // --- building
+
+    std::string label(const Json& node, const std::string& path) const {
+        if (node.contains("$from")) return path + " (prefab " + node["$from"].get<std::string>() + ")";
+        return path;
+    }
+
+    GameObject* build(const Json& node, Transform* parent, const std::string& parentPath) {
+        std::string path = join(parentPath, node["name"].get<std::string>());
+        std::string where = label(node, path);
+        GameObject* go = GameObject::Create(node["name"].get<std::string>(), parent);
+        if (!parent || parentPath.empty()) created_.push_back(go);
+
+        if (node.contains("active")) {
+            if (!node["active"].is_boolean()) fail(where, "\"active\" must be true or false");
+            if (!node["active"].get<bool>()) go->SetActive(false);
+        }
+        if (node.contains("tag")) {
+            if (!node["tag"].is_string()) fail(where, "\"tag\" must be a text");
+            go->SetTag(node["tag"].get<std::string>());
+        }
+        if (node.contains("layer")) {
+            const Json& l = node["layer"];
+            if (!l.is_number_integer() || l.get<long long>() < 0 || l.get<long long>() > 31)
+                fail(where, "\"layer\" must be a whole number from 0 to 31");
+            go->SetLayer(l.get<int>());
+        }
+        if (node.contains("transform") && node.contains("rect")) fail(where, "a node has a transform or a rect, not both");
+        try {
+            if (node.contains("transform")) readTransform(node["transform"], *go, false);
+            if (node.contains("rect")) readTransform(node["rect"], *go, true);
+        } catch (const ContentError& e) {
+            fail(where, std::string(node.contains("rect") ? "rect: " : "transform: ") + e.what());
+        }
+
+        for (const auto& c : node["components"]) addComponent(c, *go, where);
+        for (const auto& child : node["children"]) build(child, &go->transform(), path);
+        return go;
+    }
+
+    void readTransform(const Json& j, GameObject& go, bool rect) {
+        if (!j.is_object()) throw ContentError("must be an object");
+        JsonFields f(&j);
+        glm::vec3 v;
+        Transform& t = go.transform();
+        if (f.get("euler", v)) t.SetLocalEulerAngles(v);
+        if (f.get("scale", v)) t.SetLocalScale(v);
+        if (!rect) {
+            if (f.get("position", v)) t.SetLocalPosition(v);
+        } else {
+            RectSpec r;
+            f.get("anchorMin", r.anchorMin);
+            f.get("anchorMax", r.anchorMax);
+            f.get("pivot", r.pivot);
+            f.get("position", r.anchoredPosition);
+            f.get("size", r.sizeDelta);
+            go.AddComponent<RectNode>()->rect = r;
+        }
+        auto left = f.unread();
+        if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
+    }
+
+    void addComponent(const Json& c, GameObject& go, const std::string& where) {
+        const std::string type = c["type"].get<std::string>();
+        auto& reg = registry().byName;
+        auto it = reg.find(type);
+        if (it == reg.end()) fail(where, "unknown component type '" + type + "'");
+        std::string at = "component " + type;
+        ctx_.where = where + ": " + at;
+        try {
+            Component* comp = it->second.factory(go);
+            Fields f(&c, &ctx_, &go);
+            f.skip("type");
+            bool enabled = true;
+            if (f.get("enabled", enabled)) {
+                auto* b = dynamic_cast<Behaviour*>(comp);
+                if (!b) throw ContentError("field 'enabled': only behaviours can be disabled");
+                if (!enabled) b->SetEnabled(false);
+            }
+            if (it->second.loader) it->second.loader(*comp, f);
+            auto left = f.unread();
+            if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
+        } catch (const ContentError& e) {
+            fail(where, at + ": " + e.what());
+        } catch (const LoadFailure&) {
+            throw;
+        } catch (const std::exception& e) {
+            fail(where, at + ": " + e.what());
+        }
+    }
+
+    GameObject* resolve(GameObject* from, const std::string& path, std::string& err) const {
+        if (path.empty()) {
+            err = "is empty";
+            return nullptr;
+        }
+        bool relative = path == "." || path == ".." || path.rfind("./", 0) == 0 || path.rfind("../", 0) == 0;
+        GameObject* cur = nullptr;
+        std::size_t start = 0;
+        if (relative) {
+            cur = from;
+        } else {
+            auto slash = path.find('/');
+            std::string root = path.substr(0, slash);
+            for (auto* r : created_)
+                if (!r->transform().parent() && r->name() == root) {
+                    cur = r;
+                    break;
+                }
+            if (!cur) cur = Engine::Get().FindPath(root);
+            if (!cur) {
+                err = "finds no root named '" + root + "'";
+                return nullptr;
+            }
+            start = slash == std::string::npos ? path.size() : slash + 1;
+        }
+        while (start < path.size()) {
+            auto slash = path.find('/', start);
+            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            start = slash == std::string::npos ? path.size() : slash + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == "..") {
+                Transform* p = cur->transform().parent();
+                if (!p) {
+                    err = "goes above the top of the hierarchy";
+                    return nullptr;
+                }
+                cur = p->gameObject();
+                continue;
+            }
+            Transform* next = cur->transform().Find(part);
+            if (!next) {
+                err = "finds no child '" + part + "' under " + cur->name();
+                return nullptr;
+            }
+            cur = next->gameObject();
+        }
+        return cur;
+    }
+
+    void resolveRefs() {
+        std::vector<std::string> errors;
+        for (auto& r : ctx_.refs) {
+            std::string err;
+            GameObject* target = resolve(r.from, r.path, err);
+            if (target) err = r.assign(target);
+            if (!err.empty()) errors.push_back(file_ + ": " + r.where + ": path '" + r.path + "' " + err);
+        }
+        if (errors.empty()) return;
+        std::string msg = errors.front();
+        for (std::size_t i = 1; i < errors.size() && i < 8; ++i) msg += "\n" + errors[i];
+        if (errors.size() > 8) msg += "\n(" + std::to_string(errors.size() - 8) + " more)";
+        throw LoadFailure{msg};
+    }
+
+    // Undoes a failed load: nothing half-built stays in the scene, and no
+    // Awake runs on it.
+    void discard() {
+        for (auto* go : created_) {
+            go->SetActive(false);
+            Destroy(go);
+        }
+        if (!Engine::Get().inFrame()) Engine::Get().FlushDestroys();
+        created_.clear();
+    }
+
+    const std::string& file() const { return file_; }
+    std::vector<GameObject*>& created() { return created_; }
+
+private:
+    std::string file_;
+    std::vector<std::string> prefabStack_;
+    Fields::Context ctx_;
+    std::vector<GameObject*> created_;
+};
+
+// Runs a load inside one batch so Awake sees wired references.
+template <class F>
+LoadResult runLoad(Loader& loader, F&& body) {
+    LoadResult result;
+    Engine::Get().BeginBatch();
+    try {
+        body();
+        loader.resolveRefs();
+        result.roots = loader.created();
+    } catch (const LoadFailure& f) {
+        result.error = f.message;
+    } catch (const std::exception& e) {
+        result.error = loader.file() + ": " + e.what();
+    }
+    if (!result.ok()) loader.discard();
+    Engine::Get().EndBatch();
+    if (!result.ok()) log::Error("content load failed: " + result.error);
+    return result;
+}
+
+}  // namespace
+
+LoadResult LoadSceneFile(std::string_view contentPath) {
+    Loader loader(withJson(contentPath));
+    return runLoad(loader, [&] {
+        auto doc = loader.readJson(loader.file(), "", false);
+        if (!doc->is_object()) loader.fail("", "a scene must be an object with \"roots\"");
+        Loader::checkKeys(loader, *doc, "", {"roots"}, "scene");
+        if (!doc->contains("roots")) loader.fail("", "a scene needs \"roots\"");
+        Json roots = loader.expandChildren((*doc)["roots"], loader.file(), "");
+        for (const auto& r : roots) loader.build(r, nullptr, "");
+    });
+}
+
+LoadResult LoadSceneContent(const std::string& sceneName) { return LoadSceneFile("scenes/" + sceneName); }
+
+GameObject* Instantiate(std::string_view prefabPath, Transform* parent, std::string* error) {
+    // The instance is read as a one-node scene that names the prefab.
+    std::string file = withJson(prefabPath);
+    Loader loader(file);
+    LoadResult r = runLoad(loader, [&] {
+        Json node = Json::object();
+        node["prefab"] = file;
+        Json expanded = loader.expandNode(node, file, "");
+        loader.build(expanded, parent, "");
+    });
+    if (error) *error = r.error;
+    return r.ok() && !r.roots.empty() ? r.roots.front() : nullptr;
+}
+
+bool SceneContentExists(const std::string& sceneName) {
+    if (!safeContentPath(sceneName)) return false;
+    std::error_code ec;
+    return fs::is_regular_file(ContentRoot() / ("scenes/" + sceneName + ".json"), ec);
+}
+
+void InstallContentSceneBuilder() {
+    SceneManager::SetBuilder([](const std::string& name) {
+        if (!SceneContentExists(name)) {
+            log::Error("no scene '" + name + "' in " + (ContentRoot() / "scenes").generic_string());
+            return false;
+        }
+        return LoadSceneContent(name).ok();
+    });
+}
+
+void ClearContentCache() { prefabCache().clear(); }
+
+}  // namespace tb

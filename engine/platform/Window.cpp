@@ -1,0 +1,173 @@
+#include "engine/platform/Window.h"
+
+#include <GLFW/glfw3.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Input.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
+namespace tb {
+namespace {
+
+int g_windows = 0;
+
+Window* owner(GLFWwindow* w) { return static_cast<Window*>(glfwGetWindowUserPointer(w)); }
+
+void onError(int code, const char* text) { log::Warning("GLFW error " + std::to_string(code) + ": " + text); }
+
+void onMouseButton(GLFWwindow* w, int button, int action, int) {
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    double x = 0, y = 0;
+    glfwGetCursorPos(w, &x, &y);
+    Input::FeedPointer(action == GLFW_PRESS, owner(w)->toFramebuffer(x, y));
+}
+
+void onCursor(GLFWwindow* w, double x, double y) { Input::FeedPointerMove(owner(w)->toFramebuffer(x, y)); }
+
+void onKey(GLFWwindow*, int key, int, int action, int) {
+    if (action != GLFW_RELEASE) return;
+    std::string name = KeyName(key);
+    if (!name.empty()) Input::FeedKeyUp(name);
+}
+
+void onIconify(GLFWwindow* w, int iconified) { owner(w)->handlePause(iconified == GLFW_TRUE); }
+void onFocusChange(GLFWwindow* w, int focused) { owner(w)->handleFocus(focused == GLFW_TRUE); }
+
+#ifdef __EMSCRIPTEN__
+// The browser's GLFW does not report touches; the first touch is the pointer.
+long g_touchId = -1;
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
+    Window* win = static_cast<Window*>(user);
+    for (int i = 0; i < e->numTouches; ++i) {
+        const EmscriptenTouchPoint& t = e->touches[i];
+        if (!t.isChanged) continue;
+        glm::vec2 p = win->toFramebuffer(t.targetX, t.targetY);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && g_touchId < 0) {
+            g_touchId = t.identifier;
+            Input::FeedPointer(true, p);
+        } else if (t.identifier == g_touchId) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                Input::FeedPointerMove(p);
+            } else {
+                Input::FeedPointer(false, p);
+                g_touchId = -1;
+            }
+        }
+    }
+    return EM_TRUE;
+}
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+    static_cast<Window*>(user)->handlePause(e->hidden != 0);
+    return EM_FALSE;
+}
+#endif
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* error) {
+    glfwSetErrorCallback(onError);
+    if (g_windows == 0 && !glfwInit()) {
+        if (error) *error = "cannot initialise GLFW (no display?)";
+        return nullptr;
+    }
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_SAMPLES, config.samples);
+    GLFWwindow* w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    if (!w && config.samples > 0) {
+        glfwWindowHint(GLFW_SAMPLES, 0);
+        w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    }
+    if (!w) {
+        if (g_windows == 0) glfwTerminate();
+        if (error) *error = "cannot create an OpenGL ES 2 window";
+        return nullptr;
+    }
+    ++g_windows;
+    std::unique_ptr<Window> win(new Window());
+    win->window_ = w;
+    glfwSetWindowUserPointer(w, win.get());
+    glfwMakeContextCurrent(w);
+    glfwSwapInterval(config.vsync ? 1 : 0);
+    glfwSetMouseButtonCallback(w, onMouseButton);
+    glfwSetCursorPosCallback(w, onCursor);
+    glfwSetKeyCallback(w, onKey);
+    glfwSetWindowIconifyCallback(w, onIconify);
+    glfwSetWindowFocusCallback(w, onFocusChange);
+#ifdef __EMSCRIPTEN__
+    emscripten_set_touchstart_callback("#canvas", win.get(), EM_TRUE, onTouch);
+    emscripten_set_touchmove_callback("#canvas", win.get(), EM_TRUE, onTouch);
+    emscripten_set_touchend_callback("#canvas", win.get(), EM_TRUE, onTouch);
+    emscripten_set_touchcancel_callback("#canvas", win.get(), EM_TRUE, onTouch);
+    emscripten_set_visibilitychange_callback(win.get(), EM_FALSE, onVisibility);
+#endif
+    return win;
+}
+
+Window::~Window() {
+    if (!window_) return;
+    glfwDestroyWindow(window_);
+    if (--g_windows == 0) glfwTerminate();
+}
+
+bool Window::shouldClose() const { return glfwWindowShouldClose(window_) == GLFW_TRUE; }
+void Window::RequestClose() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
+void Window::PollEvents() { glfwPollEvents(); }
+void Window::SwapBuffers() { glfwSwapBuffers(window_); }
+
+glm::ivec2 Window::framebufferSize() const {
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::ivec2 Window::windowSize() const {
+    int w = 0, h = 0;
+    glfwGetWindowSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::vec2 Window::toFramebuffer(double x, double y) const {
+    glm::ivec2 ws = windowSize();
+    glm::ivec2 fb = framebufferSize();
+    float sx = ws.x > 0 ? float(fb.x) / float(ws.x) : 1.0f;
+    float sy = ws.y > 0 ? float(fb.y) / float(ws.y) : 1.0f;
+    return {float(x) * sx, float(y) * sy};
+}
+
+void Window::handlePause(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (onPause) onPause(paused);
+}
+
+void Window::handleFocus(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    if (onFocus) onFocus(focused);
+}
+
+std::string KeyName(int key) {
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return std::string(1, char('A' + (key - GLFW_KEY_A)));
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return std::string(1, char('0' + (key - GLFW_KEY_0)));
+    switch (key) {
+        case GLFW_KEY_SPACE: return "Space";
+        case GLFW_KEY_ESCAPE: return "Escape";
+        case GLFW_KEY_ENTER: return "Enter";
+        case GLFW_KEY_BACKSPACE: return "Backspace";
+        case GLFW_KEY_TAB: return "Tab";
+        case GLFW_KEY_LEFT: return "Left";
+        case GLFW_KEY_RIGHT: return "Right";
+        case GLFW_KEY_UP: return "Up";
+        case GLFW_KEY_DOWN: return "Down";
+        default: return {};
+    }
+}
+
+}  // namespace tb

@@ -1,0 +1,62 @@
+#pragma once
+// The game window with its OpenGL ES 2 context. Input events go to tb::Input;
+// pause (iconify) and focus changes go to the callbacks below.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+struct GLFWwindow;
+
+namespace tb {
+
+struct WindowConfig {
+    std::string title = "Tower Brawl";
+    int width = 540;  // portrait phone shape
+    int height = 960;
+    bool resizable = true;
+    bool vsync = true;
+    int samples = 4;  // multisampling for smooth shape edges; 0 turns it off
+};
+
+class Window {
+public:
+    // Null with a reason in error when no window or context can be made
+    // (no display, no GLES driver).
+    static std::unique_ptr<Window> Create(const WindowConfig& config, std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool shouldClose() const;
+    void RequestClose();
+    // Pumps the system queue; pointer and key events are queued on tb::Input.
+    void PollEvents();
+    void SwapBuffers();
+
+    // Drawing size in pixels; read it every frame, the window can be resized.
+    glm::ivec2 framebufferSize() const;
+    glm::ivec2 windowSize() const;
+    bool paused() const { return paused_; }   // iconified / app in background
+    bool focused() const { return focused_; }
+
+    std::function<void(bool paused)> onPause;
+    std::function<void(bool focused)> onFocus;
+
+    // Used by the event callbacks.
+    void handlePause(bool paused);
+    void handleFocus(bool focused);
+    glm::vec2 toFramebuffer(double x, double y) const;
+
+private:
+    Window() = default;
+    GLFWwindow* window_ = nullptr;
+    bool paused_ = false;
+    bool focused_ = true;
+};
+
+// Name used by tb::Input for a GLFW key code, empty for keys the game ignores.
+std::string KeyName(int glfwKey);
+
+}  // namespace tb

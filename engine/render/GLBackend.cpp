@@ -1,0 +1,160 @@
+#include "engine/render/GLBackend.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstddef>
+
+#include "engine/render/BakedFont.h"
+
+namespace tb {
+namespace {
+
+const char* kVertex = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_color;
+attribute vec2 a_edge;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec2 v_edge;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    v_edge = a_edge;
+    gl_Position = vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+// The atlas holds a distance field; shapes sample its solid corner.
+const char* kFragment = R"(
+precision mediump float;
+uniform sampler2D u_atlas;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec2 v_edge;
+void main() {
+    float d = texture2D(u_atlas, v_uv).a;
+    float a = smoothstep(v_edge.x - v_edge.y, v_edge.x + v_edge.y, d);
+    gl_FragColor = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+unsigned Compile(GLenum type, const char* src, std::string* error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {0};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string* error) {
+    if (!glGetString(GL_VERSION)) {
+        if (error) *error = "no current GL context";
+        return nullptr;
+    }
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
+    if (!vs) return nullptr;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return nullptr;
+    }
+    std::unique_ptr<GLBackend> b(new GLBackend());
+    b->program_ = glCreateProgram();
+    glAttachShader(b->program_, vs);
+    glAttachShader(b->program_, fs);
+    glLinkProgram(b->program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(b->program_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (error) *error = "shader program does not link";
+        return nullptr;
+    }
+    b->aPos_ = glGetAttribLocation(b->program_, "a_pos");
+    b->aUv_ = glGetAttribLocation(b->program_, "a_uv");
+    b->aColor_ = glGetAttribLocation(b->program_, "a_color");
+    b->aEdge_ = glGetAttribLocation(b->program_, "a_edge");
+
+    glGenTextures(1, &b->texture_);
+    glBindTexture(GL_TEXTURE_2D, b->texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, font.width, font.height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, font.pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenBuffers(1, &b->vbo_);
+    glGenBuffers(1, &b->ibo_);
+    if (glGetError() != GL_NO_ERROR) {
+        if (error) *error = "GL setup failed";
+        return nullptr;
+    }
+    return b;
+}
+
+GLBackend::~GLBackend() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (texture_) glDeleteTextures(1, &texture_);
+    if (program_) glDeleteProgram(program_);
+}
+
+void GLBackend::Clear(glm::ivec2 fb, Color c) {
+    glViewport(0, 0, fb.x, fb.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLBackend::Draw(const std::vector<RenderVertex>& v, const std::vector<uint16_t>& idx) {
+    glUseProgram(program_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glUniform1i(glGetUniformLocation(program_, "u_atlas"), 0);
+    glEnable(GL_BLEND);
+    // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(RenderVertex)), v.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(RenderVertex);
+    auto attrib = [&](int loc, int n, GLenum type, GLboolean norm, size_t offset) {
+        if (loc < 0) return;
+        glEnableVertexAttribArray(GLuint(loc));
+        glVertexAttribPointer(GLuint(loc), n, type, norm, stride, reinterpret_cast<const void*>(offset));
+    };
+    attrib(aPos_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, x));
+    attrib(aUv_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, u));
+    attrib(aColor_, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(RenderVertex, color));
+    attrib(aEdge_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
+    glDrawElements(GL_TRIANGLES, GLsizei(idx.size()), GL_UNSIGNED_SHORT, nullptr);
+}
+
+std::vector<unsigned char> GLBackend::ReadPixels(glm::ivec2 size) {
+    std::vector<unsigned char> buf(size_t(size.x) * size.y * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, buf.data());
+    std::vector<unsigned char> out(buf.size());
+    const size_t row = size_t(size.x) * 4;
+    for (int y = 0; y < size.y; ++y)
+        std::copy_n(&buf[size_t(size.y - 1 - y) * row], row, &out[size_t(y) * row]);
+    for (size_t i = 3; i < out.size(); i += 4) out[i] = 255;
+    return out;
+}
+
+}  // namespace tb

@@ -1,0 +1,33 @@
+#pragma once
+// The GL side of the renderer: one program, one atlas texture, one vertex
+// and one index buffer. Only the renderer uses it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/Color.h"
+#include "engine/render/Renderer.h"
+
+namespace tb {
+
+struct BakedFont;
+
+class GLBackend {
+public:
+    static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
+    ~GLBackend();
+    void Clear(glm::ivec2 framebuffer, Color color);
+    void Draw(const std::vector<RenderVertex>& vertices, const std::vector<uint16_t>& indices);
+    // Top row first, RGBA, alpha forced opaque.
+    std::vector<unsigned char> ReadPixels(glm::ivec2 size);
+
+private:
+    GLBackend() = default;
+    unsigned program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
+    int aPos_ = -1, aUv_ = -1, aColor_ = -1, aEdge_ = -1;
+};
+
+}  // namespace tb

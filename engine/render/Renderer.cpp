@@ -1,0 +1,764 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/render/BakedFont.h"
+#include "engine/render/GLBackend.h"
+#include "engine/render/Sprite.h"
+
+namespace tb {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr uint32_t kMaxVerticesPerDraw = 65535;
+
+struct Command {
+    int layer;
+    int order;
+    float depth;
+    uint32_t seq;
+    uint32_t firstVertex, vertexCount;
+    uint32_t firstIndex, indexCount;
+};
+
+// Decodes UTF-8; malformed bytes read as '?'.
+template <class F>
+void ForEachCodepoint(std::string_view s, F&& f) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int cp = '?';
+        int len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+        }
+        if (len > 1) {
+            if (i + len > s.size()) {
+                len = 1;
+            } else {
+                cp = c & (0x7F >> len);
+                for (int k = 1; k < len; ++k) {
+                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        cp = '?';
+                        len = k;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+            }
+        }
+        f(cp);
+        i += len;
+    }
+}
+
+const BakedGlyph* FindGlyph(const BakedFont& font, int cp) {
+    const BakedGlyph* end = font.glyphs + font.glyphCount;
+    const BakedGlyph* g = std::lower_bound(font.glyphs, end, cp, [](const BakedGlyph& a, int c) { return a.codepoint < c; });
+    if (g != end && g->codepoint == cp) return g;
+    return nullptr;
+}
+
+const BakedGlyph* GlyphOrFallback(const BakedFont& font, int cp) {
+    if (const BakedGlyph* g = FindGlyph(font, cp)) return g;
+    return FindGlyph(font, '?');
+}
+
+float Kern(const BakedFont& font, int a, int b) {
+    const BakedKern* end = font.kerns + font.kernCount;
+    const BakedKern* k = std::lower_bound(font.kerns, end, std::make_pair(a, b), [](const BakedKern& x, std::pair<int, int> key) {
+        return x.first < key.first || (x.first == key.first && x.second < key.second);
+    });
+    if (k != end && k->first == a && k->second == b) return k->amount;
+    return 0.0f;
+}
+
+// Lines of codepoints and their widths in bake pixels.
+struct TextLine {
+    std::vector<int> cps;
+    float width = 0;
+};
+
+std::vector<TextLine> Layout(const BakedFont& font, std::string_view text) {
+    std::vector<TextLine> lines(1);
+    int prev = -1;
+    ForEachCodepoint(text, [&](int cp) {
+        if (cp == '\n') {
+            lines.emplace_back();
+            prev = -1;
+            return;
+        }
+        if (cp == '\r') return;
+        const BakedGlyph* g = GlyphOrFallback(font, cp);
+        if (!g) return;
+        TextLine& line = lines.back();
+        if (prev >= 0) line.width += Kern(font, prev, g->codepoint);
+        line.width += g->advance;
+        line.cps.push_back(g->codepoint);
+        prev = g->codepoint;
+    });
+    return lines;
+}
+
+float CapHeight(const BakedFont& font) {
+    const BakedGlyph* h = FindGlyph(font, 'H');
+    return h ? -(h->y0 + font.sdfPadding) : font.ascent * 0.7f;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    std::vector<RenderVertex> vertices;
+    std::vector<uint32_t> indices;  // relative to the command's first vertex
+    std::vector<Command> commands;
+    uint32_t seq = 0;
+    Color clear;
+    std::unique_ptr<GLBackend> gl;
+
+    // The open command's mapping from local coordinates to device coordinates.
+    glm::vec2 ax{1, 0}, ay{0, 1}, origin{0, 0};
+    float pixelsPerLocal = 1.0f;
+    Command* open = nullptr;
+    glm::vec2 solidUv{0, 0};
+
+    // Sets the mapping from the draw's local coordinates to device coordinates.
+    float Map(const Draw& d, const Camera& cam, glm::ivec2 fb) {
+        const glm::mat4& m = d.transform;
+        glm::vec2 mx(m[0][0], m[0][1]), my(m[1][0], m[1][1]), mt(m[3][0], m[3][1]);
+        glm::vec2 scale;
+        glm::vec2 offset;
+        float depth = 0.0f;
+        if (d.space == Space::World) {
+            glm::vec2 half = cam.halfExtents();
+            scale = {1.0f / std::max(half.x, 1e-6f), 1.0f / std::max(half.y, 1e-6f)};
+            offset = -glm::vec2(cam.position.x, cam.position.y) * scale;
+            depth = m[3][2];
+        } else {
+            scale = {2.0f / std::max(fb.x, 1), -2.0f / std::max(fb.y, 1)};
+            offset = {-1.0f, 1.0f};
+        }
+        ax = mx * scale;
+        ay = my * scale;
+        origin = mt * scale + offset;
+        // Device units to pixels: half the framebuffer per unit.
+        glm::vec2 pxX = ax * glm::vec2(fb) * 0.5f, pxY = ay * glm::vec2(fb) * 0.5f;
+        pixelsPerLocal = std::sqrt(std::abs(pxX.x * pxY.y - pxX.y * pxY.x));
+        return depth;
+    }
+
+    void Begin(const Draw& d, const Camera& cam, glm::ivec2 fb) {
+        float depth = Map(d, cam, fb);
+        commands.push_back({d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0});
+        open = &commands.back();
+    }
+
+    void End() {
+        open->vertexCount = uint32_t(vertices.size()) - open->firstVertex;
+        open->indexCount = uint32_t(indices.size()) - open->firstIndex;
+        if (open->vertexCount > kMaxVerticesPerDraw) {
+            log::Warning("renderer: a single drawing has too many vertices; dropped");
+            vertices.resize(open->firstVertex);
+            indices.resize(open->firstIndex);
+            open->vertexCount = open->indexCount = 0;
+        }
+        if (open->indexCount == 0) commands.pop_back();
+        open = nullptr;
+    }
+
+    uint32_t Local() const { return uint32_t(vertices.size()) - open->firstVertex; }
+
+    uint32_t V(glm::vec2 p, uint32_t color, glm::vec2 uv, float edge, float smooth) {
+        glm::vec2 n = origin + ax * p.x + ay * p.y;
+        uint32_t i = Local();
+        vertices.push_back({n.x, n.y, uv.x, uv.y, color, edge, smooth});
+        return i;
+    }
+    uint32_t V(glm::vec2 p, uint32_t color) { return V(p, color, solidUv, 0.5f, 0.01f); }
+    void Tri(uint32_t a, uint32_t b, uint32_t c) {
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+    }
+
+    int Segments(float radius, float sweepDegrees) const {
+        float px = radius * pixelsPerLocal;
+        int full = std::clamp(int(px * 0.8f) + 8, 12, 96);
+        return std::max(2, int(std::ceil(full * std::abs(sweepDegrees) / 360.0f)));
+    }
+};
+
+// Colour of a fill at a point, given the shape's local bounds.
+struct FillEval {
+    uint32_t solid = 0;
+    bool gradient = false;
+    Color from, to;
+    glm::vec2 dir{0, 1};
+    float lo = 0, span = 1;
+
+    FillEval(const Fill& f, Color tint, glm::vec2 bmin, glm::vec2 bmax) {
+        from = f.from * tint;
+        to = f.to * tint;
+        gradient = f.gradient && !(from == to);
+        solid = from.Pack();
+        if (!gradient) return;
+        float a = f.angle * kPi / 180.0f;
+        dir = {std::cos(a), std::sin(a)};
+        float c[4] = {glm::dot(bmin, dir), glm::dot(glm::vec2(bmax.x, bmin.y), dir), glm::dot(glm::vec2(bmin.x, bmax.y), dir),
+                      glm::dot(bmax, dir)};
+        lo = *std::min_element(c, c + 4);
+        span = std::max(*std::max_element(c, c + 4) - lo, 1e-6f);
+    }
+    uint32_t At(glm::vec2 p) const {
+        if (!gradient) return solid;
+        return Color::Lerp(from, to, std::clamp((glm::dot(p, dir) - lo) / span, 0.0f, 1.0f)).Pack();
+    }
+};
+
+namespace {
+
+void RoundedContour(glm::vec2 c, glm::vec2 size, float r, int segs, std::vector<glm::vec2>& out) {
+    glm::vec2 h = glm::abs(size) * 0.5f;
+    r = std::clamp(r, 0.0f, std::min(h.x, h.y));
+    out.clear();
+    if (r <= 0.0f || segs < 1) {
+        out = {c + glm::vec2(h.x, -h.y), c + h, c + glm::vec2(-h.x, h.y), c - h};
+        return;
+    }
+    const glm::vec2 corners[4] = {{h.x - r, -h.y + r}, {h.x - r, h.y - r}, {-h.x + r, h.y - r}, {-h.x + r, -h.y + r}};
+    for (int k = 0; k < 4; ++k) {
+        float a0 = (-90.0f + 90.0f * k) * kPi / 180.0f;
+        for (int i = 0; i <= segs; ++i) {
+            float a = a0 + (kPi * 0.5f) * float(i) / float(segs);
+            out.push_back(c + corners[k] + glm::vec2(std::cos(a), std::sin(a)) * r);
+        }
+    }
+}
+
+float SignedArea(std::span<const glm::vec2> p) {
+    float a = 0;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) a += p[j].x * p[i].y - p[i].x * p[j].y;
+    return a * 0.5f;
+}
+
+bool InTriangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c) {
+    auto cross = [](glm::vec2 o, glm::vec2 u, glm::vec2 v) { return (u.x - o.x) * (v.y - o.y) - (u.y - o.y) * (v.x - o.x); };
+    float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    return d1 >= 0 && d2 >= 0 && d3 >= 0;
+}
+
+// Ear clipping of a simple polygon; emits index triples into pts.
+void Triangulate(std::span<const glm::vec2> pts, std::vector<uint32_t>& tris) {
+    size_t n = pts.size();
+    std::vector<uint32_t> idx(n);
+    for (size_t i = 0; i < n; ++i) idx[i] = uint32_t(i);
+    if (SignedArea(pts) < 0) std::reverse(idx.begin(), idx.end());
+    size_t guard = 0;
+    while (idx.size() > 3 && guard++ < n * n) {
+        bool clipped = false;
+        for (size_t i = 0; i < idx.size(); ++i) {
+            uint32_t ia = idx[(i + idx.size() - 1) % idx.size()], ib = idx[i], ic = idx[(i + 1) % idx.size()];
+            glm::vec2 a = pts[ia], b = pts[ib], c = pts[ic];
+            float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+            if (cross <= 0) continue;  // reflex or degenerate
+            bool inside = false;
+            for (uint32_t o : idx) {
+                if (o == ia || o == ib || o == ic) continue;
+                if (InTriangle(pts[o], a, b, c)) {
+                    inside = true;
+                    break;
+                }
+            }
+            if (inside) continue;
+            tris.insert(tris.end(), {ia, ib, ic});
+            idx.erase(idx.begin() + long(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) break;  // self-intersecting: fall back to a fan below
+    }
+    if (idx.size() == 3) {
+        tris.insert(tris.end(), {idx[0], idx[1], idx[2]});
+    } else {
+        for (size_t i = 1; i + 1 < idx.size(); ++i) tris.insert(tris.end(), {idx[0], idx[i], idx[i + 1]});
+    }
+}
+
+void Bounds(std::span<const glm::vec2> pts, glm::vec2& lo, glm::vec2& hi) {
+    lo = glm::vec2(1e30f);
+    hi = glm::vec2(-1e30f);
+    for (glm::vec2 p : pts) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+}
+
+}  // namespace
+
+Renderer& Renderer::Get() {
+    static Renderer r;
+    return r;
+}
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::Init(Mode mode, std::string* error) {
+    Shutdown();
+    const BakedFont& font = DefaultBakedFont();
+    impl_->solidUv = {font.solidU / float(font.width), font.solidV / float(font.height)};
+    if (mode == Mode::GL) {
+        impl_->gl = GLBackend::Create(font, error);
+        if (!impl_->gl) return false;
+    }
+    mode_ = mode;
+    return true;
+}
+
+void Renderer::Shutdown() {
+    impl_->gl.reset();
+    impl_->commands.clear();
+    impl_->vertices.clear();
+    impl_->indices.clear();
+    mode_ = Mode::Headless;
+}
+
+void Renderer::BeginFrame(glm::ivec2 fb, Color clear) {
+    framebuffer_ = glm::max(fb, glm::ivec2(1));
+    camera_.SetViewport(framebuffer_);
+    impl_->clear = clear;
+    impl_->commands.clear();
+    impl_->vertices.clear();
+    impl_->indices.clear();
+    impl_->seq = 0;
+}
+
+void Renderer::SetCamera(const Camera& camera) {
+    camera_ = camera;
+    camera_.SetViewport(framebuffer_);
+}
+
+void Renderer::EndFrame() {
+    stats_ = {};
+    if (mode_ == Mode::Headless) return;
+    Impl& m = *impl_;
+    std::vector<uint32_t> order(m.commands.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        const Command& x = m.commands[a];
+        const Command& y = m.commands[b];
+        if (x.layer != y.layer) return x.layer < y.layer;
+        if (x.order != y.order) return x.order < y.order;
+        if (x.depth != y.depth) return x.depth > y.depth;  // far first
+        return x.seq < y.seq;
+    });
+    outVertices_.clear();
+    outIndices_.clear();
+    if (m.gl) m.gl->Clear(framebuffer_, m.clear);
+    auto flush = [&]() {
+        if (outIndices_.empty()) return;
+        if (m.gl) m.gl->Draw(outVertices_, outIndices_);
+        stats_.vertices += int(outVertices_.size());
+        stats_.indices += int(outIndices_.size());
+        ++stats_.drawCalls;
+        if (mode_ == Mode::GL) {
+            outVertices_.clear();
+            outIndices_.clear();
+        }
+    };
+    size_t chunkStart = 0;  // first vertex of the current draw in outVertices_
+    for (uint32_t ci : order) {
+        const Command& c = m.commands[ci];
+        if (outVertices_.size() - chunkStart + c.vertexCount > kMaxVerticesPerDraw) {
+            flush();
+            chunkStart = outVertices_.size();
+        }
+        uint32_t base = uint32_t(outVertices_.size() - chunkStart);
+        outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
+                            m.vertices.begin() + c.firstVertex + c.vertexCount);
+        for (uint32_t k = 0; k < c.indexCount; ++k) outIndices_.push_back(uint16_t(base + m.indices[c.firstIndex + k]));
+        ++stats_.commands;
+    }
+    if (mode_ == Mode::Capture) {
+        // Keep everything for inspection; count the draws the GL path would make.
+        if (!outIndices_.empty()) {
+            stats_.vertices = int(outVertices_.size());
+            stats_.indices = int(outIndices_.size());
+            stats_.drawCalls = 1 + int((outVertices_.size() - 1) / kMaxVerticesPerDraw);
+        }
+        return;
+    }
+    flush();
+}
+
+void Renderer::Rect(const Draw& d, glm::vec2 center, glm::vec2 size, const Fill& fill) {
+    RoundedRect(d, center, size, 0.0f, fill);
+}
+
+void Renderer::RoundedRect(const Draw& d, glm::vec2 center, glm::vec2 size, float radius, const Fill& fill) {
+    if (mode_ == Mode::Headless) return;
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    static thread_local std::vector<glm::vec2> contour;
+    float r = std::min(radius, std::min(std::abs(size.x), std::abs(size.y)) * 0.5f);
+    RoundedContour(center, size, r, r > 0 ? std::clamp(m.Segments(r, 90.0f), 2, 16) : 0, contour);
+    FillEval fe(fill, colors::White, center - glm::abs(size) * 0.5f, center + glm::abs(size) * 0.5f);
+    if (contour.size() == 4) {
+        uint32_t a = m.V(contour[0], fe.At(contour[0])), b = m.V(contour[1], fe.At(contour[1]));
+        uint32_t c = m.V(contour[2], fe.At(contour[2])), e = m.V(contour[3], fe.At(contour[3]));
+        m.Tri(a, b, c);
+        m.Tri(a, c, e);
+    } else {
+        uint32_t mid = m.V(center, fe.At(center));
+        uint32_t first = m.Local();
+        for (glm::vec2 p : contour) m.V(p, fe.At(p));
+        uint32_t n = uint32_t(contour.size());
+        for (uint32_t i = 0; i < n; ++i) m.Tri(mid, first + i, first + (i + 1) % n);
+    }
+    m.End();
+}
+
+void Renderer::RoundedRectOutline(const Draw& d, glm::vec2 center, glm::vec2 size, float radius, float width, Color color) {
+    if (mode_ == Mode::Headless) return;
+    // The stroke is centred on the inset contour so it stays inside the rectangle.
+    glm::vec2 inset = glm::max(glm::abs(size) - glm::vec2(width), glm::vec2(0.0f));
+    std::vector<glm::vec2> contour;
+    impl_->Map(d, camera_, framebuffer_);
+    float px = impl_->pixelsPerLocal;
+    float r = std::max(radius - width * 0.5f, 0.0f);
+    RoundedContour(center, inset, r, r > 0 ? std::clamp(int(r * px * 0.8f) / 4 + 2, 2, 16) : 0, contour);
+    Line(d, contour, width, color, true);
+}
+
+void Renderer::Circle(const Draw& d, glm::vec2 center, float radius, const Fill& fill) {
+    Ellipse(d, center, {radius, radius}, fill);
+}
+
+void Renderer::Ellipse(const Draw& d, glm::vec2 center, glm::vec2 radii, const Fill& fill) {
+    if (mode_ == Mode::Headless) return;
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    int n = m.Segments(std::max(radii.x, radii.y), 360.0f);
+    FillEval fe(fill, colors::White, center - radii, center + radii);
+    uint32_t mid = m.V(center, fe.At(center));
+    uint32_t first = m.Local();
+    for (int i = 0; i < n; ++i) {
+        float a = 2.0f * kPi * float(i) / float(n);
+        glm::vec2 p = center + glm::vec2(std::cos(a) * radii.x, std::sin(a) * radii.y);
+        m.V(p, fe.At(p));
+    }
+    for (int i = 0; i < n; ++i) m.Tri(mid, first + i, first + (i + 1) % n);
+    m.End();
+}
+
+void Renderer::Arc(const Draw& d, glm::vec2 center, float inner, float outer, float startDeg, float sweepDeg,
+                   const Fill& fill) {
+    if (mode_ == Mode::Headless) return;
+    sweepDeg = std::clamp(sweepDeg, -360.0f, 360.0f);
+    if (sweepDeg == 0.0f || outer <= 0.0f) return;
+    inner = std::clamp(inner, 0.0f, outer);
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    int n = m.Segments(outer, sweepDeg);
+    FillEval fe(fill, colors::White, center - glm::vec2(outer), center + glm::vec2(outer));
+    float a0 = startDeg * kPi / 180.0f, da = sweepDeg * kPi / 180.0f / float(n);
+    if (inner <= 0.0f) {
+        uint32_t mid = m.V(center, fe.At(center));
+        uint32_t first = m.Local();
+        for (int i = 0; i <= n; ++i) {
+            glm::vec2 p = center + glm::vec2(std::cos(a0 + da * i), std::sin(a0 + da * i)) * outer;
+            m.V(p, fe.At(p));
+        }
+        for (int i = 0; i < n; ++i) m.Tri(mid, first + i, first + i + 1);
+    } else {
+        uint32_t first = m.Local();
+        for (int i = 0; i <= n; ++i) {
+            glm::vec2 dir(std::cos(a0 + da * i), std::sin(a0 + da * i));
+            m.V(center + dir * inner, fe.At(center + dir * inner));
+            m.V(center + dir * outer, fe.At(center + dir * outer));
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t k = first + 2 * i;
+            m.Tri(k, k + 1, k + 3);
+            m.Tri(k, k + 3, k + 2);
+        }
+    }
+    m.End();
+}
+
+void Renderer::Polygon(const Draw& d, std::span<const glm::vec2> pts, const Fill& fill) {
+    if (mode_ == Mode::Headless || pts.size() < 3) return;
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    glm::vec2 lo, hi;
+    Bounds(pts, lo, hi);
+    FillEval fe(fill, colors::White, lo, hi);
+    uint32_t first = m.Local();
+    for (glm::vec2 p : pts) m.V(p, fe.At(p));
+    static thread_local std::vector<uint32_t> tris;
+    tris.clear();
+    Triangulate(pts, tris);
+    for (size_t i = 0; i + 2 < tris.size(); i += 3) m.Tri(first + tris[i], first + tris[i + 1], first + tris[i + 2]);
+    m.End();
+}
+
+void Renderer::Line(const Draw& d, std::span<const glm::vec2> in, float width, Color color, bool closed) {
+    if (mode_ == Mode::Headless || in.size() < 2 || width <= 0.0f) return;
+    // Drop repeated points: they have no direction.
+    std::vector<glm::vec2> pts;
+    for (glm::vec2 p : in)
+        if (pts.empty() || glm::distance(pts.back(), p) > 1e-6f) pts.push_back(p);
+    if (closed && pts.size() > 2 && glm::distance(pts.front(), pts.back()) <= 1e-6f) pts.pop_back();
+    if (pts.size() < 2) return;
+    closed = closed && pts.size() > 2;
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    const float h = width * 0.5f;
+    const uint32_t col = color.Pack();
+    const size_t n = pts.size();
+    auto normal = [](glm::vec2 a, glm::vec2 b) {
+        glm::vec2 t = glm::normalize(b - a);
+        return glm::vec2(-t.y, t.x);
+    };
+    uint32_t first = m.Local();
+    for (size_t i = 0; i < n; ++i) {
+        bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+        glm::vec2 p = pts[i];
+        glm::vec2 n0 = hasPrev ? normal(pts[(i + n - 1) % n], p) : normal(p, pts[i + 1]);
+        glm::vec2 n1 = hasNext ? normal(p, pts[(i + 1) % n]) : n0;
+        glm::vec2 miter = n0 + n1;
+        float len = glm::length(miter);
+        miter = len > 1e-4f ? miter / len : n0;
+        float cosHalf = std::max(glm::dot(miter, n0), 0.25f);  // miter limit 4
+        glm::vec2 off = miter * (h / cosHalf);
+        m.V(p + off, col);
+        m.V(p - off, col);
+    }
+    size_t segs = closed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
+        m.Tri(a, a + 1, b + 1);
+        m.Tri(a, b + 1, b);
+    }
+    m.End();
+}
+
+glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpacing) {
+    const BakedFont& font = DefaultBakedFont();
+    auto lines = Layout(font, text);
+    float w = 0;
+    for (const auto& l : lines) w = std::max(w, l.width);
+    float s = size / font.size;
+    float advance = (font.ascent - font.descent + font.lineGap) * lineSpacing;
+    float h = (font.ascent - font.descent) + advance * float(lines.size() - 1);
+    return {w * s, h * s};
+}
+
+void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const TextStyle& st) {
+    if (mode_ == Mode::Headless || text.empty() || st.size <= 0.0f) return;
+    const BakedFont& font = DefaultBakedFont();
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    auto lines = Layout(font, text);
+    const float s = st.size / font.size;
+    const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;
+    const float ySign = d.space == Space::Screen ? 1.0f : -1.0f;  // text is laid out y down
+    // First baseline, in layout units below the anchor.
+    float total = advance * float(lines.size() - 1);
+    float baseline = 0;
+    switch (st.valign) {
+        case VAlign::Top: baseline = font.ascent; break;
+        case VAlign::Middle: baseline = CapHeight(font) * 0.5f - total * 0.5f; break;
+        case VAlign::Baseline: baseline = 0; break;
+        case VAlign::Bottom: baseline = font.descent - total; break;
+    }
+    const float screenPxPerBake = s * m.pixelsPerLocal;
+    const float smooth = std::clamp(0.5f * font.sdfPerPixel / std::max(screenPxPerBake, 1e-3f), 0.004f, 0.25f);
+    const float outlineBake = std::clamp(st.outline * font.size, 0.0f, font.sdfPadding - 1.0f);
+    const float uScale = 1.0f / float(font.width), vScale = 1.0f / float(font.height);
+    auto emit = [&](uint32_t color, float edge) {
+        float y = baseline;
+        for (const auto& line : lines) {
+            float x = 0;
+            if (st.align == HAlign::Center) x = -line.width * 0.5f;
+            if (st.align == HAlign::Right) x = -line.width;
+            int prev = -1;
+            for (int cp : line.cps) {
+                const BakedGlyph* g = FindGlyph(font, cp);
+                if (prev >= 0) x += Kern(font, prev, cp);
+                prev = cp;
+                if (g->x1 > g->x0) {
+                    auto P = [&](float gx, float gy) { return pos + glm::vec2((x + gx) * s, ySign * (y + gy) * s); };
+                    uint32_t a = m.V(P(g->x0, g->y0), color, {g->u0 * uScale, g->v0 * vScale}, edge, smooth);
+                    m.V(P(g->x1, g->y0), color, {g->u1 * uScale, g->v0 * vScale}, edge, smooth);
+                    m.V(P(g->x1, g->y1), color, {g->u1 * uScale, g->v1 * vScale}, edge, smooth);
+                    m.V(P(g->x0, g->y1), color, {g->u0 * uScale, g->v1 * vScale}, edge, smooth);
+                    m.Tri(a, a + 1, a + 2);
+                    m.Tri(a, a + 2, a + 3);
+                }
+                x += g->advance;
+            }
+            y += advance;
+        }
+    };
+    if (outlineBake > 0.0f && st.outlineColor.a > 0.0f) emit(st.outlineColor.Pack(), 0.5f - outlineBake * font.sdfPerPixel);
+    emit(st.color.Pack(), 0.5f);
+    m.End();
+}
+
+void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
+    if (mode_ == Mode::Headless) return;
+    Draw local = d;
+    if (d.space == Space::Screen) local.transform = d.transform * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0),
+                                                                           glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
+    Impl& m = *impl_;
+    m.Begin(local, camera_, framebuffer_);
+    // All shapes of a sprite form one command so they keep their order.
+    std::vector<glm::vec2> contour;
+    std::vector<uint32_t> tris;
+    for (const SpriteShape& sh : sprite.shapes) {
+        Color t = sh.tint ? tint : colors::White.WithAlpha(tint.a);
+        contour.clear();
+        glm::vec2 lo, hi;
+        switch (sh.kind) {
+            case SpriteShape::Kind::Rect: {
+                float r = std::min(sh.radius, std::min(sh.size.x, sh.size.y) * 0.5f);
+                RoundedContour(sh.center, sh.size, r, r > 0 ? std::clamp(m.Segments(r, 90.0f), 2, 16) : 0, contour);
+                break;
+            }
+            case SpriteShape::Kind::Circle:
+            case SpriteShape::Kind::Ellipse: {
+                glm::vec2 radii = sh.kind == SpriteShape::Kind::Circle ? glm::vec2(sh.radius) : sh.size;
+                int n = m.Segments(std::max(radii.x, radii.y), 360.0f);
+                for (int i = 0; i < n; ++i) {
+                    float a = 2.0f * kPi * float(i) / float(n);
+                    contour.push_back(sh.center + glm::vec2(std::cos(a) * radii.x, std::sin(a) * radii.y));
+                }
+                break;
+            }
+            case SpriteShape::Kind::Arc: {
+                int n = m.Segments(sh.radius, sh.sweep);
+                float a0 = sh.start * kPi / 180.0f, da = sh.sweep * kPi / 180.0f / float(n);
+                for (int i = 0; i <= n; ++i)
+                    contour.push_back(sh.center + glm::vec2(std::cos(a0 + da * i), std::sin(a0 + da * i)) * sh.radius);
+                for (int i = n; i >= 0; --i) {
+                    glm::vec2 p = sh.center + glm::vec2(std::cos(a0 + da * i), std::sin(a0 + da * i)) * sh.inner;
+                    if (sh.inner > 0.0f || i == n) contour.push_back(p);
+                }
+                break;
+            }
+            case SpriteShape::Kind::Polygon:
+            case SpriteShape::Kind::Line:
+                contour = sh.points;
+                break;
+        }
+        if (contour.empty()) continue;
+        Bounds(contour, lo, hi);
+        if (sh.kind == SpriteShape::Kind::Line) {
+            // Reuse the stroke builder inside this command.
+            Command* open = m.open;
+            uint32_t col = (sh.fill.from * t).Pack();
+            const float h = sh.width * 0.5f;
+            size_t n = contour.size();
+            bool closed = sh.closed && n > 2;
+            uint32_t first = m.Local();
+            for (size_t i = 0; i < n; ++i) {
+                glm::vec2 p = contour[i];
+                glm::vec2 prev = (closed || i > 0) ? contour[(i + n - 1) % n] : p - (contour[1] - contour[0]);
+                glm::vec2 next = (closed || i + 1 < n) ? contour[(i + 1) % n] : p + (p - contour[n - 2]);
+                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
+                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
+                glm::vec2 miter = n0 + n1;
+                float len = glm::length(miter);
+                miter = len > 1e-4f ? miter / len : n0;
+                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
+                m.V(p + off, col);
+                m.V(p - off, col);
+            }
+            size_t segs = closed ? n : n - 1;
+            for (size_t i = 0; i < segs; ++i) {
+                uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
+                m.Tri(a, a + 1, b + 1);
+                m.Tri(a, b + 1, b);
+            }
+            (void)open;
+            continue;
+        }
+        FillEval fe(sh.fill, t, lo, hi);
+        uint32_t first = m.Local();
+        for (glm::vec2 p : contour) m.V(p, fe.At(p));
+        tris.clear();
+        if (sh.kind == SpriteShape::Kind::Polygon || sh.kind == SpriteShape::Kind::Arc) {
+            Triangulate(contour, tris);
+        } else {
+            for (uint32_t i = 1; i + 1 < contour.size(); ++i) tris.insert(tris.end(), {0u, i, i + 1});
+        }
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) m.Tri(first + tris[i], first + tris[i + 1], first + tris[i + 2]);
+        if (sh.outlineWidth > 0.0f) {
+            uint32_t col = (sh.outlineColor * t).Pack();
+            const float h = sh.outlineWidth * 0.5f;
+            size_t n = contour.size();
+            bool ccw = SignedArea(contour) > 0;
+            uint32_t ofirst = m.Local();
+            for (size_t i = 0; i < n; ++i) {
+                glm::vec2 p = contour[i], prev = contour[(i + n - 1) % n], next = contour[(i + 1) % n];
+                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
+                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
+                glm::vec2 miter = n0 + n1;
+                float len = glm::length(miter);
+                miter = len > 1e-4f ? miter / len : n0;
+                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
+                if (!ccw) off = -off;
+                // Stroke sits on the inside of the edge so the sprite keeps its size.
+                m.V(p, col);
+                m.V(p - 2.0f * off, col);
+            }
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t a = ofirst + uint32_t(2 * i), b = ofirst + uint32_t(2 * ((i + 1) % n));
+                m.Tri(a, a + 1, b + 1);
+                m.Tri(a, b + 1, b);
+            }
+        }
+    }
+    m.End();
+}
+
+void Renderer::DrawSpriteInRect(const Draw& d, const Sprite& sprite, glm::vec2 center, glm::vec2 size, Color tint) {
+    if (mode_ == Mode::Headless) return;
+    glm::vec2 box = sprite.boxMax - sprite.boxMin;
+    glm::vec2 scale(box.x > 0 ? size.x / box.x : 1.0f, box.y > 0 ? size.y / box.y : 1.0f);
+    glm::vec2 mid = (sprite.boxMin + sprite.boxMax) * 0.5f;
+    // In screen space DrawSprite flips y, so the box centre moves the other way.
+    float flip = d.space == Space::Screen ? -1.0f : 1.0f;
+    glm::mat4 fit(1.0f);
+    fit[0][0] = scale.x;
+    fit[1][1] = scale.y;
+    fit[3][0] = center.x - mid.x * scale.x;
+    fit[3][1] = center.y - flip * mid.y * scale.y;
+    Draw local = d;
+    local.transform = d.transform * fit;
+    DrawSprite(local, sprite, tint);
+}
+
+bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
+    if (mode_ != Mode::GL || !impl_->gl) {
+        if (error) *error = "no framebuffer to read (renderer is not drawing)";
+        return false;
+    }
+    std::vector<unsigned char> rgba = impl_->gl->ReadPixels(framebuffer_);
+    if (!WritePng(path, framebuffer_.x, framebuffer_.y, rgba.data())) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tb

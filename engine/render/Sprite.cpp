@@ -1,0 +1,243 @@
+#include "engine/render/Sprite.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace tb {
+namespace {
+
+using nlohmann::json;
+
+struct ParseError {
+    std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw ParseError{where + ": " + what}; }
+
+float Number(const json& o, const char* key, const std::string& where, float fallback, bool required = false) {
+    auto it = o.find(key);
+    if (it == o.end()) {
+        if (required) Fail(where, std::string("missing \"") + key + "\"");
+        return fallback;
+    }
+    if (!it->is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
+    return it->get<float>();
+}
+
+glm::vec2 Vec2(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        Fail(where, "expected [x, y]");
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+glm::vec2 Vec2Field(const json& o, const char* key, const std::string& where, glm::vec2 fallback,
+                    bool required = false) {
+    auto it = o.find(key);
+    if (it == o.end()) {
+        if (required) Fail(where, std::string("missing \"") + key + "\"");
+        return fallback;
+    }
+    return Vec2(*it, where + "." + key);
+}
+
+Color ColorValue(const json& v, const std::string& where) {
+    Color c;
+    if (!v.is_string() || !Color::Parse(v.get<std::string>(), &c)) Fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    return c;
+}
+
+Fill FillValue(const json& v, const std::string& where) {
+    if (v.is_string()) return Fill(ColorValue(v, where));
+    if (!v.is_object()) Fail(where, "expected a colour or {\"from\", \"to\", \"angle\"}");
+    if (!v.contains("from") || !v.contains("to")) Fail(where, "a gradient needs \"from\" and \"to\"");
+    return Fill::Linear(ColorValue(v["from"], where + ".from"), ColorValue(v["to"], where + ".to"),
+                        Number(v, "angle", where, 90.0f));
+}
+
+std::vector<glm::vec2> Points(const json& o, const std::string& where, size_t minimum) {
+    auto it = o.find("points");
+    if (it == o.end() || !it->is_array()) Fail(where, "missing \"points\"");
+    std::vector<glm::vec2> pts;
+    for (size_t i = 0; i < it->size(); ++i) pts.push_back(Vec2((*it)[i], where + ".points[" + std::to_string(i) + "]"));
+    if (pts.size() < minimum) Fail(where, "needs at least " + std::to_string(minimum) + " points");
+    return pts;
+}
+
+void Extend(glm::vec2& lo, glm::vec2& hi, glm::vec2 p) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+}
+
+SpriteShape ShapeValue(const json& o, const std::string& where) {
+    if (!o.is_object()) Fail(where, "a shape must be an object");
+    auto type = o.find("type");
+    if (type == o.end() || !type->is_string()) Fail(where, "missing \"type\"");
+    const std::string t = type->get<std::string>();
+    SpriteShape s;
+    s.center = Vec2Field(o, "center", where, {0, 0});
+    if (t == "rect") {
+        s.kind = SpriteShape::Kind::Rect;
+        s.size = Vec2Field(o, "size", where, {0, 0}, true);
+        s.radius = Number(o, "radius", where, 0.0f);
+    } else if (t == "circle") {
+        s.kind = SpriteShape::Kind::Circle;
+        s.radius = Number(o, "radius", where, 0.0f, true);
+    } else if (t == "ellipse") {
+        s.kind = SpriteShape::Kind::Ellipse;
+        s.size = Vec2Field(o, "radii", where, {0, 0}, true);
+    } else if (t == "arc") {
+        s.kind = SpriteShape::Kind::Arc;
+        s.radius = Number(o, "radius", where, 0.0f, true);
+        s.inner = Number(o, "inner", where, 0.0f);
+        s.start = Number(o, "start", where, 0.0f);
+        s.sweep = Number(o, "sweep", where, 360.0f);
+    } else if (t == "polygon") {
+        s.kind = SpriteShape::Kind::Polygon;
+        s.points = Points(o, where, 3);
+    } else if (t == "line") {
+        s.kind = SpriteShape::Kind::Line;
+        s.points = Points(o, where, 2);
+        s.width = Number(o, "width", where, 0.1f);
+        s.closed = o.value("closed", false);
+    } else {
+        Fail(where, "unknown shape type \"" + t + "\" (rect, circle, ellipse, arc, polygon, line)");
+    }
+    if (s.size.x < 0 || s.size.y < 0 || s.radius < 0 || s.inner < 0 || s.width <= 0)
+        Fail(where, "sizes must not be negative");
+    auto fill = o.find("fill");
+    if (fill == o.end()) Fail(where, "missing \"fill\"");
+    s.fill = FillValue(*fill, where + ".fill");
+    if (auto ol = o.find("outline"); ol != o.end()) {
+        if (!ol->is_object()) Fail(where, "\"outline\" must be {\"width\", \"color\"}");
+        s.outlineWidth = Number(*ol, "width", where + ".outline", 0.0f, true);
+        if (!ol->contains("color")) Fail(where + ".outline", "missing \"color\"");
+        s.outlineColor = ColorValue((*ol)["color"], where + ".outline.color");
+    }
+    if (auto tint = o.find("tint"); tint != o.end()) {
+        if (!tint->is_boolean()) Fail(where, "\"tint\" must be true or false");
+        s.tint = tint->get<bool>();
+    }
+    return s;
+}
+
+void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
+    switch (s.kind) {
+        case SpriteShape::Kind::Rect:
+            Extend(lo, hi, s.center - s.size * 0.5f);
+            Extend(lo, hi, s.center + s.size * 0.5f);
+            break;
+        case SpriteShape::Kind::Circle:
+        case SpriteShape::Kind::Arc:
+            Extend(lo, hi, s.center - glm::vec2(s.radius));
+            Extend(lo, hi, s.center + glm::vec2(s.radius));
+            break;
+        case SpriteShape::Kind::Ellipse:
+            Extend(lo, hi, s.center - s.size);
+            Extend(lo, hi, s.center + s.size);
+            break;
+        case SpriteShape::Kind::Polygon:
+        case SpriteShape::Kind::Line:
+            for (glm::vec2 p : s.points) Extend(lo, hi, p);
+            break;
+    }
+}
+
+}  // namespace
+
+bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
+    try {
+        json doc = json::parse(text);
+        if (!doc.is_object()) Fail(name, "a sprite file must hold an object");
+        auto shapes = doc.find("shapes");
+        if (shapes == doc.end() || !shapes->is_array() || shapes->empty()) Fail(name, "missing \"shapes\"");
+        Sprite s;
+        s.name = name;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (size_t i = 0; i < shapes->size(); ++i) {
+            s.shapes.push_back(ShapeValue((*shapes)[i], name + ".shapes[" + std::to_string(i) + "]"));
+            Bounds(s.shapes.back(), lo, hi);
+        }
+        if (auto box = doc.find("box"); box != doc.end()) {
+            if (!box->is_array() || box->size() != 4 || !std::all_of(box->begin(), box->end(), [](const json& v) { return v.is_number(); }))
+                Fail(name, "\"box\" must be [minX, minY, maxX, maxY]");
+            lo = {(*box)[0].get<float>(), (*box)[1].get<float>()};
+            hi = {(*box)[2].get<float>(), (*box)[3].get<float>()};
+            if (hi.x <= lo.x || hi.y <= lo.y) Fail(name, "\"box\" is empty");
+        }
+        s.boxMin = lo;
+        s.boxMax = hi;
+        if (out) *out = std::move(s);
+        return true;
+    } catch (const ParseError& e) {
+        if (error) *error = e.message;
+    } catch (const json::exception& e) {
+        if (error) *error = name + ": " + e.what();
+    }
+    return false;
+}
+
+SpriteLibrary& SpriteLibrary::Get() {
+    static SpriteLibrary lib;
+    return lib;
+}
+
+bool SpriteLibrary::LoadFile(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    Sprite s;
+    std::string why;
+    if (!Sprite::Parse(ss.str(), std::filesystem::path(path).stem().string(), &s, &why)) {
+        if (error) *error = path + ": " + why;
+        return false;
+    }
+    Add(std::move(s));
+    return true;
+}
+
+int SpriteLibrary::LoadDirectory(const std::string& dir) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    if (ec) {
+        log::Error("sprites: cannot list " + dir + ": " + ec.message());
+        return 0;
+    }
+    std::sort(files.begin(), files.end());
+    int loaded = 0;
+    for (const auto& f : files) {
+        std::string error;
+        if (LoadFile(f.string(), &error))
+            ++loaded;
+        else
+            log::Error("sprites: " + error);
+    }
+    return loaded;
+}
+
+void SpriteLibrary::Add(Sprite sprite) {
+    std::string key = sprite.name;
+    sprites_[key] = std::move(sprite);
+}
+
+const Sprite* SpriteLibrary::Find(std::string_view name) const {
+    auto it = sprites_.find(name);
+    if (it != sprites_.end()) return &it->second;
+    static std::set<std::string, std::less<>> warned;
+    if (warned.insert(std::string(name)).second) log::Warning("sprites: no sprite named \"" + std::string(name) + "\"");
+    return nullptr;
+}
+
+}  // namespace tb

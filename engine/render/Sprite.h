@@ -1,0 +1,60 @@
+#pragma once
+// Vector sprites: named drawings made of flat shapes, loaded from JSON files
+// (content/sprites/NAME.json; the format is in content/art/README.md).
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/render/Renderer.h"
+
+namespace tb {
+
+struct SpriteShape {
+    enum class Kind { Rect, Circle, Ellipse, Arc, Polygon, Line };
+    Kind kind = Kind::Rect;
+    glm::vec2 center{0.0f};
+    glm::vec2 size{1.0f};  // rect size, ellipse radii
+    float radius = 0.0f;   // rect corners, circle, arc outer radius
+    float inner = 0.0f;    // arc inner radius
+    float start = 0.0f, sweep = 360.0f;
+    std::vector<glm::vec2> points;
+    float width = 0.1f;  // line width
+    bool closed = false;
+    Fill fill{colors::White};
+    float outlineWidth = 0.0f;
+    Color outlineColor = colors::Black;
+    bool tint = true;  // false keeps the colours under a tint (eyes, highlights)
+};
+
+class Sprite {
+public:
+    std::string name;
+    std::vector<SpriteShape> shapes;
+    glm::vec2 boxMin{-0.5f}, boxMax{0.5f};  // the box fitted by DrawSpriteInRect
+
+    // Parses one sprite document. False with a message naming the field.
+    static bool Parse(std::string_view json, const std::string& name, Sprite* out, std::string* error);
+};
+
+class SpriteLibrary {
+public:
+    static SpriteLibrary& Get();
+
+    // NAME.json defines sprite NAME. A bad file is skipped with a logged
+    // error; the others still load. Returns the number loaded.
+    int LoadDirectory(const std::string& dir);
+    bool LoadFile(const std::string& path, std::string* error = nullptr);
+    void Add(Sprite sprite);
+    // Null (and one logged warning per name) for an unknown sprite.
+    const Sprite* Find(std::string_view name) const;
+    size_t size() const { return sprites_.size(); }
+    void Clear() { sprites_.clear(); }
+
+private:
+    std::map<std::string, Sprite, std::less<>> sprites_;
+};
+
+}  // namespace tb

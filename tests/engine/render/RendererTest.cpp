@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+
+namespace tb {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// 100 x 100 framebuffer; the world camera shows -50..50 on both axes, so one
+// world unit is one pixel and device x = world x / 50.
+class RendererTest : public ::testing::Test {
+protected:
+    Renderer& r = Renderer::Get();
+    void SetUp() override {
+        ASSERT_TRUE(r.Init(Renderer::Mode::Capture));
+        Begin();
+    }
+    void TearDown() override { r.Shutdown(); }
+    void Begin() {
+        r.BeginFrame({100, 100});
+        Camera cam;
+        cam.orthographicSize = 50;
+        cam.position = {0, 0, -10};
+        r.SetCamera(cam);
+    }
+    const std::vector<RenderVertex>& V() const { return r.capturedVertices(); }
+    const std::vector<uint16_t>& I() const { return r.capturedIndices(); }
+
+    // Covered area of the captured triangles, in device units squared.
+    double Area() const {
+        double a = 0;
+        for (size_t i = 0; i + 2 < I().size(); i += 3) {
+            const RenderVertex &p = V()[I()[i]], &q = V()[I()[i + 1]], &s = V()[I()[i + 2]];
+            a += std::abs((q.x - p.x) * (s.y - p.y) - (q.y - p.y) * (s.x - p.x)) * 0.5;
+        }
+        return a;
+    }
+    static uint32_t Pack(Color c) { return c.Pack(); }
+    uint32_t FirstColor() const { return V().front().color; }
+    uint32_t LastColor() const { return V().back().color; }
+};
+
+TEST_F(RendererTest, SortsByLayerThenOrderThenDepth) {
+    const Color ui = Color::Hex("#FF0000"), world = Color::Hex("#00FF00"), near = Color::Hex("#0000FF"),
+                far = Color::Hex("#FFFF00"), late = Color::Hex("#00FFFF");
+    r.Rect(Draw::Screen(), {50, 50}, {10, 10}, ui);  // submitted first, drawn last
+    r.Rect(Draw::World().With(glm::translate(glm::mat4(1), {0, 0, -2})), {0, 0}, {10, 10}, near);
+    r.Rect(Draw::World().With(glm::translate(glm::mat4(1), {0, 0, 3})), {0, 0}, {10, 10}, far);
+    r.Rect(Draw::World(SortingLayer::Default, 1), {0, 0}, {10, 10}, late);
+    r.Rect(Draw::World(SortingLayer::Background), {0, 0}, {10, 10}, world);
+    r.EndFrame();
+    ASSERT_EQ(V().size(), 20u);
+    const Color expected[] = {world, far, near, late, ui};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(V()[size_t(i) * 4].color, expected[i].Pack()) << "slot " << i;
+}
+
+TEST_F(RendererTest, ThousandsOfShapesShareFewDrawCalls) {
+    for (int i = 0; i < 2000; ++i) r.Rect(Draw::World(), {float(i % 40), float(i / 40)}, {1, 1}, colors::White);
+    r.EndFrame();
+    EXPECT_EQ(r.stats().commands, 2000);
+    EXPECT_EQ(r.stats().drawCalls, 1);
+
+    // Past the 16-bit index range the batch splits, and every index stays
+    // inside its own draw's vertices.
+    Begin();
+    for (int i = 0; i < 2000; ++i) r.Circle(Draw::World(), {0, 0}, 40, colors::White);
+    r.EndFrame();
+    EXPECT_GT(r.stats().vertices, 65535);
+    EXPECT_GE(r.stats().drawCalls, 2);
+    for (uint16_t i : I()) ASSERT_LT(i, 65535);
+}
+
+TEST_F(RendererTest, ScreenSpaceIsPixelsFromTheTopLeft) {
+    r.Rect(Draw::Screen(), {5, 5}, {10, 10}, colors::White);
+    r.EndFrame();
+    float minX = 9, maxY = -9;
+    for (const auto& v : V()) {
+        minX = std::min(minX, v.x);
+        maxY = std::max(maxY, v.y);
+    }
+    EXPECT_FLOAT_EQ(minX, -1.0f);
+    EXPECT_FLOAT_EQ(maxY, 1.0f);
+    EXPECT_NEAR(Area(), 0.04, 1e-6);  // 10 x 10 px of 100 x 100 is 1 % of the 2 x 2 device square
+}
+
+TEST_F(RendererTest, GradientRunsAlongItsAngle) {
+    const Color bottom = colors::Black, top = colors::White;
+    r.Rect(Draw::World(), {0, 0}, {20, 20}, Fill::Linear(bottom, top, 90));
+    r.EndFrame();
+    for (const auto& v : V()) EXPECT_EQ(v.color, (v.y > 0 ? top : bottom).Pack());
+}
+
+TEST_F(RendererTest, FilledShapesCoverTheirArea) {
+    struct Case {
+        const char* name;
+        void (*draw)(Renderer&);
+        double area;  // device units squared (world area / 2500)
+        double tolerance;  // curves are inscribed polygons: a few per cent under
+    } cases[] = {
+        {"rect", [](Renderer& r) { r.Rect(Draw::World(), {0, 0}, {20, 10}, colors::White); }, 200.0 / 2500, 1e-6},
+        {"rounded rect", [](Renderer& r) { r.RoundedRect(Draw::World(), {0, 0}, {20, 20}, 5, colors::White); },
+         (400 - (4 - kPi) * 25) / 2500, 0.003},
+        {"circle", [](Renderer& r) { r.Circle(Draw::World(), {3, 3}, 10, colors::White); }, kPi * 100 / 2500, 0.004},
+        {"quarter pie", [](Renderer& r) { r.Arc(Draw::World(), {0, 0}, 0, 10, 0, 90, colors::White); },
+         kPi * 25 / 2500, 0.0015},
+        {"half ring", [](Renderer& r) { r.Arc(Draw::World(), {0, 0}, 5, 10, 90, -180, colors::White); },
+         kPi * (100 - 25) / 2 / 2500, 0.0015},
+        {"concave L, clockwise",
+         [](Renderer& r) {
+             const glm::vec2 pts[] = {{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}};
+             r.Polygon(Draw::World(), pts, colors::White);
+         },
+         300.0 / 2500, 1e-6},
+        {"concave arrow, counter-clockwise",
+         [](Renderer& r) {
+             const glm::vec2 pts[] = {{0, 0}, {10, 5}, {20, 0}, {10, 20}};
+             r.Polygon(Draw::World(), pts, colors::White);
+         },
+         150.0 / 2500, 1e-6},
+        {"thick line", [](Renderer& r) { r.Line(Draw::World(), {0, 0}, {30, 0}, 4, colors::White); }, 120.0 / 2500, 1e-6},
+        {"right-angle polyline",
+         [](Renderer& r) {
+             const glm::vec2 pts[] = {{0, 0}, {20, 0}, {20, 20}};
+             r.Line(Draw::World(), pts, 2, colors::White);
+         },
+         80.0 / 2500, 1e-6},
+    };
+    for (const auto& c : cases) {
+        Begin();
+        c.draw(r);
+        r.EndFrame();
+        EXPECT_NEAR(Area(), c.area, c.tolerance) << c.name;
+    }
+}
+
+TEST_F(RendererTest, DegenerateInputDrawsNothing) {
+    const glm::vec2 two[] = {{0, 0}, {1, 1}};
+    const glm::vec2 same[] = {{1, 1}, {1, 1}, {1, 1}};
+    r.Polygon(Draw::World(), two, colors::White);
+    r.Line(Draw::World(), same, 2, colors::White);
+    r.Line(Draw::World(), {0, 0}, {5, 5}, 0, colors::White);
+    r.Arc(Draw::World(), {0, 0}, 0, 5, 0, 0, colors::White);
+    r.Text(Draw::World(), "", {0, 0}, {});
+    r.EndFrame();
+    EXPECT_EQ(r.stats().commands, 0);
+    EXPECT_TRUE(V().empty());
+}
+
+TEST_F(RendererTest, TextLayoutAndMeasure) {
+    glm::vec2 one = Renderer::MeasureText("8", 40);
+    glm::vec2 three = Renderer::MeasureText("888", 40);
+    EXPECT_NEAR(three.x, one.x * 3, 0.01f);
+    EXPECT_NEAR(Renderer::MeasureText("888", 80).x, three.x * 2, 0.01f);
+    EXPECT_GT(Renderer::MeasureText("a\nb", 40).y, one.y * 1.9f);
+
+    // Four corners per visible glyph, none for spaces; an outline doubles them.
+    r.Text(Draw::Screen(), "A B", {50, 50}, {.size = 20});
+    r.EndFrame();
+    EXPECT_EQ(V().size(), 8u);
+    Begin();
+    r.Text(Draw::Screen(), "A B", {50, 50}, {.size = 20, .outline = 0.1f});
+    r.EndFrame();
+    ASSERT_EQ(V().size(), 16u);
+    EXPECT_LT(V().front().edge, V().back().edge) << "the outline pass reaches further out than the fill";
+
+    // Alignment: right-aligned text ends at the anchor, left-aligned starts there.
+    for (HAlign align : {HAlign::Left, HAlign::Right}) {
+        Begin();
+        r.Text(Draw::Screen(), "HH", {50, 50}, {.size = 20, .align = align});
+        r.EndFrame();
+        float lo = 9, hi = -9;
+        for (const auto& v : V()) {
+            lo = std::min(lo, v.x);
+            hi = std::max(hi, v.x);
+        }
+        if (align == HAlign::Left) {
+            EXPECT_NEAR(lo, 0.0f, 0.05f);
+        } else {
+            EXPECT_NEAR(hi, 0.0f, 0.05f);
+        }
+    }
+}
+
+TEST_F(RendererTest, BrokenUtf8StillDraws) {
+    r.Text(Draw::Screen(), std::string("ok\xC3\x28\xE2\x82", 6), {50, 50}, {.size = 20});
+    r.EndFrame();
+    EXPECT_GE(V().size(), 8u);
+}
+
+TEST_F(RendererTest, HeadlessDoesNothingAndCannotScreenshot) {
+    std::string error;
+    EXPECT_FALSE(r.SaveScreenshot("never.png", &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_TRUE(r.Init(Renderer::Mode::Headless));
+    Begin();
+    r.Rect(Draw::World(), {0, 0}, {1, 1}, colors::White);
+    r.Text(Draw::Screen(), "12", {0, 0}, {});
+    r.EndFrame();
+    EXPECT_EQ(r.stats().commands, 0);
+    EXPECT_EQ(r.stats().drawCalls, 0);
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,275 @@
+// Opens a window, draws every kind of shape, sprites, world labels and
+// screen text in one frame, saves a screenshot and checks pixel regions of
+// it. Run under a virtual display:
+//   xvfb-run -a -s "-screen 0 540x960x24" render_visual_check --screenshot out.png
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+
+using namespace tb;
+
+namespace {
+
+// Palette of the style guide (content/art/README.md).
+const Color kSkyTop = Color::Hex("#6EC3EE");
+const Color kSkyBottom = Color::Hex("#D8F1FF");
+const Color kGround = Color::Hex("#6BAA4A");
+const Color kInk = Color::Hex("#232838");
+const Color kHero = Color::Hex("#0072B2");
+const Color kEnemy = Color::Hex("#E07000");
+const Color kItem = Color::Hex("#009E73");
+const Color kTrap = Color::Hex("#CC79A7");
+const Color kAmber = Color::Hex("#FFB000");
+const Color kCream = Color::Hex("#FFF7E8");
+
+void PowerLabel(Renderer& r, glm::vec2 at, const char* text, Color bubble) {
+    Draw d = Draw::World(SortingLayer::Effects);
+    glm::vec2 size = Renderer::MeasureText(text, 0.44f);
+    glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
+    r.RoundedRect(d, at, box, 0.18f, bubble);
+    r.RoundedRectOutline(d, at, box, 0.18f, 0.05f, kInk);
+    r.Text(d, text, at, {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+}
+
+void StickFigure(Renderer& r, glm::vec2 feet, Color body, bool facingLeft) {
+    Draw d = Draw::World(SortingLayer::Default, 5);
+    float s = facingLeft ? -1.0f : 1.0f;
+    const glm::vec2 hip = feet + glm::vec2(0, 0.5f), neck = feet + glm::vec2(0, 0.95f);
+    const glm::vec2 legs[3] = {feet + glm::vec2(-0.25f * s, 0), hip, feet + glm::vec2(0.25f * s, 0)};
+    r.Line(d, legs, 0.14f, kInk);
+    r.Line(d, hip, neck, 0.16f, kInk);
+    const glm::vec2 arms[3] = {neck + glm::vec2(-0.3f * s, -0.35f), neck + glm::vec2(0, -0.05f), neck + glm::vec2(0.35f * s, -0.2f)};
+    r.Line(d, arms, 0.12f, kInk);
+    r.Circle(d, neck + glm::vec2(0, 0.24f), 0.22f, body);
+    r.Arc(d, neck + glm::vec2(0, 0.24f), 0.18f, 0.23f, 0, 360, kInk);
+}
+
+void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
+    const float W = float(fb.x), H = float(fb.y);
+    // Sky behind everything, in screen space.
+    r.Rect(Draw::Screen(SortingLayer::Background), {W / 2, H / 2}, {W, H}, Fill::Linear(kSkyBottom, kSkyTop, -90));
+
+    // The board.
+    Draw world = Draw::World();
+    r.Rect(world, {0, -1.5f}, {12, 3}, Fill::Linear(Color::Hex("#4E8A35"), kGround, 90));
+    r.Rect(world, {0, -0.06f}, {12, 0.12f}, Color::Hex("#3D6E2A"));
+    const Sprite* floor = lib.Find("floor_block");
+    const Sprite* top = lib.Find("tower_top");
+    auto tower = [&](float x, int floors) {
+        for (int f = 0; f < floors; ++f)
+            if (floor) r.DrawSprite(Draw::World(SortingLayer::Default, 0).With(glm::translate(glm::mat4(1), {x, 2.0f * f, 1})), *floor);
+        if (top) r.DrawSprite(Draw::World().With(glm::translate(glm::mat4(1), {x, 2.0f * floors, 1})), *top);
+    };
+    tower(-1.9f, 1);
+    tower(1.7f, 3);
+    StickFigure(r, {-2.4f, 0.32f}, kHero, false);
+    PowerLabel(r, {-2.4f, 2.1f}, "12", kHero);
+    StickFigure(r, {1.1f, 0.32f}, kEnemy, true);
+    PowerLabel(r, {1.1f, 2.1f}, "8", kEnemy);
+    StickFigure(r, {2.3f, 2.32f}, kEnemy, true);
+    PowerLabel(r, {2.3f, 4.1f}, "25", kEnemy);
+    // A trap and an item on the floors.
+    r.Polygon(world, std::vector<glm::vec2>{{0.85f, 2.34f}, {1.45f, 2.34f}, {1.15f, 2.95f}}, kTrap);
+    PowerLabel(r, {1.15f, 3.45f}, "-3", kTrap);
+    r.Circle(Draw::World(SortingLayer::Default, 4), {1.7f, 4.75f}, 0.3f, Fill::Linear(Color::Hex("#00C08A"), kItem, -90));
+    PowerLabel(r, {1.7f, 5.5f}, "x2", kItem);
+    // World label without a bubble, and the drag hint.
+    r.Text(Draw::World(SortingLayer::Effects), "Drag the hero!", {-1.9f, 4.6f},
+           {.size = 0.36f, .color = kInk, .valign = VAlign::Bottom});
+    const glm::vec2 hint[3] = {{-2.0f, 2.7f}, {-0.5f, 3.6f}, {0.75f, 1.2f}};
+    r.Line(Draw::World(SortingLayer::Effects), hint, 0.08f, colors::White.WithAlpha(0.8f));
+    r.Circle(Draw::World(SortingLayer::Effects), {0.75f, 1.2f}, 0.14f, colors::White.WithAlpha(0.8f));
+
+    // Head-up display.
+    Draw ui = Draw::Screen();
+    r.RoundedRect(ui, {W / 2, 44}, {W - 24, 64}, 20, kInk.WithAlpha(0.85f));
+    r.Text(ui, "LEVEL 7", {W / 2, 44}, {.size = 30, .color = colors::White});
+    if (const Sprite* coin = lib.Find("coin")) r.DrawSpriteInRect(ui, *coin, {40, 44}, {40, 40});
+    r.Text(ui, "1250", {66, 44}, {.size = 24, .color = Color::Hex("#FFD84D"), .align = HAlign::Left});
+    if (const Sprite* gem = lib.Find("gem")) r.DrawSpriteInRect(ui, *gem, {W - 110, 44}, {38, 38});
+    r.Text(ui, "48", {W - 86, 44}, {.size = 24, .color = Color::Hex("#8FE3FF"), .align = HAlign::Left});
+    // Progress bar with six steps.
+    r.RoundedRect(ui, {W / 2, 104}, {300, 22}, 11, kInk.WithAlpha(0.6f));
+    r.RoundedRect(ui, {W / 2 - 50, 104}, {196, 14}, 7, Fill::Linear(kAmber, Color::Hex("#FFD84D"), 0));
+    for (int i = 0; i < 6; ++i) r.Circle(ui, {W / 2 - 125 + 50.0f * i, 104}, 6, i < 4 ? colors::White : kInk);
+
+    // Primitive strip (checked below): rect, rounded rect, circle, pie, ring, polygon, line.
+    const float y = 810;
+    r.RoundedRect(ui, {W / 2, y}, {W - 24, 100}, 24, kCream.WithAlpha(0.92f));
+    r.RoundedRectOutline(ui, {W / 2, y}, {W - 24, 100}, 24, 4, kInk);
+    r.Rect(ui, {50, y}, {50, 50}, kHero);
+    r.RoundedRect(ui, {120, y}, {54, 54}, 14, kEnemy);
+    r.Circle(ui, {190, y}, 27, kItem);
+    r.Arc(ui, {260, y}, 0, 28, -90, 270, kAmber);  // clockwise on screen from the top: the gap is top-left
+    r.Arc(ui, {330, y}, 17, 28, 0, 360, kTrap);
+    const std::vector<glm::vec2> star = [y] {
+        std::vector<glm::vec2> p;
+        for (int i = 0; i < 10; ++i) {
+            float a = -1.5707963f + i * 0.6283185f, rad = (i % 2) ? 12.0f : 29.0f;
+            p.push_back({400 + std::cos(a) * rad, y + std::sin(a) * rad});
+        }
+        return p;
+    }();
+    r.Polygon(ui, star, kAmber);
+    r.Line(ui, std::vector<glm::vec2>{{450, y + 20}, {470, y - 20}, {490, y + 20}, {510, y - 20}}, 8, kHero);
+
+    // Button and panel sprites with screen text.
+    if (const Sprite* button = lib.Find("button")) {
+        r.DrawSpriteInRect(ui, *button, {W / 2, 912}, {270, 84}, kAmber);
+        r.Text(ui, "PLAY", {W / 2, 908}, {.size = 44, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+    }
+    if (const Sprite* panel = lib.Find("panel")) {
+        const float px = 118, py = 225;
+        r.DrawSpriteInRect(Draw::Screen(SortingLayer::UI, 1), *panel, {px, py}, {168, 150}, kCream);
+        Draw top = Draw::Screen(SortingLayer::UI, 2);
+        r.Text(top, "Reward", {px, py - 57}, {.size = 20, .color = kInk});
+        if (const Sprite* gem = lib.Find("gem")) r.DrawSpriteInRect(top, *gem, {px - 32, py + 14}, {56, 56});
+        r.Text(top, "+25", {px + 30, py + 14}, {.size = 30, .color = kHero, .outline = 0.08f, .outlineColor = colors::White});
+    }
+
+    // Ordering probes (checked below): a UI square submitted before a world
+    // square it covers; a near world square submitted before a far one; a
+    // half-transparent square over white.
+    r.Rect(Draw::Screen(SortingLayer::UI, 3), {24, 736}, {14, 14}, Color::Hex("#FF00FF"));
+    glm::vec3 probe = r.camera().ScreenToWorld({24, 736});
+    r.Rect(Draw::World(SortingLayer::Effects, 50), {probe.x, probe.y}, {0.4f, 0.4f}, Color::Hex("#00FF00"));
+    glm::vec3 depthProbe = r.camera().ScreenToWorld({516, 736});
+    r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, -1})),
+           {depthProbe.x, depthProbe.y}, {0.2f, 0.2f}, Color::Hex("#0000FF"));
+    r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, 1})),
+           {depthProbe.x, depthProbe.y}, {0.4f, 0.4f}, Color::Hex("#FF0000"));
+    r.Rect(Draw::Screen(SortingLayer::Overlay), {470, 736}, {24, 24}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {470, 736}, {24, 24}, colors::Black.WithAlpha(0.5f));
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    Color At(int x, int y) const {
+        const unsigned char* p = &px[(size_t(y) * w + x) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+    }
+};
+
+int g_failures = 0;
+
+void Expect(const Image& img, const char* what, glm::vec2 at, Color want, float tolerance = 0.06f) {
+    Color got = img.At(int(at.x), int(at.y));
+    float err = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+    bool ok = err <= tolerance;
+    std::printf("%s %-34s at (%4.0f,%4.0f): got %3d %3d %3d want %3d %3d %3d\n", ok ? "ok  " : "FAIL", what, at.x, at.y,
+                int(got.r * 255), int(got.g * 255), int(got.b * 255), int(want.r * 255), int(want.g * 255), int(want.b * 255));
+    if (!ok) ++g_failures;
+}
+
+// Text shows as both fill and outline pixels inside its box.
+void ExpectText(const Image& img, const char* what, glm::vec2 lo, glm::vec2 hi, Color fill, Color outline) {
+    int fills = 0, outlines = 0;
+    for (int y = int(lo.y); y < int(hi.y); ++y)
+        for (int x = int(lo.x); x < int(hi.x); ++x) {
+            Color c = img.At(x, y);
+            auto near = [&](Color w) { return std::abs(c.r - w.r) + std::abs(c.g - w.g) + std::abs(c.b - w.b) < 0.15f; };
+            fills += near(fill);
+            outlines += near(outline);
+        }
+    bool ok = fills > 40 && outlines > 40;
+    std::printf("%s %-34s fill pixels %d, outline pixels %d\n", ok ? "ok  " : "FAIL", what, fills, outlines);
+    if (!ok) ++g_failures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string shot = "render_visual_check.png";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0) shot = argv[i + 1];
+    std::string error;
+    auto window = Window::Create({}, &error);
+    if (!window) {
+        std::fprintf(stderr, "visual check: %s\n", error.c_str());
+        return 1;
+    }
+    Renderer& r = Renderer::Get();
+    if (!r.Init(Renderer::Mode::GL, &error)) {
+        std::fprintf(stderr, "visual check: %s\n", error.c_str());
+        return 1;
+    }
+    SpriteLibrary& lib = SpriteLibrary::Get();
+#ifdef TB_SOURCE_ROOT
+    lib.LoadDirectory(std::string(TB_SOURCE_ROOT) + "/content/sprites");
+#endif
+    window->PollEvents();
+    glm::ivec2 fb = window->framebufferSize();
+    Camera cam;
+    cam.orthographicSize = 6.4f;
+    cam.position = {0, 3.2f, -10};
+    r.BeginFrame(fb, kSkyBottom);
+    r.SetCamera(cam);
+    DrawScene(r, lib, fb);
+    r.EndFrame();
+    RenderStats st = r.stats();
+    std::printf("frame %dx%d: %d commands, %d vertices, %d draw calls\n", fb.x, fb.y, st.commands, st.vertices, st.drawCalls);
+    if (!r.SaveScreenshot(shot, &error)) {
+        std::fprintf(stderr, "visual check: %s\n", error.c_str());
+        return 1;
+    }
+    window->SwapBuffers();
+
+    Image img;
+    int n = 0;
+    unsigned char* data = stbi_load(shot.c_str(), &img.w, &img.h, &n, 4);
+    if (!data) {
+        std::fprintf(stderr, "visual check: cannot read back %s\n", shot.c_str());
+        return 1;
+    }
+    img.px.assign(data, data + size_t(img.w) * img.h * 4);
+    stbi_image_free(data);
+    if (img.w != fb.x || img.h != fb.y) {
+        std::fprintf(stderr, "visual check: screenshot is %dx%d, framebuffer %dx%d\n", img.w, img.h, fb.x, fb.y);
+        return 1;
+    }
+    const float W = float(fb.x);
+    if (fb != glm::ivec2(540, 960)) std::printf("note: framebuffer is not 540x960; probes assume it\n");
+    Expect(img, "sky gradient, top", {W / 2, 160}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 160.0f / 960.0f), 0.05f);
+    Expect(img, "sky gradient, lower", {W / 2, 560}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 560.0f / 960.0f), 0.05f);
+    Expect(img, "rect", {50, 810}, kHero);
+    Expect(img, "rounded rect", {120, 810}, kEnemy);
+    Expect(img, "rounded rect, cut corner", {94, 784}, kCream, 0.08f);
+    Expect(img, "circle", {190, 810}, kItem);
+    Expect(img, "pie, inside the sweep", {270, 798}, kAmber);
+    Expect(img, "pie, inside the sweep", {250, 820}, kAmber);
+    Expect(img, "pie, in the gap", {250, 798}, kCream, 0.08f);
+    Expect(img, "ring", {330 + 22, 810}, kTrap);
+    Expect(img, "ring, hole", {330, 810}, kCream, 0.08f);
+    Expect(img, "polygon", {400, 812}, kAmber);
+    Expect(img, "line", {460, 810}, kHero, 0.1f);
+    Expect(img, "tinted sprite (button face)", {W / 2 - 100, 920}, kAmber);
+    Expect(img, "UI above the world", {24, 736}, Color::Hex("#FF00FF"));
+    Expect(img, "world square around UI", {24, 722}, Color::Hex("#00FF00"));
+    Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
+    Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
+    Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
+    glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.1f, 0});
+    Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
+    ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);
+    ExpectText(img, "screen text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
+    std::printf("%s: %d check(s) failed; screenshot %s\n", g_failures ? "FAILED" : "passed", g_failures, shot.c_str());
+    return g_failures ? 1 : 0;
+}
