@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -52,7 +53,7 @@ const ObjectTemplateList* LoadMapController::registry() const {
 }
 
 GameObject* LoadMapController::make(const ObjectTemplate& t, Transform* parent) {
-    GameObject* g = instantiate ? instantiate(t, parent) : nullptr;
+    GameObject* g = instantiate ? instantiate(t, parent) : Instantiate(t.prefab, parent);
     if (!g) {
         log::Error("instantiateMap template \"" + t.name + "\" (" + t.prefab + ") could not be made");
         return nullptr;

@@ -45,8 +45,9 @@ public:
     // The in-game ad placements of the current board (the session reads it).
     std::vector<Ref<GameObject>> listGadsmeIngame;
 
-    // Makes a scene object from a template under parent; the content loader
-    // installs it. Nothing means the template could not be made.
+    // Makes a scene object from a template under parent (the template's
+    // prefab through the content loader when unset). Nothing means the
+    // template could not be made.
     using Instantiator = std::function<GameObject*(const ObjectTemplate&, Transform* parent)>;
     Instantiator instantiate;
     // The registry the build reads (ObjectTemplateList::instance when unset).
