@@ -1,5 +1,6 @@
 #include "game/board/Characters.h"
 
+#include "app/SaveGame.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -81,7 +82,15 @@ void NumberValue::renderValueNumber() {
 }
 
 namespace {
-PlayerCharacterController::Equipment DefaultEquipment() { return {}; }
+// The saved choices; a missing entry is the starting item.
+PlayerCharacterController::Equipment DefaultEquipment() {
+    PlayerCharacterController::Equipment e;
+    e.weapon = SaveGame::getValueNode(keyDataSave::WeaponChoose, e.weapon);
+    e.head = SaveGame::getValueNode(keyDataSave::HeadChoose, e.head);
+    e.costume = SaveGame::getValueNode(keyDataSave::CostumeChoose, e.costume);
+    e.skin = SaveGame::getValueNode(keyDataSave::SkinChoose, e.skin);
+    return e;
+}
 PlayerCharacterController::Equipment (*equipmentReader)() = &DefaultEquipment;
 }  // namespace
 

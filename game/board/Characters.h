@@ -72,7 +72,8 @@ public:
     Ref<Transform> floorCurrent;  // the floor object the hero stands on
     std::string skinChoose = "Blue";
 
-    // The player's saved choices; the save store installs the reader.
+    // The player's saved choices, read from the save document unless another
+    // reader is installed.
     struct Equipment {
         std::string weapon = "Null";
         std::string head = "Default";
