@@ -42,7 +42,7 @@ protected:
         Engine::Get().Reset();
         AdsHost::Reset();
     }
-    Advertisements* Start(const std::vector<NetworkSpec>& nets) {
+    Advertisements* Start(const std::vector<NetworkSetup>& nets) {
         UseSettings(SettingsJson(nets));
         Advertisements* layer = Advertisements::Instance();
         auto name = [this](const char* e) {
