@@ -81,7 +81,10 @@ bool RealTime::checkNetwork() { return IsNetworkReachable(); }
 
 std::optional<std::string> RealTime::FormatUtc(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
-    const long long secs = duration_cast<seconds>(floor<seconds>(t).time_since_epoch()).count();
+    return FormatUtc(static_cast<long long>(floor<seconds>(t).time_since_epoch().count()));
+}
+
+std::optional<std::string> RealTime::FormatUtc(long long secs) {
     long long days = secs / 86400;
     long long rem = secs % 86400;
     if (rem < 0) {

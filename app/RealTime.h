@@ -36,6 +36,7 @@ public:
 
     // t in formatDate; nothing when the year does not fit four digits.
     static std::optional<std::string> FormatUtc(std::chrono::system_clock::time_point t);
+    static std::optional<std::string> FormatUtc(long long unixSeconds);
     // The text before the first blank ("14:01:2023").
     static std::string_view DatePart(std::string_view date);
 

@@ -33,9 +33,11 @@ int ClampInt(double d) {
     return static_cast<int>(d);  // toward zero
 }
 
+bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 bool IsBlankText(std::string_view s) {
     for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+        if (!IsBlankChar(c)) return false;
     return true;
 }
 
@@ -90,7 +92,7 @@ Document NumberNode(double d) {
 // cut after the last complete top-level member and close the object.
 Document Salvage(const std::string& text) {
     std::size_t start = 0;
-    while (start < text.size() && IsBlankText(std::string_view(&text[start], 1))) ++start;
+    while (start < text.size() && IsBlankChar(text[start])) ++start;
     if (start >= text.size() || text[start] != '{') return Document::object();
     struct Cut {
         std::size_t at;
@@ -123,6 +125,8 @@ Document Salvage(const std::string& text) {
             cuts.push_back({k, false});
         }
     }
+    // Cut off before the end: the last member may be complete.
+    if (depth == 1 && !inString) cuts.push_back({text.size(), false});
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
         std::string piece = text.substr(0, it->at);
         if (!it->whole) piece += '}';

@@ -59,6 +59,11 @@ StaticVar::TextLoader& LoaderSlot() {
     return loader;
 }
 
+std::string& RootSlot() {
+    static std::string root = "content";
+    return root;
+}
+
 std::optional<std::string> ReadFile(const std::filesystem::path& p) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(p, ec)) return std::nullopt;
@@ -75,7 +80,7 @@ std::optional<std::string> LoadFromContentFolder(std::string_view path) {
     if (path.empty() || rel.is_absolute()) return std::nullopt;
     for (const auto& part : rel)
         if (part == "..") return std::nullopt;
-    const std::filesystem::path base = std::filesystem::path("content") / rel;
+    const std::filesystem::path base = std::filesystem::path(RootSlot()) / rel;
     for (const char* ext : {".json", ".txt", ""})
         if (auto text = ReadFile(base.string() + ext)) return text;
     return std::nullopt;
@@ -137,6 +142,8 @@ std::string StaticVar::loadText(std::string_view path) {
 }
 
 void StaticVar::SetTextLoader(TextLoader loader) { LoaderSlot() = std::move(loader); }
+
+void StaticVar::SetContentRoot(std::string root) { RootSlot() = std::move(root); }
 
 glm::vec2 StaticVar::Rotate(glm::vec2 v, float degrees) {
     const float theta = degrees * 0.017453292f;

@@ -229,6 +229,8 @@ struct StaticVar {
     // the file reader, which looks under the content folder for path.json,
     // path.txt and path.
     static void SetTextLoader(TextLoader loader);
+    // Folder of the file reader; "content" under the working folder by default.
+    static void SetContentRoot(std::string root);
 
     // v turned counter-clockwise by degrees.
     static glm::vec2 Rotate(glm::vec2 v, float degrees);
