@@ -6,6 +6,7 @@
 #include "engine/content/Operations.h"
 #include "engine/content/Rect.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Ui.h"
 
@@ -51,6 +52,14 @@ void RegisterUiContent() {
         LoadGraphic(im, f);
         std::string sprite;
         if (f.get("sprite", sprite)) {
+            // Sprites come from the content folder; load them on first need.
+            SpriteLibrary& lib = SpriteLibrary::Get();
+            static std::string loadedFrom;
+            std::string dir = (ContentRoot() / "sprites").string();
+            if (loadedFrom != dir) {
+                loadedFrom = dir;
+                lib.LoadDirectory(dir);
+            }
             im.SetSprite(sprite);
             if (!im.sprite) f.fail("sprite", "no sprite named '" + sprite + "'");
         }

@@ -105,6 +105,8 @@ void RegisterOperations() {
     UiObjectOp("ShakePosition", [](UIController& ui, GameObject* g) { ui.ShakePosition(g); });
     UiObjectOp("ShakeRotation", [](UIController& ui, GameObject* g) { ui.ShakeRotation(g); });
     UiObjectOp("fly", [](UIController& ui, GameObject* g) { ui.fly(g); });
+    UiObjectOp("openPanel", [](UIController& ui, GameObject* g) { ui.openPanel(g); });
+    UiObjectOp("closePanel", [](UIController& ui, GameObject* g) { ui.closePanel(g); });
     UiObjectOp("delaySetActive", [](UIController&, GameObject* g) { UIController::delaySetActive(g); });
 
     Operations::Register<Scrollbar>("UIController", "setScroll0f", std::function<void(Scrollbar*)>(&UIController::setScroll0f));
@@ -168,6 +170,7 @@ void RegisterMetaContent() {
     ComponentRegistry::Register<NoticePopup>("NoticePopup", [](NoticePopup& n, Fields& f) {
         f.get("autoHideSeconds", n.autoHideSeconds);
     });
+    ComponentRegistry::Register<Spin>("Spin", [](Spin& s, Fields& f) { f.get("degreesPerSecond", s.degreesPerSecond); });
     RegisterOperations();
 }
 

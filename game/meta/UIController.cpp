@@ -443,6 +443,18 @@ void UIController::popupClose(GameObject* g, glm::vec3 to) {
     });
 }
 
+void UIController::openPanel(GameObject* panel) {
+    if (!panel) return;
+    panel->SetActive(true);
+    popupScale(panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel);
+}
+
+void UIController::closePanel(GameObject* panel) {
+    if (!panel || !panel->activeSelf()) return;
+    popupScaleOff(panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel);
+    delaySetActive(panel, 0.4f, false);
+}
+
 void UIController::popupScale(GameObject* g) { popupOpen(g, {0, 0, 0}, false); }
 void UIController::popupScaleHorizontal(GameObject* g) { popupOpen(g, {1, 0, 0}, false); }
 void UIController::popupScaleVertical(GameObject* g) { popupOpen(g, {0, 1, 0}, false); }
@@ -519,7 +531,14 @@ std::vector<int> UIController::caculatorEffectCount(int count, int value) {
     return out;
 }
 
-// Notices -----------------------------------------------------------------
+// Helpers of the scene content -------------------------------------------
+
+void Spin::Update() {
+    glm::vec3 e = transform().localEulerAngles();
+    e.z += degreesPerSecond * Time::unscaledDeltaTime();
+    if (e.z > 360.0f || e.z < -360.0f) e.z = std::fmod(e.z, 360.0f);
+    transform().SetLocalEulerAngles(e);
+}
 
 void NoticePopup::OnEnable() {
     if (UIController* ui = UIController::instance.get())

@@ -108,6 +108,11 @@ public:
     static void setLoadingAdsPanel(bool on);
     static bool isLoadingAdsPanel();
 
+    // Panels from buttons: open activates the panel and grows its first child
+    // open; close shrinks it and deactivates the panel when the shrink ends.
+    void openPanel(GameObject* panel);
+    void closePanel(GameObject* panel);
+
     // Popups and motion.
     void popupScale(GameObject* g);
     void popupScaleHorizontal(GameObject* g);
@@ -150,6 +155,14 @@ private:
 // On a notice: opens with the popup animation each time it is activated and,
 // after autoHideSeconds (0: never), closes with the closing animation and
 // deactivates itself.
+// Turns its object about z on unscaled time (loading spinners keep turning
+// while the game is paused).
+class Spin : public Behaviour {
+public:
+    float degreesPerSecond = -300.0f;
+    void Update() override;
+};
+
 class NoticePopup : public Behaviour {
 public:
     float autoHideSeconds = 2.5f;
