@@ -7,6 +7,8 @@
 
 namespace tb {
 
+ObjectTemplateList* ObjectTemplateList::instance = nullptr;
+
 const ObjectTemplate* ObjectTemplateList::getTemplateByName(const std::vector<ObjectTemplate>& list,
                                                             std::string_view idTemplate) {
     for (const auto& t : list)

@@ -28,6 +28,9 @@ struct TemplateListAsset {
 
 class ObjectTemplateList {
 public:
+    // The play scene's registry, set by whoever loads it.
+    static ObjectTemplateList* instance;
+
     std::optional<ObjectTemplate> floorTemplate;
     std::optional<ObjectTemplate> tower_1_FloorTemplate;
     std::optional<ObjectTemplate> towerBossDestroyTemplate;
@@ -69,8 +72,8 @@ std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
                                            const PosDataObject& record);
 
 // Reads the template part of the registry from its JSON text:
-//   { "floorTemplate": "board/Floor.json",
-//     "enemyChracterTemplate": ["board/EnemyCharacter_Huggy.json", ...], ... }
+//   { "floorTemplate": "prefabs/board/Floor",
+//     "enemyChracterTemplate": ["prefabs/board/EnemyCharacter_Huggy", ...], ... }
 // A template's name is its prefab's file name without folder and extension.
 // Level lists are not part of this file. Errors name the file and field.
 struct TemplateListResult {
