@@ -11,16 +11,6 @@ namespace tb {
 
 namespace {
 
-template <typename E>
-void ReadEnumAsInt(Fields& f, const char* name, int& out) {
-    std::string text;
-    if (!f.get(name, text)) return;
-    const auto member = FromText<E>(text);
-    if (!member)
-        f.fail(name, "unknown " + std::string(EnumTypeName<E>()) + " member '" + text + "'");
-    out = static_cast<int>(*member);
-}
-
 template <class T>
 void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}) {
     if (!ComponentRegistry::Has(type)) ComponentRegistry::Register<T>(type, std::move(loader));
@@ -29,23 +19,7 @@ void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}
 }  // namespace
 
 void RegisterBoardComponents() {
-    RegisterOnce<NumberValue>("NumberValue", [](NumberValue& c, Fields& f) {
-        f.get("valueNumber", c.valueNumber);
-        f.ref("numberPos", c.numberPos);
-        f.get("prefixChar", c.prefixChar);
-    });
-    RegisterOnce<AnimScript>("AnimScript");
-    RegisterOnce<PlayerCharacterController>(
-        "PlayerCharacterController", [](PlayerCharacterController& c, Fields& f) {
-            f.ref("numberValueScript", c.numberValueScript);
-            ReadEnumAsInt<WeaponsId>(f, "weaponsId", c.weaponsId);
-        });
-    RegisterOnce<EnemyCharacterScript>("EnemyCharacterScript", [](EnemyCharacterScript& c, Fields& f) {
-        f.ref("numberValueScript", c.numberValueScript);
-        ReadEnumAsInt<EnemyCharacterId>(f, "enemyCharacterId", c.enemyCharacterId);
-        f.ref("borderPos", c.borderPos);
-        f.get("isBoss", c.isBoss);
-    });
+    RegisterCharacterComponents();
     RegisterOnce<JoystickNumberController>("JoystickNumberController");
     RegisterOnce<LoadMapController>("LoadMapController", [](LoadMapController& c, Fields& f) {
         f.ref("mapPos", c.mapPos);

@@ -14,6 +14,10 @@ inline constexpr int kBoardFloorSlots = 8;
 // Registers the board's components with the content loader (once).
 void RegisterBoardComponents();
 
+// The characters', props' and their engine parts' components (RegisterBoardComponents
+// calls it).
+void RegisterCharacterComponents();
+
 // The load checks for levels played on this board.
 LevelCheck BoardLevelCheck(const ObjectTemplateList* templates, bool campaign);
 
