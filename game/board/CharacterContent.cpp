@@ -85,6 +85,12 @@ void ReadAnim(T& c, Fields& f) {
 }  // namespace
 
 void RegisterCharacterComponents() {
+    static bool loaderSet = false;
+    if (!loaderSet) {
+        loaderSet = true;
+        // Controllers are content like any other: read them from the content folder.
+        AnimationLibrary::SetLoader([](const std::string& name) { return LoadText("anim/" + name + ".json"); });
+    }
     // Engine parts.
     Once<Animator>("Animator", [](Animator& a, Fields& f) { ReadController(a, f); });
     Once<SkeletonAnimation>("SkeletonAnimation", [](SkeletonAnimation& a, Fields& f) { ReadController(a, f); });
