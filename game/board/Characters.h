@@ -12,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/anim/Animation.h"
+#include "engine/content/Operations.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "game/data/LevelData.h"

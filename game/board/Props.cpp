@@ -155,7 +155,8 @@ Routine RedBoxScript::resetStep() {
     const int value = numberValue ? numberValue->valueNumber : 0;
     if (value != 0) {
         if (stepCurrent == 0) setLength(sizeLength / steps);
-        if (timeDelayPerStep > 0) co_await WaitSeconds{timeDelayPerStep};
+        // Off for at least a frame, so whatever stands in it is hit again.
+        co_await WaitSeconds{timeDelayPerStep};
         if (boxCollider) boxCollider->SetEnabled(true);
         co_await NextFrame{};
     } else {

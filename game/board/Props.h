@@ -9,6 +9,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/content/Operations.h"
 #include "engine/core/AnimationCurve.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"

@@ -901,6 +901,15 @@ def misc_sprites():
         sprite("beam_stage_%d" % i, shapes)
 
 
+def chest_prefabs():
+    anim = [{"type": "Animator", "controller": "Treasure"}, {"type": "ScriptEvent"}, {"type": "AnimScript"}]
+    write(os.path.join(PREFABS, "Treasure.json"), {"name": "Treasure", "components": anim, "children": [
+        node("Model", components=[look("treasure_chest")])]})
+    write(os.path.join(PREFABS, "TreasureBonus.json"), {"name": "TreasureBonus", "children": [
+        node("Chest_%d" % i, (-0.3 + 0.3 * i, 0, 0.01 * i), components=anim,
+             children=[node("Model", components=[look("bonus_chest")])]) for i in range(3)]})
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
@@ -914,6 +923,7 @@ def main():
         enemy_prefab(e, looks)
         enemy_clips(e)
     girl_prefabs()
+    chest_prefabs()
     effect_prefabs()
     hero_clips()
     girl_clips()
