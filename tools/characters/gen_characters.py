@@ -887,7 +887,6 @@ def girl_clips():
 
 
 def misc_sprites():
-    sprite("none", [])
     sprite("ghost_hand", [ellipse((0, -0.3), (0.08, 0.12), WHITE)])
     sprite("figure_head", [circle((0, 0.02), 0.22, WHITE, w=0.045),
                            poly([(-0.2, 0.1), (-0.1, 0.42), (-0.02, 0.2), (0.08, 0.46), (0.12, 0.2), (0.26, 0.38),
