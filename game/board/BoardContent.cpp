@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/core/Log.h"
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
@@ -20,6 +21,8 @@ void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}
 
 void RegisterBoardComponents() {
     RegisterCharacterComponents();
+    std::string error;
+    if (!ApplyPhysicsLayers(&error)) log::Error(error);
     RegisterOnce<JoystickNumberController>("JoystickNumberController");
     RegisterOnce<LoadMapController>("LoadMapController", [](LoadMapController& c, Fields& f) {
         f.ref("mapPos", c.mapPos);

@@ -2,6 +2,8 @@
 // on (animators, bodies, colliders, joints, looks).
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/Animation.h"
 #include "engine/content/Content.h"
 #include "engine/content/Operations.h"
@@ -83,6 +85,26 @@ void ReadAnim(T& c, Fields& f) {
 }
 
 }  // namespace
+
+bool ApplyPhysicsLayers(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "PhysicsLayers: " + why;
+        return false;
+    };
+    auto text = LoadText("board/PhysicsLayers.json");
+    if (!text) return fail("board/PhysicsLayers.json is missing");
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("ignore") || !j["ignore"].is_array())
+        return fail("expected an object with an \"ignore\" list");
+    for (auto& pair : j["ignore"]) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
+            return fail("every entry must be a pair of layer numbers");
+        const int a = pair[0].get<int>(), b = pair[1].get<int>();
+        if (a < 0 || a > 31 || b < 0 || b > 31) return fail("layers run from 0 to 31");
+        Physics::IgnoreLayerCollision(a, b, true);
+    }
+    return true;
+}
 
 void RegisterCharacterComponents() {
     static bool loaderSet = false;

@@ -198,8 +198,9 @@ void RagdollHelper::setRagdoll(bool on) {
     for (Rigidbody* b : gameObject()->GetComponentsInChildren<Rigidbody>(true)) {
         b->isKinematic = !on;
         if (on) {
+            // Limbs pivot on their joints: a little spin each makes the body go limp.
             b->velocity = {0, 0};
-            b->angularVelocity = 0;
+            b->angularVelocity = Random::Range(-260.0f, 260.0f);
         }
     }
     for (Collider* c : gameObject()->GetComponentsInChildren<Collider>(true)) c->SetEnabled(on);

@@ -268,6 +268,34 @@ void ButtonObject::OnMouseUp(bool overObject) {
     if (click) InvokeAll(onClick);
 }
 
+static std::vector<Ref<ButtonObject>>& PressedButtons() {
+    static std::vector<Ref<ButtonObject>> pressed;
+    return pressed;
+}
+
+void ButtonObject::Pointer(bool downThisFrame, bool upThisFrame, glm::vec2 world) {
+    std::vector<Ref<ButtonObject>> under;
+    for (Collider* c : Physics::OverlapPoint(world))
+        if (auto* b = c->gameObject()->GetComponent<ButtonObject>(); b && b->isActiveAndEnabled()) under.emplace_back(b);
+    auto isUnder = [&](ButtonObject* b) {
+        for (auto& u : under)
+            if (u.get() == b) return true;
+        return false;
+    };
+    if (downThisFrame)
+        for (auto& b : under)
+            if (b) {
+                b->OnMouseDown();
+                PressedButtons().push_back(b);
+            }
+    if (upThisFrame) {
+        auto pressed = std::move(PressedButtons());
+        PressedButtons().clear();
+        for (auto& b : pressed)
+            if (b) b->OnMouseUp(isUnder(b.get()));
+    }
+}
+
 void DragTrigger::Drag(glm::vec2 delta) {
     auto listeners = onDrag;  // a listener may add another
     for (auto& l : listeners)

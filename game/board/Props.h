@@ -152,6 +152,9 @@ public:
     std::vector<Action> onClick;
     void OnMouseDown();
     void OnMouseUp(bool overObject);
+    // The pointer as the input sees it this frame, in world units: buttons
+    // under it (by their colliders) are pressed and released.
+    static void Pointer(bool downThisFrame, bool upThisFrame, glm::vec2 world);
 
 private:
     bool pressed_ = false;

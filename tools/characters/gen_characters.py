@@ -450,24 +450,25 @@ def rig(skin_mat, limb_sprite="rig_limb", torso_sprite="rig_torso", head_sprite=
     model node; joints use paths relative to the limb."""
     m = arm_materials or [skin_mat]
     limb_sc = list(limb_scale) if limb_scale else None
+    # Light limbs on a heavier trunk: a blow throws the whole figure.
     leg = lambda name, z, x: node(name, (x, 0, z), components=[
-        look(limb_sprite, m, True), body(), joint("..", (0, 0)), circle_collider(0.08)], scale=limb_sc,
+        look(limb_sprite, m, True), body(mass=0.3), joint("..", (0, 0)), circle_collider(0.08)], scale=limb_sc,
         layer=LAYER)
     hand_r_children = [socket_r] if socket_r else []
     hand_l_children = [socket_l] if socket_l else []
     arm = lambda name, z, hand_children: node(name, (0, -0.02, z), components=[
-        look(limb_sprite, m, True), body(), joint("..", (0, 0)), circle_collider(0.08)], scale=limb_sc,
+        look(limb_sprite, m, True), body(mass=0.25), joint("..", (0, 0)), circle_collider(0.08)], scale=limb_sc,
         layer=LAYER, children=[node("Hand" + name[-1], (0, -0.52, -0.001),
                                     components=[look(hand_sprite, m, True)] if hand_sprite else None,
                                     children=hand_children)])
     head_children = list(extra_head or [])
     chest_children = list(extra_chest_back or []) + [
         arm("ArmL", 0.03, hand_l_children),
-        node("Head", (0, head_y, -0.01), components=[look(head_sprite, [skin_mat], True), body(),
+        node("Head", (0, head_y, -0.01), components=[look(head_sprite, [skin_mat], True), body(mass=0.3),
                                                     joint("..", (0, -head_y)), circle_collider(0.2)],
              layer=LAYER, children=head_children),
     ] + list(extra_chest_front or []) + [arm("ArmR", -0.03, hand_r_children)]
-    chest = node("Chest", (0, chest_len, 0), components=[look(torso_sprite, [skin_mat], True), body(),
+    chest = node("Chest", (0, chest_len, 0), components=[look(torso_sprite, [skin_mat], True), body(mass=0.6),
                                                          joint("..", (0, -chest_len)), circle_collider(0.12)],
                  layer=LAYER, scale=list(torso_scale) if torso_scale else None, children=chest_children)
     hips = node("Hips", (0, hips_y, 0), components=[body(), circle_collider(0.1)], layer=LAYER,

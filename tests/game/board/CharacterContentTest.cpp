@@ -28,7 +28,9 @@ protected:
     void SetUp() override {
         Engine::Get().Reset();
         Physics::Reset();
+        Physics::Install();
         RegisterBoardComponents();
+        ASSERT_TRUE(ApplyPhysicsLayers());
         AnimationLibrary::SetLoader([](const std::string& n) { return LoadText("anim/" + n + ".json"); });
         auto reg = LoadObjectTemplateList("content/board/ObjectTemplateList.json");
         ASSERT_TRUE(reg.ok());
@@ -164,9 +166,19 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
     // The ragdoll: limbs are kinematic until death, then fall free.
     ASSERT_TRUE(hero->rootRigidbody);
     EXPECT_TRUE(hero->rootRigidbody->isKinematic);
-    hero->dead({0, 5, 0});
+    const glm::vec3 before = hero->rootRigidbody->transform().position();
+    hero->dead({20, 10, 0});  // as a lost fight throws it
     for (Rigidbody* b : hero->model->GetComponentsInChildren<Rigidbody>()) EXPECT_FALSE(b->isKinematic);
     EXPECT_FALSE(hero->anim->enabled());
+    Engine::Get().TickSeconds(0.6);
+    // It flew, and its limbs stayed on their sockets.
+    EXPECT_GT(hero->rootRigidbody->transform().position().x, before.x + 0.5f);
+    for (PointJoint* j : hero->model->GetComponentsInChildren<PointJoint>()) {
+        ASSERT_TRUE(j->connectedBody) << j->gameObject()->name();
+        const glm::vec3 at = j->transform().TransformPoint(glm::vec3(j->anchor, 0.0f));
+        const glm::vec3 socket = j->connectedBody->transform().position();
+        EXPECT_LT(glm::length(glm::vec2(at - socket)), 0.08f) << j->gameObject()->name();
+    }
 }
 
 TEST_F(CharacterContent, EffectPoolsCoverEveryBloodColourAndSwitchThemselvesOff) {

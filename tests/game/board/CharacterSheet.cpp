@@ -1,7 +1,7 @@
 // Draws the shipped characters in a phone-sized window and saves two
 // screenshots: the hero with every weapon and every enemy in rows
-// (characters.png), and the hero's colours, heads and costumes with the
-// girls and the giant boss (looks.png). Checks that every enemy's body
+// (characters.png), the hero's colours, heads and costumes with the girls
+// and the giant boss (looks.png), and ragdolls just after death (deaths.png). Checks that every enemy's body
 // colour shows. Run under a virtual display:
 //   xvfb-run -a -s "-screen 0 540x960x24" character_sheet --out DIR
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
     PlayerCharacterController::SetEquipmentReader([] { return gEquip; });
 
     int failures = 0;
-    for (int sheet = 0; sheet < 2; ++sheet) {
+    for (int sheet = 0; sheet < 3; ++sheet) {
         Engine::Get().Reset();
+        Physics::Reset();
+        Physics::Install();
+        ApplyPhysicsLayers();
         std::vector<GameObject*> all;
         std::vector<Caption> captions;
         const float cellW = 1.42f, left = -2.84f;
@@ -115,6 +119,21 @@ int main(int argc, char** argv) {
                 const std::string name = ToString(static_cast<EnemyCharacterId>(e));
                 Place("prefabs/board/EnemyCharacter_" + name, at, 0.74f, all);
                 captions.push_back({name, at + glm::vec2(0, -0.25f)});
+            }
+        } else if (sheet == 2) {
+            // Deaths: the ragdolls a moment after the killing blow.
+            gEquip = {"Hammer", "Default", "Default", "Green"};
+            for (int k = 0; k < 3; ++k) {
+                const glm::vec2 at(-2.0f + 2.0f * float(k), 3.0f);
+                if (auto* g = Place("prefabs/board/PlayerCharacter", at, 1.0f, all))
+                    g->GetComponent<PlayerCharacterController>()->resetSkinCharacter();
+                captions.push_back({"hero", at + glm::vec2(0, -0.25f)});
+            }
+            const char* foes[] = {"Huggy", "Stick_Sword", "Bunny", "Boxy_AI", "Ghost_Base", "A_Boss"};
+            for (int k = 0; k < 6; ++k) {
+                const glm::vec2 at(-2.0f + 2.0f * float(k % 3), -0.5f - 3.0f * float(k / 3));
+                Place(std::string("prefabs/board/EnemyCharacter_") + foes[k], at, 1.0f, all);
+                captions.push_back({foes[k], at + glm::vec2(0, -0.25f)});
             }
         } else {
             // Body colours with the head items, then the costumes, the girls and the boss.
@@ -156,6 +175,15 @@ int main(int argc, char** argv) {
             Place("prefabs/board/GirlSave_1", {-2.6f, -5.9f}, 1.0f, all);
         }
         Engine::Get().TickFrames(40);
+        if (sheet == 2) {
+            int k = 0;
+            for (GameObject* g : all) {
+                const float push = 4.0f + 2.0f * float(k++ % 3);
+                if (auto* h = g->GetComponent<PlayerCharacterController>()) h->dead({-push, 8, 0});
+                if (auto* e = g->GetComponent<EnemyCharacterScript>()) e->dead({push, 10, 0});
+            }
+            Engine::Get().TickSeconds(0.25);
+        }
         if (sheet == 1) {
             for (GameObject* g : all)
                 if (g->name().rfind("GirlSave_0", 0) == 0)
@@ -183,7 +211,8 @@ int main(int argc, char** argv) {
             r.Text(Draw::World(SortingLayer::Effects), c.text, c.at,
                    {.size = 0.2f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
         r.EndFrame();
-        const std::string path = out + (sheet == 0 ? "/characters.png" : "/looks.png");
+        const char* files[] = {"/characters.png", "/looks.png", "/deaths.png"};
+        const std::string path = out + files[sheet];
         if (!r.SaveScreenshot(path, &error)) {
             std::fprintf(stderr, "character sheet: %s\n", error.c_str());
             return 1;

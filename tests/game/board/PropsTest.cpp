@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/content/Content.h"
+#include "engine/content/Operations.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -265,6 +266,28 @@ TEST_F(Props, BossThroughTheTowerBurstsItsPiecesOnce) {
 }
 
 TEST_F(Props, InputProps) {
+    // A 3D button clicks when pressed and released over it, not when released elsewhere.
+    GameObject* b = GameObject::Create("Button");
+    b->transform().SetPosition({2, 0, 0});
+    b->AddComponent<BoxCollider>()->size = {1, 1};
+    auto* button = b->AddComponent<ButtonObject>();
+    int clicks = 0;
+    Operations::Register("TestButtons", "Count", std::function<void()>([&clicks] { ++clicks; }));
+    Action count;
+    count.controller = "TestButtons";
+    count.operation = "Count";
+    count.op = Operations::Find("TestButtons", "Count");
+    button->onClick.push_back(count);
+    Engine::Get().TickFrames(1);
+    ButtonObject::Pointer(true, false, {2.2f, 0.1f});
+    ButtonObject::Pointer(false, true, {2.1f, 0.0f});
+    ButtonObject::Pointer(true, false, {2.2f, 0.1f});
+    ButtonObject::Pointer(false, true, {5.0f, 0.0f});
+    ButtonObject::Pointer(true, false, {5.0f, 0.0f});
+    ButtonObject::Pointer(false, true, {2.0f, 0.0f});
+    EXPECT_EQ(clicks, 1);
+    Operations::Unregister("TestButtons", "Count");
+
     auto* area = GameObject::Create("Area")->AddComponent<DragTrigger>();
     GameObject* dino = GameObject::Create("Dino");
     dino->transform().SetEulerAngles({10, 30, 5});
