@@ -276,7 +276,10 @@ def enemy_looks():
                        head=[circle((0, 0.02), 0.25, WHITE), poly([(-0.18, 0.16), (-0.34, 0.4), (-0.08, 0.22)],
                                                                  "#FFF7E8", tint=False),
                              poly([(0.18, 0.16), (0.34, 0.4), (0.08, 0.22)], "#FFF7E8", tint=False)]
-                       + eyes(0.06, 0.04, angry=True) + [rect((0.06, -0.1), (0.18, 0.05), INK, tint=False)])
+                       + eyes(0.06, 0.04, angry=True)
+                       + [arc((0.07, -0.02), 0.1, 0.06, 215, 110, INK),
+                          poly([(0.0, -0.1), (0.03, -0.06), (0.05, -0.1)], WHITE, outline=False, tint=False),
+                          poly([(0.1, -0.1), (0.12, -0.06), (0.15, -0.1)], WHITE, outline=False, tint=False)])
     # A teal slime blob with one big eye.
     L["Bendee"] = dict(color="#2FA3A0", limb=0.13, torso=[poly([(-0.3, 0.0), (0.3, 0.0), (0.34, -0.56),
                                                                   (0.18, -0.48), (0.06, -0.6), (-0.08, -0.48),
@@ -539,6 +542,20 @@ def hero_prefab():
         "children": [model, damage_pos(1.25, 0.85, 0.35), border(0.4, 1.5, 0.6), label("hero", 1.95)],
     }
     write(os.path.join(PREFABS, "PlayerCharacter.json"), prefab)
+    # The same figure for the menus (shop, home): no label, no ragdoll use.
+    ui = {
+        "name": "PlayerUICharacter",
+        "components": [
+            {"type": "Animator", "controller": "Hero"},
+            {"type": "ScriptEvent"},
+            {"type": "PlayerUICharacter", "modelPos": "./Model", "model": "./Model",
+             "weaponsPos": prefab["components"][2]["weaponsPos"],
+             "headPos": prefab["components"][2]["headPos"], "costumePos": prefab["components"][2]["costumePos"],
+             "defaultAnimOnEnable": "Null_Idle"},
+        ],
+        "children": [model],
+    }
+    write(os.path.join(ROOT, "content", "prefabs", "characters", "PlayerUICharacter.json"), ui)
 
 
 def enemy_prefab(name, looks):
@@ -910,6 +927,29 @@ def chest_prefabs():
              children=[node("Model", components=[look("bonus_chest")])]) for i in range(3)]})
 
 
+def burst_prefabs():
+    """The floor the grown hero bursts (pieces under its first child) and the boss's tower with its
+    trigger (pieces are grandchildren) and the wall the flying boss lands against."""
+    sprite("wall_piece", [rect((0, 0), (0.68, 0.96), {"from": "#9AA6BD", "to": "#C3CCDD", "angle": 90}, r=0.06,
+                               tint=False), line([(-0.3, 0.0), (0.3, 0.0)], 0.03, "#7C8598")])
+    def piece(i, x, y):
+        return node("Piece_%d" % i, (x, y, 0), components=[look("wall_piece"),
+                                                           {"type": "Rigidbody", "isKinematic": True,
+                                                            "mass": 0.5}])
+    xs = [-1.05, -0.35, 0.35, 1.05]
+    write(os.path.join(PREFABS, "Tower_1_Floor.json"), {"name": "Tower_1_Floor", "children": [
+        node("Pieces", children=[piece(i, x, 1.0) for i, x in enumerate(xs)])]})
+    wall = [piece(r * 4 + i, x, 0.5 + r) for r in range(12) for i, x in enumerate(xs)]
+    write(os.path.join(PREFABS, "TowerBossDestroy.json"), {
+        "name": "TowerBossDestroy",
+        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [2.8, 40], "offset": [0, 10]},
+                       {"type": "TowerBossBoxCollision"}],
+        "children": [node("Wall", children=wall),
+                     node("Landing", (9, 0, 0), components=[{"type": "BoxCollider", "size": [6, 60],
+                                                              "offset": [0, 10]},
+                                                             {"type": "BossBoxCollision"}])]})
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
@@ -924,6 +964,7 @@ def main():
         enemy_clips(e)
     girl_prefabs()
     chest_prefabs()
+    burst_prefabs()
     effect_prefabs()
     hero_clips()
     girl_clips()

@@ -15,6 +15,7 @@
 #include "engine/physics/Physics.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Characters.h"
+#include "game/board/LoadMapController.h"
 #include "game/board/Looks.h"
 #include "game/board/Props.h"
 #include "game/data/ObjectTemplateList.h"
@@ -150,6 +151,14 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
         if (auto* r = c->gameObject()->GetComponent<MeshRenderer>()) looks.insert(r->sprite);
     EXPECT_EQ(looks.size(), 14u);
 
+    // The menu figure wears the same pieces.
+    GameObject* menuObject = Make("prefabs/characters/PlayerUICharacter");
+    ASSERT_TRUE(menuObject);
+    auto* menu = menuObject->GetComponent<PlayerUICharacter>();
+    ASSERT_TRUE(menu && menu->headPos);
+    EXPECT_EQ(menu->weaponsPos.size(), hero->weaponsPos.size());
+    EXPECT_EQ(menu->costumePos.size(), hero->costumePos.size());
+
     ASSERT_TRUE(hero->headPos);
     for (const auto& h : EnumToList<HeadSkinId>()) EXPECT_TRUE(hero->headPos->Find(h)) << "no head " << h;
     ASSERT_GE(hero->costumePos.size(), 2u);
@@ -179,6 +188,47 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
         const glm::vec3 socket = j->connectedBody->transform().position();
         EXPECT_LT(glm::length(glm::vec2(at - socket)), 0.08f) << j->gameObject()->name();
     }
+}
+
+TEST_F(CharacterContent, PunchedGiantBossBurstsItsTowerAndLands) {
+    auto* board = GameObject::Create("Board")->AddComponent<LoadMapController>();
+    LoadMapController::instance = board;
+    auto* follow = GameObject::Create("CameraFollow")->AddComponent<CameraFollow>();
+    int wins = 0;
+    PropHooks::win = [&](bool, float) { ++wins; };
+
+    GameObject* g = Make("prefabs/board/EnemyCharacter_A_Boss");
+    GameObject* tower = Make("prefabs/board/TowerBossDestroy");
+    ASSERT_TRUE(g && tower);
+    auto* boss = g->GetComponent<EnemyCharacterScript>();
+    boss->isBoss = true;
+    g->transform().GetChild(0)->SetLocalScale(glm::vec3(3.0f));
+    tower->transform().SetPosition({33, 0, -6});
+    Engine::Get().TickFrames(2);
+
+    // As the finale's knock-out does it.
+    follow->targetFollowTransform = &boss->rootRigidbody->transform();
+    follow->isFollow = true;
+    board->gravityDefault = Physics::gravity();
+    Physics::SetGravity({0, 0, 0});
+    boss->dead({250, 0, 0});
+    board->giantBossScriptPunch = boss;
+    board->isGiantBossPunch = true;
+
+    Engine::Get().TickSeconds(0.15);
+    EXPECT_FLOAT_EQ(Physics::gravity().y, 0.0f);  // still weightless in flight
+    EXPECT_GT(follow->transform().position().x, 1.0f);
+    Engine::Get().TickSeconds(3.0);
+    EXPECT_EQ(wins, 1);
+    EXPECT_FALSE(board->isGiantBossPunch);
+    EXPECT_FLOAT_EQ(Physics::gravity().y, board->gravityDefault.y);
+    int burst = 0;
+    for (Rigidbody* b : tower->transform().GetChild(0)->gameObject()->GetComponentsInChildren<Rigidbody>(true))
+        burst += !b->isKinematic;
+    EXPECT_EQ(burst, tower->transform().GetChild(0)->childCount());
+    PropHooks::Reset();
+    LoadMapController::instance = nullptr;
+    CameraFollow::instance = nullptr;
 }
 
 TEST_F(CharacterContent, EffectPoolsCoverEveryBloodColourAndSwitchThemselvesOff) {
