@@ -950,6 +950,27 @@ def burst_prefabs():
                                                              {"type": "BossBoxCollision"}])]})
 
 
+def item_scripts():
+    """Power-ups and traps carry their board scripts and looks; the rest of their prefab is left as it is."""
+    def patch(name, component, sprite_name):
+        path = os.path.join(PREFABS, name + ".json")
+        with open(path) as f:
+            d = json.load(f)
+        comps = [c for c in d.get("components", []) if c["type"] != component["type"]]
+        d["components"] = [component] + comps
+        for child in d.get("children", []):
+            if child["name"] == "Model":
+                child["components"] = [look(sprite_name)]
+        write(path, d)
+    for b in ["Key", "Thunder", "Shield", "Health"]:
+        patch("BuffItem_" + b, {"type": "BuffItemScript", "buffItemId": b, "numberValueScript": ".",
+                                "modelPos": "./Model", "model": "./Model"}, "buff_" + b)
+    for o in ["Trap", "SawBlade"]:
+        patch("ObstacleObject_" + o, {"type": "ObstacleObjectScript", "obstacleObjectId": o,
+                                      "numberValueScript": ".", "modelPos": "./Model", "model": "./Model"},
+              "trap_" + o)
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
@@ -965,6 +986,7 @@ def main():
     girl_prefabs()
     chest_prefabs()
     burst_prefabs()
+    item_scripts()
     effect_prefabs()
     hero_clips()
     girl_clips()

@@ -190,6 +190,25 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
     }
 }
 
+TEST_F(CharacterContent, PowerUpsAndTrapsCarryTheirScripts) {
+    for (const auto& t : templates.buffItemTemplate) {
+        GameObject* g = Make(t.prefab);
+        ASSERT_TRUE(g);
+        auto* item = g->GetComponent<BuffItemScript>();
+        ASSERT_TRUE(item) << t.name;
+        EXPECT_EQ(BuffTemplateName(static_cast<BuffItemId>(item->buffItemId)), t.name);
+        EXPECT_TRUE(item->numberValueScript && item->model) << t.name;
+    }
+    for (const auto& t : templates.obstacleObjectTemplate) {
+        GameObject* g = Make(t.prefab);
+        ASSERT_TRUE(g);
+        auto* trap = g->GetComponent<ObstacleObjectScript>();
+        ASSERT_TRUE(trap) << t.name;
+        EXPECT_EQ(ObstacleTemplateName(static_cast<ObstacleObjectId>(trap->obstacleObjectId)), t.name);
+        EXPECT_TRUE(trap->numberValueScript && trap->model) << t.name;
+    }
+}
+
 TEST_F(CharacterContent, PunchedGiantBossBurstsItsTowerAndLands) {
     auto* board = GameObject::Create("Board")->AddComponent<LoadMapController>();
     LoadMapController::instance = board;
