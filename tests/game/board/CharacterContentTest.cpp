@@ -175,10 +175,14 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
     // The ragdoll: limbs are kinematic until death, then fall free.
     ASSERT_TRUE(hero->rootRigidbody);
     EXPECT_TRUE(hero->rootRigidbody->isKinematic);
+    Engine::Get().TickFrames(1);
+    const glm::vec3 hips = hero->rootRigidbody->transform().position();
+    EXPECT_TRUE(Physics::OverlapPoint({hips.x, hips.y}).empty());  // a living figure blocks nothing
     const glm::vec3 before = hero->rootRigidbody->transform().position();
     hero->dead({20, 10, 0});  // as a lost fight throws it
     for (Rigidbody* b : hero->model->GetComponentsInChildren<Rigidbody>()) EXPECT_FALSE(b->isKinematic);
     EXPECT_FALSE(hero->anim->enabled());
+    EXPECT_FALSE(Physics::OverlapPoint({hips.x, hips.y}).empty());
     Engine::Get().TickSeconds(0.6);
     // It flew, and its limbs stayed on their sockets.
     EXPECT_GT(hero->rootRigidbody->transform().position().x, before.x + 0.5f);
