@@ -421,7 +421,8 @@ def node(name, pos=(0, 0, 0), children=None, components=None, euler=None, scale=
     return n
 
 
-def look(sprite_name, materials=None, skinned=False, order=0):
+# Board objects draw over the floors (orders 0 and 1); parts of one figure sort by depth.
+def look(sprite_name, materials=None, skinned=False, order=5):
     c = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "sprite": sprite_name}
     if materials:
         c["materials"] = materials
