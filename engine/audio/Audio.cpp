@@ -29,6 +29,7 @@ struct State {
     float master = 1.0f;
     std::vector<OneShot> pool;
     std::uint64_t serial = 0;
+    int hook = 0;
 };
 
 // Never destroyed: clips and sources may outlive static destruction order.
@@ -57,7 +58,9 @@ audio::Output& output() {
     return *s.out;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 }  // namespace
 
@@ -84,8 +87,12 @@ void Audio::Shutdown() {
     ++s.generation;
 }
 
-bool Audio::silent() { return output().silent(); }
-const char* Audio::outputName() { return output().name(); }
+bool Audio::silent() {
+    return output().silent();
+}
+const char* Audio::outputName() {
+    return output().name();
+}
 
 void Audio::Update(float unscaledDelta) {
     audio::Output& out = output();
@@ -99,15 +106,25 @@ void Audio::Update(float unscaledDelta) {
     }
 }
 
-int Audio::HookIntoEngine() {
-    return Engine::Get().AddHook(FramePhase::BeginFrame, [](float dt) { Audio::Update(dt); });
+void Audio::HookIntoEngine() {
+    // Once only: a second hook would run audio time twice as fast.
+    State& s = state();
+    if (!s.hook) s.hook = Engine::Get().AddHook(FramePhase::BeginFrame, [](float dt) { Audio::Update(dt); });
+}
+
+void Audio::UnhookFromEngine() {
+    State& s = state();
+    if (s.hook) Engine::Get().RemoveHook(s.hook);
+    s.hook = 0;
 }
 
 void Audio::SetMasterVolume(float volume) {
     state().master = clamp01(volume);
-    output().SetMasterGain(state().master);
+    if (state().out) state().out->SetMasterGain(state().master);
 }
-float Audio::masterVolume() { return state().master; }
+float Audio::masterVolume() {
+    return state().master;
+}
 
 int Audio::busyOneShotVoices() {
     audio::Output& out = output();
@@ -163,19 +180,24 @@ int AudioSource::voice() {
     return voice_;
 }
 
-void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) { clip_ = std::move(clip); }
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    clip_ = std::move(clip);
+}
 
+// Setters only touch voices that exist: setting up a scene must not open an output.
 void AudioSource::SetLoop(bool loop) {
     loop_ = loop;
-    if (voice_ >= 0 && generation_ == state().generation) output().SetLoop(voice_, loop);
+    State& s = state();
+    if (s.out && voice_ >= 0 && generation_ == s.generation) s.out->SetLoop(voice_, loop);
 }
 
 void AudioSource::SetVolume(float volume) {
     volume_ = clamp01(volume);
-    audio::Output& out = output();
-    if (voice_ >= 0 && generation_ == state().generation) out.SetGain(voice_, volume_);
-    for (OneShot& o : state().pool)
-        if (o.owner == this) out.SetGain(o.voice, volume_ * o.scale);
+    State& s = state();
+    if (!s.out) return;
+    if (voice_ >= 0 && generation_ == s.generation) s.out->SetGain(voice_, volume_);
+    for (OneShot& o : s.pool)
+        if (o.owner == this) s.out->SetGain(o.voice, volume_ * o.scale);
 }
 
 void AudioSource::Play() {
@@ -204,7 +226,9 @@ void AudioSource::Stop() {
     }
 }
 
-void AudioSource::PlayOneShot(float volumeScale) { PlayOneShot(clip_, volumeScale); }
+void AudioSource::PlayOneShot(float volumeScale) {
+    PlayOneShot(clip_, volumeScale);
+}
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!clip || (gameObject() && !isActiveAndEnabled())) return;
@@ -268,6 +292,8 @@ void AudioSource::OnEnable() {
     if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 }  // namespace tb

@@ -15,10 +15,11 @@
 namespace tb {
 
 class AudioClip {
-public:
+  public:
     static std::shared_ptr<AudioClip> FromPcm(std::string name, audio::PcmData pcm);
     // Reads a WAV file; nothing (and error set, naming the file) when it is bad.
-    static std::shared_ptr<AudioClip> Load(std::string name, const std::string& path, std::string* error = nullptr);
+    static std::shared_ptr<AudioClip> Load(std::string name, const std::string& path,
+                                           std::string* error = nullptr);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -32,7 +33,7 @@ public:
     // Output side: the clip's buffer on the current output, made on first use.
     unsigned buffer();
 
-private:
+  private:
     AudioClip(std::string name, audio::PcmData pcm);
     std::string name_;
     audio::PcmData pcm_;
@@ -41,7 +42,7 @@ private:
 };
 
 class AudioSource : public Behaviour {
-public:
+  public:
     AudioSource();
     ~AudioSource() override;
 
@@ -76,7 +77,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     int voice();
     void releaseVoice();
     std::shared_ptr<AudioClip> clip_;
@@ -89,7 +90,7 @@ private:
 };
 
 class Audio {
-public:
+  public:
     enum class Mode { Auto, Silent };
     // Auto: OpenAL when a device opens, else silent. Headless runs pass Silent.
     // Replaces any output already open (what was playing stops).
@@ -102,8 +103,9 @@ public:
     // Once per frame with the unscaled frame time (ends clips on the silent output,
     // frees finished one-shot voices).
     static void Update(float unscaledDelta);
-    // Calls Update from the engine's begin-frame phase; returns the hook id.
-    static int HookIntoEngine();
+    // Calls Update from the engine's begin-frame phase (once, however often called).
+    static void HookIntoEngine();
+    static void UnhookFromEngine();
 
     static void SetMasterVolume(float volume);
     static float masterVolume();

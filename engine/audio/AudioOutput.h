@@ -10,7 +10,7 @@
 namespace tb::audio {
 
 class Output {
-public:
+  public:
     virtual ~Output() = default;
     virtual const char* name() const = 0;
     virtual bool silent() const = 0;

@@ -14,7 +14,7 @@ namespace tb::audio {
 namespace {
 
 class OpenALOutput final : public Output {
-public:
+  public:
     OpenALOutput(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
     ~OpenALOutput() override {
         for (ALuint s : voices_)
@@ -105,7 +105,7 @@ public:
     void SetMasterGain(float gain) override { alListenerf(AL_GAIN, gain); }
     void Advance(float) override {}
 
-private:
+  private:
     ALuint source(int voice) const {
         return voice >= 0 && std::size_t(voice) < voices_.size() ? voices_[std::size_t(voice)] : 0;
     }

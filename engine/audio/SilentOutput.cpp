@@ -10,7 +10,7 @@ namespace tb::audio {
 namespace {
 
 class SilentOutput final : public Output {
-public:
+  public:
     const char* name() const override { return "silent"; }
     bool silent() const override { return true; }
 
@@ -68,7 +68,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Voice {
         bool playing = false;
         bool loop = false;
@@ -83,6 +83,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> MakeSilentOutput() { return std::make_unique<SilentOutput>(); }
+std::unique_ptr<Output> MakeSilentOutput() {
+    return std::make_unique<SilentOutput>();
+}
 
 }  // namespace tb::audio

@@ -9,23 +9,34 @@ namespace tb::audio {
 namespace {
 
 std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
 }
-std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint16_t u16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
 
 bool fail(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
 }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
-}
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void putTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Writes into a buffer sized up front (growing inserts trip a false
+// overflow warning in GCC 12 at -O2).
+struct Writer {
+    std::vector<std::uint8_t>& out;
+    std::size_t at = 0;
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at++] = std::uint8_t(v >> (8 * i));
+    }
+    void u16(std::uint16_t v) {
+        out[at++] = std::uint8_t(v);
+        out[at++] = std::uint8_t(v >> 8);
+    }
+    void tag(const char* t) {
+        for (int i = 0; i < 4; ++i) out[at++] = std::uint8_t(t[i]);
+    }
+};
 
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
@@ -86,7 +97,8 @@ std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string
                 return std::nullopt;
             }
             if (size > left) {
-                fail(error, "truncated data chunk (" + std::to_string(left) + " of " + std::to_string(size) + " bytes)");
+                fail(error, "truncated data chunk (" + std::to_string(left) + " of " + std::to_string(size) +
+                                " bytes)");
                 return std::nullopt;
             }
             const std::size_t frameBytes = std::size_t(pcm.channels) * 2;
@@ -124,22 +136,22 @@ std::optional<PcmData> ReadWavFile(const std::string& path, std::string* error) 
 
 std::vector<std::uint8_t> EncodeWav(const PcmData& pcm) {
     const std::uint32_t dataBytes = std::uint32_t(pcm.samples.size() * 2);
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + dataBytes);
-    putTag(out, "RIFF");
-    put32(out, 36 + dataBytes);
-    putTag(out, "WAVE");
-    putTag(out, "fmt ");
-    put32(out, 16);
-    put16(out, kFormatPcm);
-    put16(out, std::uint16_t(pcm.channels));
-    put32(out, std::uint32_t(pcm.sampleRate));
-    put32(out, std::uint32_t(pcm.sampleRate * pcm.channels * 2));
-    put16(out, std::uint16_t(pcm.channels * 2));
-    put16(out, 16);
-    putTag(out, "data");
-    put32(out, dataBytes);
-    for (std::int16_t s : pcm.samples) put16(out, std::uint16_t(s));
+    std::vector<std::uint8_t> out(44 + std::size_t(dataBytes));
+    Writer w{out};
+    w.tag("RIFF");
+    w.u32(36 + dataBytes);
+    w.tag("WAVE");
+    w.tag("fmt ");
+    w.u32(16);
+    w.u16(kFormatPcm);
+    w.u16(std::uint16_t(pcm.channels));
+    w.u32(std::uint32_t(pcm.sampleRate));
+    w.u32(std::uint32_t(pcm.sampleRate * pcm.channels * 2));
+    w.u16(std::uint16_t(pcm.channels * 2));
+    w.u16(16);
+    w.tag("data");
+    w.u32(dataBytes);
+    for (std::int16_t s : pcm.samples) w.u16(std::uint16_t(s));
     return out;
 }
 

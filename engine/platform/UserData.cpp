@@ -133,6 +133,12 @@ bool WriteFileAtomic(const fs::path& path, std::string_view content) {
     }
 #ifdef __EMSCRIPTEN__
     FlushUserData();
+#else
+    // The rename itself is on disk only once the folder is synced.
+    if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
 #endif
     return true;
 }

@@ -44,7 +44,8 @@ inline std::string Check(const WebRequestOptions& o) {
     if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') {
         return "bad URL \"" + std::string(url.substr(0, 200)) + "\": no host";
     }
-    if (!IsToken(o.method)) return "bad method \"" + o.method.substr(0, 40) + "\"";
+    // The browser backend has room for 31 characters; no real method is longer.
+    if (!IsToken(o.method) || o.method.size() > 31) return "bad method \"" + o.method.substr(0, 40) + "\"";
     for (const auto& [name, value] : o.headers) {
         if (!IsToken(name)) return "bad header name \"" + name.substr(0, 40) + "\"";
         for (char c : value) {

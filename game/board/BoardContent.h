@@ -7,7 +7,7 @@
 
 namespace tb {
 
-class ObjectTemplateList;
+class ObjectTemplateListData;
 
 // Towers per tower set and floor slots per tower in prefabs/board/MapTower*.
 inline constexpr int kBoardTowers = 6;
@@ -25,6 +25,6 @@ void RegisterCharacterComponents();
 bool ApplyPhysicsLayers(std::string* error = nullptr);
 
 // The load checks for levels played on this board.
-LevelCheck BoardLevelCheck(const ObjectTemplateList* templates, bool campaign);
+LevelCheck BoardLevelCheck(const ObjectTemplateListData* templates, bool campaign);
 
 }  // namespace tb

@@ -51,7 +51,7 @@ public:
     using Instantiator = std::function<GameObject*(const ObjectTemplate&, Transform* parent)>;
     Instantiator instantiate;
     // The registry the build reads (ObjectTemplateList::instance when unset).
-    const ObjectTemplateList* templates = nullptr;
+    const ObjectTemplateListData* templates = nullptr;
     // Configuration switches, read at every build and placement update
     // (the live configuration when unset).
     std::function<InGameAdSwitches()> readAdSwitches;
@@ -71,7 +71,7 @@ public:
 
 private:
     InGameAdSwitches adSwitches() const;
-    const ObjectTemplateList* registry() const;
+    const ObjectTemplateListData* registry() const;
     GameObject* make(const ObjectTemplate& t, Transform* parent);
     void chooseTowerSet(TowerType type);
     void buildLayout(const LevelDataScriptable& start, LevelDataScriptable& current);

@@ -5,11 +5,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/GameObject.h"
+
+#include "game/data/LevelFile.h"
+
 namespace tb {
 
-ObjectTemplateList* ObjectTemplateList::instance = nullptr;
+Ref<ObjectTemplateList> ObjectTemplateList::instance;
 
-const ObjectTemplate* ObjectTemplateList::getTemplateByName(const std::vector<ObjectTemplate>& list,
+void ObjectTemplateList::Awake() {
+    if (instance && instance.get() != this) {
+        Destroy(gameObject());
+        return;
+    }
+    instance = this;
+}
+
+void ObjectTemplateList::OnDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+const ObjectTemplate* ObjectTemplateListData::getTemplateByName(const std::vector<ObjectTemplate>& list,
                                                             std::string_view idTemplate) {
     for (const auto& t : list)
         if (t.name == idTemplate) return &t;
@@ -20,7 +36,7 @@ namespace {
 
 std::optional<std::string> NeedInList(const std::vector<ObjectTemplate>& list,
                                       const std::string& name, const char* listName) {
-    if (ObjectTemplateList::getTemplateByName(list, name)) return std::nullopt;
+    if (ObjectTemplateListData::getTemplateByName(list, name)) return std::nullopt;
     return "no template \"" + name + "\" in " + listName;
 }
 
@@ -31,7 +47,7 @@ std::optional<std::string> NeedSingle(const std::optional<ObjectTemplate>& t, co
 
 }  // namespace
 
-std::optional<std::string> MissingTemplate(const ObjectTemplateList& list, const PosDataObject& r) {
+std::optional<std::string> MissingTemplate(const ObjectTemplateListData& list, const PosDataObject& r) {
     switch (r.objectType) {
         case ObjectType::PlayerCharacter:
             return NeedSingle(list.playerChracterTemplate, "playerChracterTemplate");
@@ -155,6 +171,16 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
             if (key == s.key) { *s.field = r.One(it.value(), s.key); known = true; }
         for (const auto& l : lists)
             if (key == l.key) { *l.field = r.Many(it.value(), l.key); known = true; }
+        struct ListKey { const char* key; std::string* field; };
+        const ListKey listKeys[] = {{"listLevelDataScriptable", &t.levelListFiles.campaign},
+                                    {"listLevelDataTestScriptable", &t.levelListFiles.test},
+                                    {"listLevelChallengeScriptable", &t.levelListFiles.challenge}};
+        for (const auto& l : listKeys)
+            if (key == l.key) {
+                known = true;
+                if (it.value().is_string()) *l.field = it.value().get<std::string>();
+                else r.Error(key, "expected a level list file");
+            }
         if (key == "colorCharacterMaterial") {
             known = true;
             if (!it.value().is_array()) r.Error(key, "expected a list of names");
@@ -168,6 +194,27 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
     }
     if (!t.floorTemplate) r.Error("floorTemplate", "missing");
     return result;
+}
+
+std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
+                                        const LevelCheck& check) {
+    std::vector<std::string> errors;
+    LevelCheck withTemplates = check;
+    withTemplates.templates = &templates;
+    LevelCheck tryOuts = withTemplates;
+    tryOuts.campaign = false;  // never shipped to players
+    struct Item { const std::string* file; ListLevelDataScriptable* list; const LevelCheck* check; };
+    const Item items[] = {
+        {&templates.levelListFiles.campaign, &templates.listLevelDataScriptable, &withTemplates},
+        {&templates.levelListFiles.test, &templates.listLevelDataTestScriptable, &tryOuts},
+        {&templates.levelListFiles.challenge, &templates.listLevelChallengeScriptable, &withTemplates}};
+    for (const auto& item : items) {
+        if (item.file->empty()) continue;
+        auto result = LoadLevelFile(contentDir + "/" + *item.file, *item.check);
+        item.list->levelDataScriptables = std::move(result.levels);
+        for (auto& e : result.errors) errors.push_back(std::move(e));
+    }
+    return errors;
 }
 
 TemplateListResult LoadObjectTemplateList(const std::string& path) {

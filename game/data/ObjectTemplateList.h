@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "game/data/LevelData.h"
 
 namespace tb {
@@ -26,11 +28,9 @@ struct TemplateListAsset {
     std::vector<ObjectTemplate> templateList;
 };
 
-class ObjectTemplateList {
+// The registry's contents: templates by use and the level lists.
+class ObjectTemplateListData {
 public:
-    // The play scene's registry, set by whoever loads it.
-    static ObjectTemplateList* instance;
-
     std::optional<ObjectTemplate> floorTemplate;
     std::optional<ObjectTemplate> tower_1_FloorTemplate;
     std::optional<ObjectTemplate> towerBossDestroyTemplate;
@@ -50,9 +50,24 @@ public:
     std::optional<ObjectTemplate> gadsmeVideoIngameTemplate;
     std::optional<ObjectTemplate> gadsmeBannerIngameTemplate;
 
+    // Level list files behind the three lists (content paths; empty: none).
+    struct LevelListFiles {
+        std::string campaign, test, challenge;
+    } levelListFiles;
+
     // First template of `list` whose name equals `idTemplate` exactly.
     static const ObjectTemplate* getTemplateByName(const std::vector<ObjectTemplate>& list,
                                                    std::string_view idTemplate);
+};
+
+// The registry component of the play scene. The first one to wake is the
+// instance; a second one removes its own scene object.
+class ObjectTemplateList : public Behaviour, public ObjectTemplateListData {
+public:
+    static Ref<ObjectTemplateList> instance;
+
+    void Awake() override;
+    void OnDestroy() override;
 };
 
 // Template names by kind.
@@ -68,21 +83,31 @@ inline std::string ObstacleTemplateName(ObstacleObjectId id) {
 // Why `record` would get no object from `templates`, or nothing when it
 // would get one. Ad placements are judged as if in-game ads were enabled:
 // switching them off is configuration, not broken content.
-std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
+std::optional<std::string> MissingTemplate(const ObjectTemplateListData& templates,
                                            const PosDataObject& record);
 
 // Reads the template part of the registry from its JSON text:
 //   { "floorTemplate": "prefabs/board/Floor",
 //     "enemyChracterTemplate": ["prefabs/board/EnemyCharacter_Huggy", ...], ... }
 // A template's name is its prefab's file name without folder and extension.
-// Level lists are not part of this file. Errors name the file and field.
+// "listLevelDataScriptable", "listLevelDataTestScriptable" and
+// "listLevelChallengeScriptable" name level list files (LoadLevelLists reads
+// them). Errors name the file and field.
 struct TemplateListResult {
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
     std::vector<std::string> errors;
     bool ok() const { return errors.empty(); }
 };
 TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_view fileName);
 TemplateListResult LoadObjectTemplateList(const std::string& path);
+
+// Reads the three level lists named in `templates.levelListFiles`, relative
+// to `contentDir`, checking every level against `templates` (the test list
+// without the shipped-content rules). Returns the problems; broken levels
+// are left out of their list.
+struct LevelCheck;
+std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
+                                        const LevelCheck& check);
 
 // Name of the template a prefab path stands for.
 std::string TemplateNameFromPrefab(std::string_view prefab);

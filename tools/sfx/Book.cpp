@@ -1,7 +1,6 @@
 #include "tools/sfx/Book.h"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -53,10 +52,14 @@ Filter parseFilter(const json& j, const std::string& where) {
     onlyFields(j, where, {"type", "cutoff", "cutoffEnd", "q"});
     Filter f;
     const std::string type = j.value("type", "lowpass");
-    if (type == "lowpass") f.type = FilterType::Lowpass;
-    else if (type == "highpass") f.type = FilterType::Highpass;
-    else if (type == "bandpass") f.type = FilterType::Bandpass;
-    else bad(where, "unknown filter type '" + type + "'");
+    if (type == "lowpass")
+        f.type = FilterType::Lowpass;
+    else if (type == "highpass")
+        f.type = FilterType::Highpass;
+    else if (type == "bandpass")
+        f.type = FilterType::Bandpass;
+    else
+        bad(where, "unknown filter type '" + type + "'");
     f.cutoff = number(j, "cutoff", f.cutoff, where);
     f.cutoffEnd = number(j, "cutoffEnd", f.cutoffEnd, where);
     f.q = number(j, "q", f.q, where);
@@ -84,7 +87,7 @@ Reverb parseReverb(const json& j, const std::string& where) {
 }
 
 class Parser {
-public:
+  public:
     explicit Parser(const json& root) {
         if (root.contains("instruments")) {
             if (!root["instruments"].is_object()) bad("instruments", "expected an object");
@@ -105,11 +108,13 @@ public:
             merged.update(j);
             return layer(merged, where, depth + 1);
         }
-        onlyFields(j, where,
-                   {"wave", "freq", "freqEnd", "sweepTime", "sweep", "duty", "start", "duration", "volume", "attack",
-                    "decay", "sustain", "release", "curve", "fmRatio", "fmIndex", "fmIndexEnd", "vibratoRate",
-                    "vibratoDepth", "vibratoDelay", "tremoloRate", "tremoloDepth", "filter", "formants", "drive",
-                    "seed", "repeat", "repeatInterval", "repeatGain", "repeatPitch", "repeatJitter"});
+        onlyFields(j, where, {"wave",        "freq",         "freqEnd",        "sweepTime",    "sweep",
+                              "duty",        "start",        "duration",       "volume",       "attack",
+                              "decay",       "sustain",      "release",        "curve",        "fmRatio",
+                              "fmIndex",     "fmIndexEnd",   "vibratoRate",    "vibratoDepth", "vibratoDelay",
+                              "tremoloRate", "tremoloDepth", "filter",         "formants",     "drive",
+                              "seed",        "repeat",       "repeatInterval", "repeatGain",   "repeatPitch",
+                              "repeatJitter"});
         Layer l;
         if (j.contains("wave")) {
             if (!j["wave"].is_string()) bad(where, "'wave' must be a text");
@@ -168,18 +173,20 @@ public:
         l.repeatJitter = number(j, "repeatJitter", l.repeatJitter, where);
         if (l.freq <= 0.0 && l.wave != Wave::Noise) bad(where, "freq must be above 0");
         if (l.duration <= 0.0) bad(where, "duration must be above 0");
-        if (l.env.attack < 0.0 || l.env.decay < 0.0 || l.env.release < 0.0) bad(where, "negative envelope time");
+        if (l.env.attack < 0.0 || l.env.decay < 0.0 || l.env.release < 0.0)
+            bad(where, "negative envelope time");
         if (l.repeat < 1 || l.repeat > 64) bad(where, "repeat must be 1..64");
         return l;
     }
 
     Effect effect(const std::string& name, const json& j) {
         const std::string where = "effects." + name;
-        onlyFields(j, where, {"length", "peak", "layers", "echo", "reverb", "about"});
+        onlyFields(j, where, {"length", "peak", "loudness", "layers", "echo", "reverb", "about"});
         Effect e;
         e.name = name;
         e.length = number(j, "length", e.length, where);
         e.peak = number(j, "peak", e.peak, where);
+        e.loudness = number(j, "loudness", e.loudness, where);
         if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
             bad(where, "needs a list of layers");
         for (std::size_t i = 0; i < j["layers"].size(); ++i)
@@ -192,7 +199,8 @@ public:
     Song song(const std::string& name, const json& j) {
         const std::string where = "music." + name;
         onlyFields(j, where,
-                   {"bpm", "bars", "beatsPerBar", "stepsPerBeat", "swing", "peak", "tracks", "echo", "reverb", "about"});
+                   {"bpm", "bars", "beatsPerBar", "stepsPerBeat", "swing", "peak", "loudness", "tracks",
+                    "echo", "reverb", "about"});
         Song s;
         s.name = name;
         s.bpm = number(j, "bpm", s.bpm, where);
@@ -201,8 +209,10 @@ public:
         s.stepsPerBeat = int(number(j, "stepsPerBeat", s.stepsPerBeat, where));
         s.swing = number(j, "swing", s.swing, where);
         s.peak = number(j, "peak", s.peak, where);
+        s.loudness = number(j, "loudness", s.loudness, where);
         if (s.bpm < 20.0 || s.bpm > 300.0) bad(where, "bpm must be 20..300");
-        if (s.bars < 1 || s.beatsPerBar < 1 || s.stepsPerBeat < 1) bad(where, "bars, beats and steps must be above 0");
+        if (s.bars < 1 || s.beatsPerBar < 1 || s.stepsPerBeat < 1)
+            bad(where, "bars, beats and steps must be above 0");
         if (!j.contains("tracks") || !j["tracks"].is_array() || j["tracks"].empty())
             bad(where, "needs a list of tracks");
         for (std::size_t i = 0; i < j["tracks"].size(); ++i) {
@@ -248,7 +258,7 @@ public:
         return s;
     }
 
-private:
+  private:
     json instruments_ = json::object();
 };
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double frac(double x) { return x - std::floor(x); }
+double frac(double x) {
+    return x - std::floor(x);
+}
 
 // Deterministic noise so every build renders the same files.
 struct Rng {
@@ -58,9 +60,12 @@ struct Svf {
         ic1 = 2.0 * v1 - ic1;
         ic2 = 2.0 * v2 - ic2;
         switch (type) {
-            case FilterType::Lowpass: return v2;
-            case FilterType::Highpass: return v0 - k * v1 - v2;
-            case FilterType::Bandpass: return k * v1;
+            case FilterType::Lowpass:
+                return v2;
+            case FilterType::Highpass:
+                return v0 - k * v1 - v2;
+            case FilterType::Bandpass:
+                return k * v1;
         }
         return v2;
     }
@@ -87,13 +92,14 @@ double envelope(const Envelope& e, double gate, double t) {
 }
 
 double layerEnd(const Layer& l) {
-    return l.start + (l.repeat - 1) * l.repeatInterval + std::abs(l.repeatJitter) + l.duration + l.env.release;
+    return l.start + (l.repeat - 1) * l.repeatInterval + std::abs(l.repeatJitter) + l.duration +
+           l.env.release;
 }
 
 // One sounding of a layer added into out from startSec; wrap folds what runs
 // past the end back to the start (music loops).
-void renderOnce(const Layer& l, double startSec, double freqMul, double gainMul, int sr, std::vector<float>& out,
-                bool wrap, std::uint32_t seed) {
+void renderOnce(const Layer& l, double startSec, double freqMul, double gainMul, int sr,
+                std::vector<float>& out, bool wrap, std::uint32_t seed) {
     if (out.empty()) return;
     const double gate = l.duration;
     const std::size_t n = std::size_t((gate + l.env.release) * sr) + 1;
@@ -113,19 +119,28 @@ void renderOnce(const Layer& l, double startSec, double freqMul, double gainMul,
         const double dt = f / sr;
         double p = phase;
         if (l.fmRatio > 0.0) {
-            const double index = l.fmIndexEnd >= 0.0 ? sweep(l.fmIndex, l.fmIndexEnd, t / gate, true) : l.fmIndex;
+            const double index =
+                l.fmIndexEnd >= 0.0 ? sweep(l.fmIndex, l.fmIndexEnd, t / gate, true) : l.fmIndex;
             p = frac(phase + index * std::sin(2.0 * kPi * modPhase) / (2.0 * kPi));
             modPhase = frac(modPhase + dt * l.fmRatio);
         }
         double x = 0.0;
         switch (l.wave) {
-            case Wave::Sine: x = std::sin(2.0 * kPi * p); break;
-            case Wave::Triangle: x = 4.0 * std::abs(p - 0.5) - 1.0; break;
-            case Wave::Saw: x = 2.0 * p - 1.0 - polyBlep(p, dt); break;
+            case Wave::Sine:
+                x = std::sin(2.0 * kPi * p);
+                break;
+            case Wave::Triangle:
+                x = 4.0 * std::abs(p - 0.5) - 1.0;
+                break;
+            case Wave::Saw:
+                x = 2.0 * p - 1.0 - polyBlep(p, dt);
+                break;
             case Wave::Square:
                 x = (p < l.duty ? 1.0 : -1.0) + polyBlep(p, dt) - polyBlep(frac(p - l.duty + 1.0), dt);
                 break;
-            case Wave::Noise: x = rng.next(); break;
+            case Wave::Noise:
+                x = rng.next();
+                break;
             case Wave::SteppedNoise:
                 noisePhase += dt;
                 while (noisePhase >= 1.0) {
@@ -151,7 +166,8 @@ void renderOnce(const Layer& l, double startSec, double freqMul, double gainMul,
         }
         if (l.drive > 0.0) x = std::tanh(x * (1.0 + l.drive)) / std::tanh(1.0 + l.drive);
         double a = envelope(l.env, gate, t) * l.volume * gainMul;
-        if (l.tremoloDepth > 0.0) a *= 1.0 - l.tremoloDepth * 0.5 * (1.0 - std::cos(2.0 * kPi * l.tremoloRate * t));
+        if (l.tremoloDepth > 0.0)
+            a *= 1.0 - l.tremoloDepth * 0.5 * (1.0 - std::cos(2.0 * kPi * l.tremoloRate * t));
         long long at = offset + (long long)i;
         if (wrap) {
             at %= (long long)out.size();
@@ -165,8 +181,8 @@ void renderOnce(const Layer& l, double startSec, double freqMul, double gainMul,
     }
 }
 
-void renderLayer(const Layer& l, double startSec, double freqMul, double gainMul, int sr, std::vector<float>& out,
-                 bool wrap) {
+void renderLayer(const Layer& l, double startSec, double freqMul, double gainMul, int sr,
+                 std::vector<float>& out, bool wrap) {
     Rng jitter(l.seed * 7u + 3u);
     double gain = gainMul, fm = freqMul;
     for (int r = 0; r < std::max(1, l.repeat); ++r) {
@@ -204,7 +220,8 @@ void applyReverb(const Reverb& r, std::vector<float>& s, int sr) {
     std::vector<Comb> combs;
     for (int len : combLengths) combs.push_back({std::vector<float>(std::size_t(len * scale) + 1, 0.0f)});
     std::vector<Comb> allpasses;
-    for (int len : allpassLengths) allpasses.push_back({std::vector<float>(std::size_t(len * scale) + 1, 0.0f)});
+    for (int len : allpassLengths)
+        allpasses.push_back({std::vector<float>(std::size_t(len * scale) + 1, 0.0f)});
     const float feedback = float(0.7 + 0.28 * std::clamp(r.size, 0.0, 1.0));
     const float damp = float(std::clamp(r.damping, 0.0, 1.0));
     for (float& x : s) {
@@ -279,8 +296,10 @@ double NoteFrequency(const std::string& name) {
     if (letter < 'A' || letter > 'G') return -1.0;
     int semi = semis[letter - 'A'];
     std::size_t at = 1;
-    if (name[at] == '#') ++semi, ++at;
-    else if (name[at] == 'b') --semi, ++at;
+    if (name[at] == '#')
+        ++semi, ++at;
+    else if (name[at] == 'b')
+        --semi, ++at;
     if (at >= name.size()) return -1.0;
     int octave = 0;
     bool negative = false;
@@ -351,7 +370,8 @@ std::vector<float> RenderSong(const Song& song, int sampleRate) {
                 }
                 const double chordGain = 1.0 / std::sqrt(double(note.freqs.size()));
                 for (double f : note.freqs)
-                    renderLayer(l, start, f * transpose / reference, track.volume * chordGain, sampleRate, loop, true);
+                    renderLayer(l, start, f * transpose / reference, track.volume * chordGain, sampleRate,
+                                loop, true);
             }
         }
     }
@@ -365,12 +385,18 @@ std::vector<float> RenderSong(const Song& song, int sampleRate) {
     return std::vector<float>(twice.begin() + std::ptrdiff_t(n), twice.end());
 }
 
-std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak) {
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak, double loudness) {
     float maxAbs = 0.0f;
-    for (float x : samples) maxAbs = std::max(maxAbs, std::abs(x));
+    double sum = 0.0;
+    for (float x : samples) {
+        maxAbs = std::max(maxAbs, std::abs(x));
+        sum += double(x) * x;
+    }
     std::vector<std::int16_t> out(samples.size(), 0);
     if (maxAbs <= 0.0f) return out;
-    const double scale = std::clamp(peak, 0.0, 0.99) / maxAbs;
+    double scale = std::clamp(peak, 0.0, 0.99) / maxAbs;
+    const double rms = std::sqrt(sum / double(samples.size()));
+    scale = std::min(scale, std::pow(10.0, loudness / 20.0) / rms);
     for (std::size_t i = 0; i < samples.size(); ++i)
         out[i] = std::int16_t(std::lround(std::clamp(samples[i] * scale, -1.0, 1.0) * 32767.0));
     return out;

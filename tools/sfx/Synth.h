@@ -16,7 +16,7 @@ struct Envelope {
     double decay = 0.1;
     double sustain = 0.0;  // level held until the gate closes
     double release = 0.05;
-    double curve = 2.0;    // >1 falls faster at first (percussive)
+    double curve = 2.0;  // >1 falls faster at first (percussive)
 };
 
 struct Filter {
@@ -38,9 +38,9 @@ struct Layer {
     double freqEnd = -1.0;    // pitch sweep target when set
     double sweepTime = -1.0;  // seconds; the whole duration when negative
     bool linearSweep = false;
-    double duty = 0.5;        // square wave
+    double duty = 0.5;  // square wave
     double start = 0.0;
-    double duration = 0.2;    // gate length; the release comes after it
+    double duration = 0.2;  // gate length; the release comes after it
     double volume = 1.0;
     Envelope env;
     // Phase modulation by a sine at freq * fmRatio.
@@ -51,7 +51,7 @@ struct Layer {
     double vibratoDepth = 0.0;  // semitones
     double vibratoDelay = 0.0;
     double tremoloRate = 0.0;
-    double tremoloDepth = 0.0;  // 0..1
+    double tremoloDepth = 0.0;      // 0..1
     std::vector<Filter> filters;    // in series
     std::vector<Formant> formants;  // in parallel, replace the dry sound
     double drive = 0.0;             // soft saturation
@@ -59,9 +59,9 @@ struct Layer {
     // The layer played count times, interval apart, each one scaled.
     int repeat = 1;
     double repeatInterval = 0.1;
-    double repeatGain = 1.0;   // volume factor per repeat
-    double repeatPitch = 1.0;  // frequency factor per repeat
-    double repeatJitter = 0.0; // random timing, seconds
+    double repeatGain = 1.0;    // volume factor per repeat
+    double repeatPitch = 1.0;   // frequency factor per repeat
+    double repeatJitter = 0.0;  // random timing, seconds
 };
 
 struct Echo {
@@ -71,7 +71,7 @@ struct Echo {
 };
 
 struct Reverb {
-    double mix = 0.0;  // 0: off
+    double mix = 0.0;   // 0: off
     double size = 0.5;  // 0..1 room size
     double damping = 0.4;
 };
@@ -80,6 +80,7 @@ struct Effect {
     std::string name;
     double length = -1.0;  // seconds; from the layers when negative
     double peak = 0.89;
+    double loudness = -14.0;  // RMS ceiling in dBFS, so sustained sounds sit level with short ones
     std::vector<Layer> layers;
     Echo echo;
     Reverb reverb;
@@ -89,12 +90,12 @@ struct Effect {
 // instrument's own pitch ("x" soft, "X" loud), "-" holds the note before,
 // "." rests.
 struct Track {
-    std::vector<Layer> instrument;  // sounded together; the first sets the pitch
+    std::vector<Layer> instrument;   // sounded together; the first sets the pitch
     std::vector<std::string> steps;  // one token per step, repeated over the loop
     double volume = 1.0;
-    int transpose = 0;    // semitones
-    double gate = 0.9;    // share of the held steps the note sounds
-    double length = -1.0; // fixed note length in seconds (drums) instead of the gate
+    int transpose = 0;     // semitones
+    double gate = 0.9;     // share of the held steps the note sounds
+    double length = -1.0;  // fixed note length in seconds (drums) instead of the gate
 };
 
 struct Song {
@@ -105,6 +106,7 @@ struct Song {
     int stepsPerBeat = 4;
     double swing = 0.0;  // delay of every second step, share of a step
     double peak = 0.7;
+    double loudness = -16.0;
     std::vector<Track> tracks;
     Echo echo;
     Reverb reverb;
@@ -119,7 +121,8 @@ std::vector<float> RenderEffect(const Effect& effect, int sampleRate);
 // echoes wrap around). Throws std::runtime_error on a bad step token.
 std::vector<float> RenderSong(const Song& song, int sampleRate);
 
-// Scales to the peak (a silent buffer stays silent) and converts.
-std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak);
+// Scales to the peak, or lower when the RMS would pass the loudness
+// ceiling (dBFS), and converts. A silent buffer stays silent.
+std::vector<std::int16_t> ToPcm16(const std::vector<float>& samples, double peak, double loudness = 0.0);
 
 }  // namespace tb::sfx

@@ -15,7 +15,9 @@
 
 namespace {
 
-double db(double v) { return v > 0.0 ? 20.0 * std::log10(v) : -120.0; }
+double db(double v) {
+    return v > 0.0 ? 20.0 * std::log10(v) : -120.0;
+}
 
 bool wanted(const std::vector<std::string>& only, const std::string& name) {
     if (only.empty()) return true;
@@ -24,12 +26,12 @@ bool wanted(const std::vector<std::string>& only, const std::string& name) {
     return false;
 }
 
-void write(const std::string& dir, const std::string& name, const std::vector<float>& samples, double peak, int rate,
-           std::size_t& totalBytes) {
+void write(const std::string& dir, const std::string& name, const std::vector<float>& samples, double peak,
+           double loudness, int rate, std::size_t& totalBytes) {
     tb::audio::PcmData pcm;
     pcm.channels = 1;
     pcm.sampleRate = rate;
-    pcm.samples = tb::sfx::ToPcm16(samples, peak);
+    pcm.samples = tb::sfx::ToPcm16(samples, peak, loudness);
     double sum = 0.0;
     int maxAbs = 0;
     for (std::int16_t s : pcm.samples) {
@@ -65,10 +67,15 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(outDir);
         std::size_t total = 0;
         for (const auto& e : book.effects)
-            if (wanted(only, e.name)) write(outDir, e.name, tb::sfx::RenderEffect(e, book.sampleRate), e.peak, book.sampleRate, total);
+            if (wanted(only, e.name))
+                write(outDir, e.name, tb::sfx::RenderEffect(e, book.sampleRate), e.peak, e.loudness,
+                      book.sampleRate, total);
         for (const auto& s : book.songs)
-            if (wanted(only, s.name)) write(outDir, s.name, tb::sfx::RenderSong(s, book.sampleRate), s.peak, book.sampleRate, total);
-        std::printf("  %zu effects, %zu music loops, %.1f KiB\n", book.effects.size(), book.songs.size(), total / 1024.0);
+            if (wanted(only, s.name))
+                write(outDir, s.name, tb::sfx::RenderSong(s, book.sampleRate), s.peak, s.loudness,
+                      book.sampleRate, total);
+        std::printf("  %zu effects, %zu music loops, %.1f KiB\n", book.effects.size(), book.songs.size(),
+                    total / 1024.0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", source.c_str(), e.what());
         return 1;

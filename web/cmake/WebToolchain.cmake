@@ -17,6 +17,20 @@ if(NOT TB_EMSCRIPTEN_ROOT)
 endif()
 include("${TB_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake")
 
+# Build-time tools are compiled to wasm too and run under node. This
+# emscripten loads a program's .wasm with fetch() whenever it exists, which
+# fails for a file path under node 18+; without node's fetch it reads the
+# file instead.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 TB_NODE)
+  execute_process(COMMAND "${TB_NODE}" --no-experimental-fetch -e ""
+                  RESULT_VARIABLE TB_NODE_NO_FETCH OUTPUT_QUIET ERROR_QUIET)
+  if(TB_NODE_NO_FETCH EQUAL 0)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${TB_NODE};--no-experimental-fetch" CACHE STRING
+        "Runs build-time tools compiled for the web" FORCE)
+  endif()
+endif()
+
 # The link step runs emscripten's JS optimizer, which needs node's acorn
 # module. A packaged acorn is not on node's default path, so pass NODE_PATH
 # to every link.

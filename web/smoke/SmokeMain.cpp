@@ -5,10 +5,12 @@
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/platform/Device.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/UserData.h"
 #include "engine/platform/WebRequest.h"
@@ -74,6 +76,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tb_smoke_state() {
     return text.c_str();
 }
 
+// Opens an address the way the game's links do (the test watches for the new tab).
+extern "C" EMSCRIPTEN_KEEPALIVE int tb_smoke_open(const char* url) { return tb::OpenURL(url) ? 1 : 0; }
+
 int main() {
     tb::MountUserData();
     auto store = tb::MakePersistentPreferenceStore();
@@ -96,6 +101,11 @@ int main() {
     state["keys"] = all;
 
     state["glfw"] = glfwInit() == GLFW_TRUE;
+    state["online"] = tb::IsNetworkReachable();
+    tb::Vibrate(20);
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         tb::SystemClock::Now().time_since_epoch()).count();
+    state["clock"] = static_cast<double>(now);
 
     const std::string origin = Origin();
     state["requests"] = nlohmann::json::object();

@@ -97,6 +97,19 @@ try {
   assert.match(r.badUrl.error, /http/);
   for (const [name, v] of Object.entries(r)) assert.equal(v.calls, 1, name);
   assert.equal(first.cancelledCalled, false);
+  assert.equal(first.online, true);
+  assert.ok(Math.abs(first.clock - Date.now() / 1000) < 60, 'device clock in UTC seconds');
+
+  // Links: a store or web address opens a new tab; anything else is refused.
+  const callOpen = (url) => page.evaluate((u) => window.Module.ccall('tb_smoke_open', 'number', ['string'], [u]), url);
+  const [tab, opened] = await Promise.all([context.waitForEvent('page'), callOpen(`${origin}/ping.txt`)]);
+  assert.equal(opened, 1);
+  await tab.waitForLoadState();
+  assert.equal(tab.url(), `${origin}/ping.txt`);
+  await tab.close();
+  assert.equal(await callOpen('javascript:alert(1)'), 0);
+  assert.equal(await callOpen('https://example.com/a b'), 0);
+  assert.equal(context.pages().length, 1);
 
   // The shell: a portrait canvas over the whole phone viewport, loading
   // panel gone, nothing to scroll, touches kept from the browser.

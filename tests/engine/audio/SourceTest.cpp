@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 using namespace tb;
 
@@ -28,7 +29,7 @@ void run(double seconds) {
 }
 
 class SilentAudio : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         log::Clear();
         Audio::Init(Audio::Mode::Silent);
@@ -195,6 +196,19 @@ TEST_F(SilentAudio, ClipsAndSourcesSurviveReopeningTheOutput) {
     EXPECT_EQ(source->activeOneShots(), 1);
     run(0.6);
     EXPECT_FALSE(source->isPlaying());
+}
+
+TEST_F(SilentAudio, EngineFramesAdvanceAudioOnUnscaledTimeEvenWhenPaused) {
+    Audio::HookIntoEngine();
+    Audio::HookIntoEngine();  // still one hook: time must not run twice as fast
+    Time::SetTimeScale(0.0f);
+    source->Play();
+    Engine::Get().TickFrames(27);  // 0.45 s
+    EXPECT_TRUE(source->isPlaying());
+    Engine::Get().TickFrames(4);  // 0.52 s
+    EXPECT_FALSE(source->isPlaying());
+    Audio::UnhookFromEngine();
+    Time::SetTimeScale(1.0f);
 }
 
 TEST_F(SilentAudio, NothingToPlayIsHarmless) {

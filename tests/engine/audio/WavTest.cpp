@@ -22,12 +22,11 @@ PcmData ramp(int channels, int rate, int frames) {
     return p;
 }
 
-void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = std::uint8_t(v);
-    b[at + 1] = std::uint8_t(v >> 8);
-}
-void set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+// A copy of the bytes with a little-endian field changed.
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> b, std::size_t at, std::uint32_t v, int width) {
+    for (int i = 0; i < width && at + std::size_t(i) < b.size(); ++i)
+        b.at(at + std::size_t(i)) = std::uint8_t(v >> (8 * i));
+    return b;
 }
 
 }  // namespace
@@ -52,7 +51,7 @@ TEST(Wav, SkipsOtherChunksIncludingOddSizedOnes) {
     auto bytes = audio::EncodeWav(in);
     std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
     bytes.insert(bytes.begin() + 36, list.begin(), list.end());
-    set32(bytes, 4, std::uint32_t(bytes.size() - 8));
+    bytes = patched(bytes, 4, std::uint32_t(bytes.size() - 8), 4);
     std::string error;
     auto out = audio::ParseWav(bytes, &error);
     ASSERT_TRUE(out) << error;
@@ -68,50 +67,18 @@ TEST(Wav, RejectsBadFilesWithTheReason) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}, "not a RIFF/WAVE"});
-    {
-        auto b = good;
-        b[8] = 'X';
-        cases.push_back({"not WAVE", b, "not a RIFF/WAVE"});
-    }
+    cases.push_back({"not WAVE", patched(good, 8, 'X', 1), "not a RIFF/WAVE"});
     cases.push_back({"cut inside the samples", {good.begin(), good.end() - 51}, "truncated data chunk"});
     cases.push_back({"cut inside the format", {good.begin(), good.begin() + 24}, "truncated format chunk"});
     cases.push_back({"header only", {good.begin(), good.begin() + 12}, "no format chunk"});
     cases.push_back({"format without data", {good.begin(), good.begin() + 36}, "no data chunk"});
-    {
-        auto b = good;
-        set16(b, 34, 8);
-        cases.push_back({"8-bit", b, "not 16-bit PCM (8 bits)"});
-    }
-    {
-        auto b = good;
-        set16(b, 20, 3);
-        cases.push_back({"float samples", b, "not PCM (format tag 3)"});
-    }
-    {
-        auto b = good;
-        set16(b, 22, 6);
-        cases.push_back({"six channels", b, "unsupported channel count 6"});
-    }
-    {
-        auto b = good;
-        set32(b, 24, 0);
-        cases.push_back({"zero rate", b, "unsupported sample rate 0"});
-    }
-    {
-        auto b = good;
-        set16(b, 32, 4);
-        cases.push_back({"block size of stereo", b, "inconsistent block size"});
-    }
-    {
-        auto b = good;
-        set32(b, 40, 0);
-        cases.push_back({"empty data", b, "no samples"});
-    }
-    {
-        auto b = good;
-        b[12] = 'd', b[13] = 'a', b[14] = 't', b[15] = 'a';
-        cases.push_back({"data first", b, "data chunk before format chunk"});
-    }
+    cases.push_back({"8-bit", patched(good, 34, 8, 2), "not 16-bit PCM (8 bits)"});
+    cases.push_back({"float samples", patched(good, 20, 3, 2), "not PCM (format tag 3)"});
+    cases.push_back({"six channels", patched(good, 22, 6, 2), "unsupported channel count 6"});
+    cases.push_back({"zero rate", patched(good, 24, 0, 4), "unsupported sample rate 0"});
+    cases.push_back({"block size of stereo", patched(good, 32, 4, 2), "inconsistent block size"});
+    cases.push_back({"empty data", patched(good, 40, 0, 4), "no samples"});
+    cases.push_back({"data first", patched(good, 12, 0x61746164, 4), "data chunk before format chunk"});
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(audio::ParseWav(c.bytes, &error)) << c.what;

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -89,6 +92,25 @@ TEST(SpawnDetached, PassesArgumentsWithoutAShell) {
     }
     EXPECT_TRUE(std::filesystem::exists(odd));
     EXPECT_FALSE(std::filesystem::exists(tmp / "a"));
+
+    // Our open files stay ours, even one opened without close-on-exec: the
+    // child sees only the standard streams.
+    const int leaky = ::open(tmp.path().c_str(), O_RDONLY);
+    ASSERT_GE(leaky, 0);
+    const auto fdList = tmp / "fds";
+    ASSERT_TRUE(SpawnDetached({"sh", "-c", "ls /proc/self/fd > \"$0\"; mv \"$0\" \"$0.done\"", fdList.string()}));
+    const auto done = tmp / "fds.done";
+    for (int i = 0; i < 400 && !std::filesystem::exists(done); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(done);
+    std::vector<int> fds;
+    for (int fd; in >> fd;) fds.push_back(fd);
+    // 0-2, plus the one ls opens to read the folder.
+    EXPECT_LE(fds.size(), 4u);
+    for (int fd : fds) EXPECT_LE(fd, 3) << "inherited descriptor " << fd;
+    ::close(leaky);
+
     EXPECT_FALSE(SpawnDetached({"tb-no-such-program-anywhere"}));
     EXPECT_FALSE(SpawnDetached({}));
 }

@@ -7,7 +7,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
+#include "app/SaveGame.h"
 #include "config/LiveConfiguration.h"
+#include "engine/platform/PreferenceStore.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 #include "game/data/LevelFile.h"
@@ -136,7 +138,7 @@ protected:
     }
     static bool Active(Transform* t) { return t && t->gameObject()->activeSelf(); }
 
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
     InGameAdSwitches ads;
     JoystickNumberController* joystick = nullptr;
     LoadMapController* map = nullptr;
@@ -262,6 +264,22 @@ TEST_F(Board, HeroIsHandedToTheDragInputWithItsSavedWeapon) {
     EXPECT_EQ(hero->skinChoose, "Pink");
     EXPECT_EQ(hero->animCurrentStatus, "Sword_Idle");
     EXPECT_TRUE(Active(hero->numberValueScript->numberPos.get()));
+}
+
+TEST_F(Board, HeroEquipmentComesFromTheSaveDocument) {
+    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    SaveGame::setValueNode(keyDataSave::WeaponChoose, "Axe", true);
+    SaveGame::setValueNode(keyDataSave::SkinChoose, "Green", true);
+    Build(Load("classic_labels.json"));
+    auto* hero = Obj(0, 0, 0)->GetComponent<PlayerCharacterController>();
+    EXPECT_EQ(hero->weaponsId, static_cast<int>(WeaponsId::Axe));
+    EXPECT_EQ(hero->skinChoose, "Green");
+    // A new save wears the starting items.
+    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    Build(Load("classic_labels.json"));
+    hero = Obj(0, 0, 0)->GetComponent<PlayerCharacterController>();
+    EXPECT_EQ(hero->weaponsId, static_cast<int>(WeaponsId::Null));
+    EXPECT_EQ(hero->animCurrentStatus, "Null_Idle");
 }
 
 TEST_F(Board, DancingGirlLevelUsesOneGroupAndHidesTheHeroLabel) {
