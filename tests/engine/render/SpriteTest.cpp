@@ -72,7 +72,8 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     log::Clear();
     EXPECT_EQ(lib.LoadDirectory(dir.string()), int(shipped));
     EXPECT_TRUE(log::Contains("broken.json"));
-    for (const char* name : {"floor_block", "tower_top", "coin", "gem", "button", "panel"})
+    for (const char* name : {"floor_block", "tower_top", "tower_top_castle", "floor_highlight", "power_bubble", "coin", "gem",
+                             "button", "panel"})
         EXPECT_NE(lib.Find(name), nullptr) << name;
     EXPECT_EQ(lib.Find("broken"), nullptr);
     EXPECT_EQ(lib.Find("missing"), nullptr);
@@ -80,11 +81,13 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     fs::remove_all(dir);
 }
 
+// The outline stays inside the shape, so the box is all the sprite covers.
 TEST(Sprite, DrawnInARectFitsItsBox) {
     Renderer& r = Renderer::Get();
     ASSERT_TRUE(r.Init(Renderer::Mode::Capture));
     Sprite s;
-    ASSERT_TRUE(Sprite::Parse(R"({"box": [-1, 0, 1, 2], "shapes": [{"type": "rect", "center": [0, 1], "size": [2, 2], "fill": "#FFFFFF"}]})",
+    ASSERT_TRUE(Sprite::Parse(R"({"box": [-1, 0, 1, 2], "shapes": [{"type": "rect", "center": [0, 1], "size": [2, 2], "fill": "#FFFFFF",
+                                              "outline": {"width": 0.3, "color": "#FFFFFF"}}]})",
                               "box", &s, nullptr));
     for (Space space : {Space::Screen, Space::World}) {
         r.BeginFrame({100, 100});
