@@ -3,6 +3,9 @@
 // (used by both the window loop and the headless driver) and run the window
 // loop.
 #include <string>
+#include <vector>
+
+#include "engine/driver/CommandLine.h"
 
 namespace tb {
 
@@ -11,6 +14,8 @@ struct GameOptions {
     std::string dataDir;     // user data folder override
     std::string contentDir;  // content folder override
     std::string scene;       // first scene override
+    std::string screenshot;  // window runs: save one frame as PNG, then exit
+    std::vector<ScreenClick> clicks;  // window runs: clicked before that frame
 };
 
 // The scene the app opens first.

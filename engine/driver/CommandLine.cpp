@@ -5,9 +5,25 @@
 
 namespace tb {
 
+namespace {
+// "X,Y": two whole, non-negative pixel numbers.
+bool parseClick(std::string_view text, ScreenClick& out) {
+    auto comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    auto number = [](std::string_view s, float& v) {
+        int n = -1;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        v = float(n);
+        return !s.empty() && ec == std::errc() && end == s.data() + s.size() && n >= 0;
+    };
+    return number(text.substr(0, comma), out.x) && number(text.substr(comma + 1), out.y);
+}
+}  // namespace
+
 const char* CommandLineUsage() {
     return "Usage:\n"
-           "  towerbrawl [--data-dir DIR] [--content-dir DIR] [--scene NAME]\n"
+           "  towerbrawl [--data-dir DIR] [--content-dir DIR] [--scene NAME] [--screenshot FILE]\n"
+           "             [--click X,Y]...\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N]\n"
            "Options:\n"
@@ -17,7 +33,10 @@ const char* CommandLineUsage() {
            "  --data-dir DIR     user data folder (preference store) instead of the default\n"
            "  --content-dir DIR  content folder instead of the one found next to the build\n"
            "  --scene NAME       first scene instead of the game's own\n"
-           "  --seed N           random seed; wins over the script's \"seed\"\n";
+           "  --seed N           random seed; wins over the script's \"seed\"\n"
+           "  --screenshot FILE  window: save a rendered frame as PNG and exit\n"
+           "  --click X,Y        window: press and release at pixel X,Y (from the top left)\n"
+           "                     before that frame; may be repeated\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -67,6 +86,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (ec != std::errc() || end != text.data() + text.size()))
                 fail("--seed needs a whole number, not '" + text + "'");
             c.seed = seed;
+        } else if (name == "--screenshot") {
+            takeValue(c.screenshot);
+        } else if (name == "--click") {
+            std::string text;
+            takeValue(text);
+            if (!c.error.empty()) break;
+            ScreenClick click;
+            if (!parseClick(text, click)) fail("--click needs X,Y in pixels, not '" + text + "'");
+            c.clicks.push_back(click);
         } else {
             fail("unknown option '" + std::string(arg) + "'");
         }
@@ -76,6 +104,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("--headless needs --script FILE and --report FILE");
         if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
             fail("--script, --report and --seed need --headless");
+        if (c.headless && (!c.screenshot.empty() || !c.clicks.empty()))
+            fail("--screenshot and --click need a window (headless runs tap through the script)");
+        if (!c.clicks.empty() && c.screenshot.empty())
+            fail("--click needs --screenshot (the run ends after that frame)");
     }
     return c;
 }
