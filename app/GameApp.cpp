@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #ifdef __EMSCRIPTEN__
@@ -16,6 +17,7 @@
 #include "app/StaticVar.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/driver/Driver.h"
@@ -25,6 +27,8 @@
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRender.h"
+#include "engine/ui/Ui.h"
 #include "engine/ui/Presentation.h"
 #include "engine/ui/RenderContent.h"
 #include "engine/ui/UiContent.h"
@@ -120,6 +124,20 @@ void ConnectDriverInput() {
             Input::FeedPointer(phase == PointerPhase::Press, at);
     });
     Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
+    Driver::SetWorldToScreen([](const glm::vec3& world) -> std::optional<glm::vec2> {
+        const CameraComponent* cam = CameraComponent::Main();
+        if (!cam) return std::nullopt;
+        return cam->camera(Presentation::screen()).WorldToScreen(world);
+    });
+    // UI nodes by the centre of their rectangle, laid out now so a tap in
+    // the first frame, or after a move, lands where the node is.
+    Driver::SetNodeScreenPoint([](GameObject& node) -> std::optional<glm::vec2> {
+        const RectTransform* rt = node.GetComponent<RectTransform>();
+        if (!rt) return std::nullopt;
+        UiSystem::Get().Layout(Presentation::screen());
+        if (!rt->canvas()) return std::nullopt;
+        return rt->canvas()->CanvasToScreen(rt->CanvasPoint(rt->rectMin() + rt->size() * 0.5f));
+    });
 }
 
 bool BootGame(const GameOptions& options) {

@@ -49,7 +49,11 @@ void ClickCounter::show() {
     }
 }
 
-void ClickCounter::DescribeForReport(ReportFields& out) const { out.Int("clicks", clicks_); }
+void ClickCounter::DescribeForReport(ReportFields& out) const {
+    if (label) out.Text(label->text);
+    out.Int("clicks", clicks_);
+    if (bar) out.Number("fill", bar->fillAmount);
+}
 
 void RegisterShowcaseContent() {
     static bool done = false;

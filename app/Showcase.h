@@ -1,7 +1,7 @@
 #pragma once
 // The showcase scene's click counter: counts the clicks of the button on its
 // object, shows the count in a label and grows a fill bar with it. Tests read
-// the count from the driver report ("clicks"), from the log, and in the
+// the count from the driver report ("clicks", "fill"), from the log, and in the
 // browser from window.towerBrawl.clicks().
 //
 //   {"type": "ClickCounter", "label": "./Label", "bar": "Canvas/Bar/Fill", "step": 0.25}
