@@ -75,7 +75,9 @@ struct WindowRun {
 constexpr int kSettleFrames = 5;
 // Longest frame step: a stall (breakpoint, dragged window) is not a jump.
 constexpr double kMaxFrameSeconds = 0.1;
+#ifndef __EMSCRIPTEN__
 constexpr double kTargetFrameSeconds = 1.0 / 60.0;
+#endif
 
 void feedScriptedClicks(WindowRun& run) {
     const int f = run.frame - kSettleFrames;

@@ -69,9 +69,10 @@ struct Shot {
         const unsigned char* p = &px[(size_t(y) * w + x) * 3];
         return {p[0], p[1], p[2]};
     }
-    // The scene's camera shows 12.8 world units of height centred on 0.
-    int WorldX(float x) const { return int(std::lround(w / 2.0 + x * h / 12.8)); }
-    int WorldY(float y) const { return int(std::lround(h / 2.0 - y * h / 12.8)); }
+    // The scene's camera shows 14.4 world units of height centred on 0
+    // (its sprite rows, 7.2 units wide, fit a phone-shaped page too).
+    int WorldX(float x) const { return int(std::lround(w / 2.0 + x * h / 14.4)); }
+    int WorldY(float y) const { return int(std::lround(h / 2.0 - y * h / 14.4)); }
     // The canvas matches the width of a 1080-unit reference; y runs up.
     int CanvasX(float x) const { return int(std::lround(x * w / 1080.0)); }
     int CanvasY(float y) const { return int(std::lround(h - y * w / 1080.0)); }
