@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Ref.h"
 #include "game/data/StaticKeyEnum.h"
 
 namespace tb {
 
 class Transform;
 // Scene references filled in by the board build; empty in authored levels.
-using TransformRef = Transform*;
+// Weak handles: a destroyed floor or object reads as absent.
+using TransformRef = Ref<Transform>;
 
 // (tower index, floor index) into a level's towers; either half -1 means off
 // the board.
@@ -33,8 +35,8 @@ struct PosDataObject {
     EnemyCharacterId enemyCharacterId = EnemyCharacterId::Null;
     BuffItemId buffItemId = BuffItemId::Null;
     ObstacleObjectId obstacleObjectId = ObstacleObjectId::Null;
-    TransformRef objectTransform = nullptr;
-    TransformRef posRootTransform = nullptr;
+    TransformRef objectTransform;
+    TransformRef posRootTransform;
 };
 
 struct FloorPosData {
@@ -46,9 +48,9 @@ struct FloorData {
     int floorId = 0;
     bool isShowStart = true;
     std::vector<FloorPosData> floorPosDatas;
-    TransformRef floorRootTransform = nullptr;
-    TransformRef floorTransform = nullptr;
-    TransformRef floorSpriteTransform = nullptr;
+    TransformRef floorRootTransform;
+    TransformRef floorTransform;
+    TransformRef floorSpriteTransform;
 };
 
 struct TowerData {

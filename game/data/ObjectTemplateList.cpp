@@ -5,7 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/data/LevelFile.h"
+
 namespace tb {
+
+ObjectTemplateList* ObjectTemplateList::instance = nullptr;
 
 const ObjectTemplate* ObjectTemplateList::getTemplateByName(const std::vector<ObjectTemplate>& list,
                                                             std::string_view idTemplate) {
@@ -153,6 +157,16 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
             if (key == s.key) { *s.field = r.One(it.value(), s.key); known = true; }
         for (const auto& l : lists)
             if (key == l.key) { *l.field = r.Many(it.value(), l.key); known = true; }
+        struct ListKey { const char* key; std::string* field; };
+        const ListKey listKeys[] = {{"listLevelDataScriptable", &t.levelListFiles.campaign},
+                                    {"listLevelDataTestScriptable", &t.levelListFiles.test},
+                                    {"listLevelChallengeScriptable", &t.levelListFiles.challenge}};
+        for (const auto& l : listKeys)
+            if (key == l.key) {
+                known = true;
+                if (it.value().is_string()) *l.field = it.value().get<std::string>();
+                else r.Error(key, "expected a level list file");
+            }
         if (key == "colorCharacterMaterial") {
             known = true;
             if (!it.value().is_array()) r.Error(key, "expected a list of names");
@@ -166,6 +180,24 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
     }
     if (!t.floorTemplate) r.Error("floorTemplate", "missing");
     return result;
+}
+
+std::vector<std::string> LoadLevelLists(ObjectTemplateList& templates, const std::string& contentDir,
+                                        const LevelCheck& check) {
+    std::vector<std::string> errors;
+    LevelCheck withTemplates = check;
+    withTemplates.templates = &templates;
+    struct Item { const std::string* file; ListLevelDataScriptable* list; };
+    const Item items[] = {{&templates.levelListFiles.campaign, &templates.listLevelDataScriptable},
+                          {&templates.levelListFiles.test, &templates.listLevelDataTestScriptable},
+                          {&templates.levelListFiles.challenge, &templates.listLevelChallengeScriptable}};
+    for (const auto& item : items) {
+        if (item.file->empty()) continue;
+        auto result = LoadLevelFile(contentDir + "/" + *item.file, withTemplates);
+        item.list->levelDataScriptables = std::move(result.levels);
+        for (auto& e : result.errors) errors.push_back(std::move(e));
+    }
+    return errors;
 }
 
 TemplateListResult LoadObjectTemplateList(const std::string& path) {

@@ -28,6 +28,9 @@ struct TemplateListAsset {
 
 class ObjectTemplateList {
 public:
+    // The play scene's registry, set by whoever loads it.
+    static ObjectTemplateList* instance;
+
     std::optional<ObjectTemplate> floorTemplate;
     std::optional<ObjectTemplate> tower_1_FloorTemplate;
     std::optional<ObjectTemplate> towerBossDestroyTemplate;
@@ -46,6 +49,11 @@ public:
     std::vector<std::string> colorCharacterMaterial;
     std::optional<ObjectTemplate> gadsmeVideoIngameTemplate;
     std::optional<ObjectTemplate> gadsmeBannerIngameTemplate;
+
+    // Level list files behind the three lists (content paths; empty: none).
+    struct LevelListFiles {
+        std::string campaign, test, challenge;
+    } levelListFiles;
 
     // First template of `list` whose name equals `idTemplate` exactly.
     static const ObjectTemplate* getTemplateByName(const std::vector<ObjectTemplate>& list,
@@ -69,10 +77,12 @@ std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
                                            const PosDataObject& record);
 
 // Reads the template part of the registry from its JSON text:
-//   { "floorTemplate": "board/Floor.json",
-//     "enemyChracterTemplate": ["board/EnemyCharacter_Huggy.json", ...], ... }
+//   { "floorTemplate": "prefabs/board/Floor",
+//     "enemyChracterTemplate": ["prefabs/board/EnemyCharacter_Huggy", ...], ... }
 // A template's name is its prefab's file name without folder and extension.
-// Level lists are not part of this file. Errors name the file and field.
+// "listLevelDataScriptable", "listLevelDataTestScriptable" and
+// "listLevelChallengeScriptable" name level list files (LoadLevelLists reads
+// them). Errors name the file and field.
 struct TemplateListResult {
     ObjectTemplateList templates;
     std::vector<std::string> errors;
@@ -80,6 +90,13 @@ struct TemplateListResult {
 };
 TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_view fileName);
 TemplateListResult LoadObjectTemplateList(const std::string& path);
+
+// Reads the three level lists named in `templates.levelListFiles`, relative
+// to `contentDir`, checking every level against `templates`. Returns the
+// problems; broken levels are left out of their list.
+struct LevelCheck;
+std::vector<std::string> LoadLevelLists(ObjectTemplateList& templates, const std::string& contentDir,
+                                        const LevelCheck& check);
 
 // Name of the template a prefab path stands for.
 std::string TemplateNameFromPrefab(std::string_view prefab);

@@ -359,3 +359,34 @@ TEST(LevelFile, BoardRoomIsCheckedWhenGiven) {
     EXPECT_EQ(r.errors[0], "t.json: level 9: tower 1: floorDatas: the board's towers have 1 floor "
                            "slots, this tower has 2 floors");
 }
+
+TEST(LevelFile, RegistryNamesItsLevelLists) {
+    const std::string text = R"({
+        "floorTemplate": "prefabs/board/Floor",
+        "playerChracterTemplate": "prefabs/board/PlayerCharacter",
+        "enemyChracterTemplate": ["prefabs/board/EnemyCharacter_Ghost_Base", "prefabs/board/EnemyCharacter_Purple",
+                                  "prefabs/board/EnemyCharacter_Green", "prefabs/board/EnemyCharacter_Yellow"],
+        "weaponsItemTemplate": ["prefabs/board/WeaponItem_Axe", "prefabs/board/WeaponItem_Sword"],
+        "treasureTargetTemplate": "prefabs/board/Treasure",
+        "treasureBonusTargetTemplate": "prefabs/board/TreasureBonus",
+        "listLevelDataScriptable": "targets_list.json",
+        "listLevelChallengeScriptable": "castle_weapons.json"
+    })";
+    auto r = ParseObjectTemplateList(text, "reg.json");
+    ASSERT_TRUE(r.ok()) << Joined(r.errors);
+    EXPECT_EQ(r.templates.floorTemplate->name, "Floor");
+    const auto errors = LoadLevelLists(r.templates, "tests/game/data/fixtures", LevelCheck{});
+    // The captive girl has no template in this registry: that level is left out.
+    ASSERT_EQ(errors.size(), 1u) << Joined(errors);
+    EXPECT_NE(errors[0].find("girlSaveTargetTemplate is empty"), std::string::npos) << errors[0];
+    EXPECT_EQ(r.templates.listLevelDataScriptable.levelDataScriptables.size(), 2u);
+    EXPECT_EQ(r.templates.listLevelChallengeScriptable.levelDataScriptables.size(), 1u);
+    EXPECT_TRUE(r.templates.listLevelDataTestScriptable.levelDataScriptables.empty());
+
+    EXPECT_FALSE(ParseObjectTemplateList(R"({"floorTemplate": "prefabs/board/Floor", "listLevelDataScriptable": 3})",
+                                         "reg.json").ok());
+    const auto unknown = ParseObjectTemplateList(R"({"floorTemplate": "a/Floor", "enemyTemplate": []})", "reg.json");
+    ASSERT_EQ(unknown.errors.size(), 1u);
+    EXPECT_EQ(unknown.errors[0], "reg.json: enemyTemplate: unknown field");
+    EXPECT_EQ(ParseObjectTemplateList("{}", "reg.json").errors.at(0), "reg.json: floorTemplate: missing");
+}

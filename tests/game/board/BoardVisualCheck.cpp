@@ -1,0 +1,215 @@
+// Builds a fixture level of each tower look from the shipped content, draws
+// the board with the shipped sprites in a phone-sized window, saves a
+// screenshot of each and checks a few of their pixels. Run under a virtual
+// display:
+//   xvfb-run -a -s "-screen 0 540x960x24" board_visual_check --out DIR
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "engine/content/Content.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "game/board/BoardContent.h"
+#include "game/board/JoystickNumberController.h"
+#include "game/board/LoadMapController.h"
+#include "game/data/LevelFile.h"
+
+using namespace tb;
+
+namespace {
+
+const Color kInk = Color::Hex("#232838");
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+// Until scene objects draw themselves, the check picks each node's sprite
+// from its name and its owner's name.
+std::string SpriteFor(GameObject* g, const std::string& look) {
+    const std::string& n = g->name();
+    Transform* parent = g->transform().parent();
+    const std::string owner = parent ? parent->gameObject()->name() : "";
+    if (StartsWith(n, "Ground_")) return "ground_" + look;
+    if (n == "Base") return "tower_base_" + look;
+    if (StartsWith(n, "Pillar")) return "castle_pillar";
+    if (owner == "Sprite" && n == "Middle") return "floor_middle";
+    if (owner == "Sprite" && n == "Top") return "floor_top";
+    if (owner == "Highlight" && n == "Available") return "floor_available";
+    if (owner == "Highlight" && n == "Hovered") return "floor_hovered";
+    if (n == "RewardBadge") return "reward_badge";
+    if (n != "Model" && n != "Screen" && n != "Board") return "";
+    if (StartsWith(owner, "WeaponItem_")) return "weapon_" + owner.substr(11);
+    if (StartsWith(owner, "BuffItem_")) return "buff_" + owner.substr(9);
+    if (StartsWith(owner, "ObstacleObject_")) return "trap_" + owner.substr(15);
+    if (StartsWith(owner, "EnemyCharacter_")) return "figure_enemy";
+    if (owner == "PlayerCharacter") return "figure_hero";
+    if (owner == "Treasure") return "treasure_chest";
+    if (StartsWith(owner, "Chest_")) return "bonus_chest";
+    if (StartsWith(owner, "Girl")) return "figure_girl";
+    if (owner == "GadsmeVideoIngame") return "ad_video";
+    if (owner == "GadsmeBannerIngame") return "ad_banner";
+    return "";
+}
+
+Color LabelColor(NumberValue* label) {
+    GameObject* g = label->gameObject();
+    if (g->GetComponent<PlayerCharacterController>()) return Color::Hex("#0072B2");
+    if (g->GetComponent<EnemyCharacterScript>()) return Color::Hex("#E07000");
+    if (StartsWith(g->name(), "ObstacleObject_")) return Color::Hex("#CC79A7");
+    return Color::Hex("#009E73");
+}
+
+void DrawNode(Renderer& r, const SpriteLibrary& lib, GameObject* g, const std::string& look) {
+    if (!g->activeInHierarchy()) return;
+    const std::string name = SpriteFor(g, look);
+    if (!name.empty())
+        if (const Sprite* s = lib.Find(name)) {
+            const bool backdrop = StartsWith(name, "ground_") || StartsWith(name, "tower_base") || name == "castle_pillar";
+            const bool floor = StartsWith(name, "floor_");
+            const int order = backdrop ? -10 : floor ? (name == "floor_middle" || name == "floor_top" ? 0 : 1) : 5;
+            r.DrawSprite(Draw::World(SortingLayer::Default, order).With(g->transform().localToWorld()), *s);
+        }
+    if (auto* label = g->GetComponent<NumberValue>(); label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
+        const glm::vec3 p = label->numberPos->position();
+        Draw d = Draw::World(SortingLayer::Effects);
+        const glm::vec2 size = Renderer::MeasureText(label->valueText, 0.44f);
+        const glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
+        r.RoundedRect(d, {p.x, p.y}, box, 0.18f, LabelColor(label));
+        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f, 0.05f, kInk);
+        r.Text(d, label->valueText, {p.x, p.y}, {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+    }
+    for (Transform* c : g->transform().children()) DrawNode(r, lib, c->gameObject(), look);
+}
+
+// Share of the screenshot's pixels within a small distance of colour hex.
+double Share(const std::string& path, const char* hex) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!px) return -1;
+    const Color c = Color::Hex(hex);
+    const int want[3] = {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
+    long hits = 0;
+    for (long i = 0; i < long(w) * h; ++i) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d += std::abs(int(px[i * 4 + k]) - want[k]);
+        hits += d <= 12;
+    }
+    stbi_image_free(px);
+    return w > 0 && h > 0 ? double(hits) / (double(w) * h) : 0;
+}
+
+struct Shot {
+    const char* level;
+    const char* look;
+    const char* file;
+    // Colours that must show: the power bubbles of the level and the look's ground.
+    std::vector<const char*> colours;
+    const char* otherGround;  // the other look's ground, which must not show
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = ".";
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+    std::string error;
+    auto window = Window::Create({}, &error);
+    if (!window) {
+        std::fprintf(stderr, "board visual check: %s\n", error.c_str());
+        return 1;
+    }
+    Renderer& r = Renderer::Get();
+    if (!r.Init(Renderer::Mode::GL, &error)) {
+        std::fprintf(stderr, "board visual check: %s\n", error.c_str());
+        return 1;
+    }
+    SpriteLibrary& lib = SpriteLibrary::Get();
+    lib.LoadDirectory(std::string(TB_SOURCE_ROOT) + "/content/sprites");
+    SetContentRoot(std::string(TB_SOURCE_ROOT) + "/content");
+    RegisterBoardComponents();
+    auto reg = LoadObjectTemplateList(std::string(TB_SOURCE_ROOT) + "/content/board/ObjectTemplateList.json");
+    if (!reg.ok()) {
+        std::fprintf(stderr, "board visual check: %s\n", reg.errors[0].c_str());
+        return 1;
+    }
+
+    auto* joystick = GameObject::Create("Joystick")->AddComponent<JoystickNumberController>();
+    JoystickNumberController::instance = joystick;
+    auto* map = GameObject::Create("Map")->AddComponent<LoadMapController>();
+    map->mapTowerClassic = &Instantiate("prefabs/board/MapTowerClassic", nullptr)->transform();
+    map->mapTowerCastle = &Instantiate("prefabs/board/MapTowerCastle", nullptr)->transform();
+    map->templates = &reg.templates;
+    map->readAdSwitches = [] { return InGameAdSwitches{}; };
+
+    int failures = 0;
+    const Shot shots[] = {
+        {"classic_labels.json", "classic", "board_classic.png", {"#0072B2", "#E07000", "#009E73", "#CC79A7", "#6BAA4A"}, "#5C6478"},
+        {"castle_weapons.json", "castle", "board_castle.png", {"#0072B2", "#E07000", "#009E73", "#6E7A93"}, "#4E8A35"},
+    };
+    for (const auto& shot : shots) {
+        auto levels = LoadLevelFile(std::string(TB_SOURCE_ROOT) + "/tests/game/data/fixtures/" + shot.level,
+                                    BoardLevelCheck(&reg.templates, false));
+        if (!levels.ok()) {
+            std::fprintf(stderr, "board visual check: %s\n", levels.errors[0].c_str());
+            return 1;
+        }
+        auto start = std::make_shared<LevelDataScriptable>(levels.levels[0].Clone("LevelDataStart"));
+        auto current = std::make_shared<LevelDataScriptable>(start->Clone("LevelDataCurrent"));
+        map->instantiateMap(start, current);
+        Engine::Get().TickFrames(4);
+        // Show the marks a drag would show on the floors to conquer.
+        for (auto& floor : current->towerDatas[1].floorDatas)
+            if (Transform* f = floor.floorTransform.get()) f->GetChild(0)->GetChild(0)->gameObject()->SetActive(true);
+
+        window->PollEvents();
+        const glm::ivec2 fb = window->framebufferSize();
+        Camera cam;
+        cam.orthographicSize = 6.4f;
+        cam.position = {1.8f, 4.6f, -10};  // the first two towers, as at the start of play
+        r.BeginFrame(fb, Color::Hex("#D8F1FF"));
+        r.SetCamera(cam);
+        r.Rect(Draw::Screen(SortingLayer::Background), {fb.x / 2.0f, fb.y / 2.0f}, {float(fb.x), float(fb.y)},
+               Fill::Linear(Color::Hex("#D8F1FF"), Color::Hex("#6EC3EE"), -90));
+        DrawNode(r, lib, map->mapTransform->gameObject(), shot.look);
+        r.EndFrame();
+        const std::string path = out + "/" + shot.file;
+        if (!r.SaveScreenshot(path, &error)) {
+            std::fprintf(stderr, "board visual check: %s\n", error.c_str());
+            return 1;
+        }
+        window->SwapBuffers();
+        const RenderStats st = r.stats();
+        std::printf("%s: %dx%d, %d commands, %d draw calls\n", path.c_str(), fb.x, fb.y, st.commands, st.drawCalls);
+        for (const char* colour : shot.colours) {
+            const double share = Share(path, colour);
+            if (share < 0.0005) {
+                std::fprintf(stderr, "board visual check: %s shows too little of %s (%.4f)\n", shot.file, colour, share);
+                ++failures;
+            }
+        }
+        if (Share(path, shot.otherGround) > 0.01) {
+            std::fprintf(stderr, "board visual check: %s shows the other look's ground %s\n", shot.file, shot.otherGround);
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
