@@ -1,8 +1,30 @@
 #include <cstdio>
 
-#include "engine/core/Log.h"
+#include "app/GameApp.h"
+#include "engine/driver/CommandLine.h"
+#include "engine/driver/Driver.h"
 
-int main(int, char**) {
-    std::puts("Tower Brawl: the game is being assembled; run ./run-tests for the engine checks.");
-    return 0;
+int main(int argc, char** argv) {
+    tb::CommandLine cl = tb::ParseCommandLine(argc, argv);
+    if (cl.help) {
+        std::fputs(tb::CommandLineUsage(), stdout);
+        return 0;
+    }
+    if (!cl.error.empty()) {
+        std::fprintf(stderr, "towerbrawl: %s\n%s", cl.error.c_str(), tb::CommandLineUsage());
+        return tb::Driver::kExitUsage;
+    }
+    tb::GameOptions options{cl.headless, cl.dataDir, cl.contentDir, cl.scene};
+    if (cl.headless) {
+        tb::ConnectDriverInput();
+        return tb::Driver::RunFiles(cl.script, cl.report, cl.seed, [&options] { return tb::BootGame(options); });
+    }
+    if (!tb::HasDisplay()) {
+        std::fprintf(stderr,
+                     "towerbrawl: no display to open a window on. To run without one:\n"
+                     "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--seed N]\n"
+                     "(towerbrawl --help lists every option)\n");
+        return tb::Driver::kExitUsage;
+    }
+    return tb::RunWindowed(options);
 }

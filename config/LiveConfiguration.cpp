@@ -39,17 +39,31 @@ LiveConfiguration::~LiveConfiguration() {
 
 PreferenceStore& LiveConfiguration::store() const { return store_ ? *store_ : PreferenceStore::Get(); }
 
-void LiveConfiguration::initConfig() {
-    if (!config_) config_ = std::make_unique<ConfigureIntegration>();
-    config_->loadConventionData(kConventionConfigFileName);
-    PreferenceStore& prefs = store();
+namespace {
+
+void ApplyStoredSections(ConfigureIntegration& config, PreferenceStore& prefs) {
     for (const auto& name : ConfigSectionNames()) {
         if (!prefs.HasKey(name)) continue;
         const std::string text = prefs.GetString(name);
         if (text.empty()) continue;
-        if (!config_->updateConventionData(text))
-            log::Warning("Stored configuration section " + name + " ignored");
+        if (!config.updateConventionData(text)) log::Warning("Stored configuration section " + name + " ignored");
     }
+}
+
+}  // namespace
+
+std::unique_ptr<ConfigureIntegration> BuildConfiguration(PreferenceStore* store) {
+    auto config = std::make_unique<ConfigureIntegration>();
+    config->loadConventionData(kConventionConfigFileName);
+    ApplyStoredSections(*config, store ? *store : PreferenceStore::Get());
+    return config;
+}
+
+void LiveConfiguration::initConfig() {
+    // The object is created once and kept: consumers may hold on to it.
+    if (!config_) config_ = std::make_unique<ConfigureIntegration>();
+    config_->loadConventionData(kConventionConfigFileName);
+    ApplyStoredSections(*config_, store());
     configDomainCrossAds();
     isInitConfig_ = true;
 }

@@ -53,6 +53,10 @@ private:
     bool isInitConfig_ = false;
 };
 
+// The resource with the stored section texts applied in section order (the
+// first steps of initConfig, without its side effects).
+std::unique_ptr<ConfigureIntegration> BuildConfiguration(PreferenceStore* store = nullptr);
+
 // Writes each section's text from the resource under its name when the store
 // has no text there or an empty one; existing texts are left alone.
 void SeedStoredSections(PreferenceStore* store = nullptr);

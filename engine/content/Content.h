@@ -3,6 +3,24 @@
 //
 // Content paths are relative to the content folder and use '/' ("prefabs/Floor",
 // "Data/TypeTargetWin"). Scenes live at scenes/<Name>.json.
+//
+// A scene is {"roots": [node, ...]}; a prefab file is one node. A node:
+//   "name"       text (required unless it instantiates a prefab)
+//   "active"     bool, "tag" text, "layer" 0..31
+//   "transform"  {"position": [x, y(, z)], "euler": [...], "scale": [...]}
+//   "rect"       UI nodes instead of a transform: {"anchorMin", "anchorMax",
+//                "pivot", "position", "size"} as [x, y], plus "euler", "scale"
+//   "components" [{"type": "Name", "enabled": bool, <fields>}, ...]
+//   "children"   [node, ...]; a child with "repeat": n appears n times, and
+//                "{i}" in its name becomes 0..n-1
+//   "prefab"     content path of a prefab to instantiate here; the node's own
+//                members apply over the prefab's root (components merge by
+//                type, field by field; children are appended), and
+//   "overrides"  {"Child/Path": {members as above but children}, "": root}
+//                change nodes inside the instance.
+// Member names starting with "//" are notes. Anything else unknown, a
+// component type or field nobody registered, a reference whose path finds
+// nothing, or bad JSON fails the whole load with "<file>: <node path>: ...".
 #include <filesystem>
 #include <functional>
 #include <optional>

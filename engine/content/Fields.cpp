@@ -133,6 +133,18 @@ bool JsonFields::isNull(std::string_view name) const {
     return it != j.end() && it->is_null();
 }
 
+bool JsonFields::isText(std::string_view name) const {
+    const Json& j = AsJson(node_);
+    auto it = j.find(std::string(name));
+    return it != j.end() && it->is_string();
+}
+
+bool JsonFields::isArray(std::string_view name) const {
+    const Json& j = AsJson(node_);
+    auto it = j.find(std::string(name));
+    return it != j.end() && it->is_array();
+}
+
 const void* JsonFields::member(std::string_view name) {
     const Json& j = AsJson(node_);
     if (!j.is_object()) return nullptr;

@@ -46,6 +46,8 @@ public:
 
     bool has(std::string_view name) const;
     bool isNull(std::string_view name) const;
+    bool isText(std::string_view name) const;
+    bool isArray(std::string_view name) const;
 
     bool get(std::string_view name, bool& value);
     bool get(std::string_view name, int& value);

@@ -10,6 +10,7 @@
 #include "config/ConfigLists.h"
 #include "config/ConfigResource.h"
 #include "config/ConfigureIntegration.h"
+#include "engine/content/Content.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -182,10 +183,11 @@ TEST_F(ResourceTest, SaveWritesTheCanonicalFlatTextThatLoadsBack) {
     written << in.rdbuf();
     EXPECT_EQ(written.str(), c.conventionDataToJson());
 
-    SetResourceRoot(root);
+    const auto previous = ContentRoot();
+    SetContentRoot(root);
     ConfigureIntegration back;
     EXPECT_TRUE(back.loadConventionData("Saved"));
-    SetResourceRoot("content");
+    SetContentRoot(previous);
     EXPECT_EQ(back.conventionDataToJson(), c.conventionDataToJson());
     std::filesystem::remove_all(root);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "config/ConfigAuthoring.h"
-#include "config/ConfigResource.h"
+#include "engine/content/Content.h"
 #include "config/ConfigureIntegration.h"
 #include "config/LiveConfiguration.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             edits.push_back(arg);
         }
     }
-    tb::SetResourceRoot(content);
+    tb::SetContentRoot(content);
     tb::ConfigureIntegration config;
     config.loadConventionData(name);
     for (const auto& path : edits) {

@@ -1,0 +1,263 @@
+#include "analytics/AnalyticsSink.h"
+
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "analytics/ParameterText.h"
+#include "analytics/ServiceSettings.h"
+#include "analytics/ServiceTasks.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/UserData.h"
+
+namespace tb {
+namespace {
+
+constexpr std::uintmax_t kMaxFileBytes = 4u << 20;  // then the file is rotated once
+
+struct Pending {
+    std::uint64_t seq;
+    std::string line;
+};
+
+struct State {
+    std::vector<AnalyticsRecord> records;
+    std::size_t capacity = 100000;
+    std::optional<std::filesystem::path> file;  // unset: default path
+    std::optional<std::string> collector;       // unset: from the settings
+    AnalyticsSink::Sender sender;
+    std::deque<Pending> pending;
+    bool queueLoaded = false;
+    std::uint64_t nextSeq = 1;
+    bool inFlight = false;
+    WebRequestId request = 0;
+    double nextAttempt = 0;
+    double backoff = 0;
+    bool overflowWarned = false;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+std::string CollectorUrl() {
+    if (!S().collector) S().collector = ServiceSettings::Get().analyticsCollectorUrl;
+    return *S().collector;
+}
+
+std::filesystem::path QueuePath() {
+    const auto file = AnalyticsSink::FilePath();
+    const auto folder = file.empty() ? UserDataDir() : file.parent_path();
+    return folder / "analytics-queue.jsonl";
+}
+
+void WriteQueue() {
+    std::string text;
+    for (const auto& p : S().pending) text += p.line + "\n";
+    WriteFileAtomic(QueuePath(), text);
+}
+
+void LoadQueue() {
+    if (S().queueLoaded) return;
+    S().queueLoaded = true;
+    const auto text = ReadFile(QueuePath());
+    if (!text) return;
+    std::size_t start = 0;
+    while (start < text->size()) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(start, end - start);
+        // A torn or foreign line is dropped rather than sent.
+        if (!line.empty() && nlohmann::json::accept(line)) S().pending.push_back({S().nextSeq++, std::move(line)});
+        start = end + 1;
+    }
+    while (S().pending.size() > AnalyticsSink::kMaxPending) S().pending.pop_front();
+}
+
+void AppendToFile(const std::string& line) {
+    const auto path = AnalyticsSink::FilePath();
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (std::filesystem::file_size(path, ec) > kMaxFileBytes && !ec) {
+        auto old = path;
+        old += ".1";
+        std::filesystem::rename(path, old, ec);
+    }
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    if (!out) return;  // the in-memory copy still holds it
+    out << line << '\n';
+}
+
+std::string FloatText(double v) { return DoubleDefaultText(v); }
+
+}  // namespace
+
+std::string AnalyticsValue::ToText() const {
+    switch (type) {
+        case Type::Int: return std::to_string(i);
+        case Type::Float: return FloatText(f);
+        case Type::Text: return s;
+    }
+    return s;
+}
+
+const char* AnalyticsValue::TypeName() const {
+    switch (type) {
+        case Type::Int: return "int";
+        case Type::Float: return "float";
+        case Type::Text: return "text";
+    }
+    return "text";
+}
+
+std::string AnalyticsSink::ToJsonLine(const AnalyticsRecord& r) {
+    nlohmann::ordered_json j;
+    j["service"] = r.service;
+    j["kind"] = r.kind;
+    j["name"] = r.name;
+    j["time"] = r.time;
+    auto params = nlohmann::ordered_json::array();
+    for (const auto& p : r.params) {
+        nlohmann::ordered_json e;
+        e["key"] = p.key;
+        e["type"] = p.value.TypeName();
+        switch (p.value.type) {
+            case AnalyticsValue::Type::Int: e["value"] = p.value.i; break;
+            case AnalyticsValue::Type::Float:
+                if (std::isfinite(p.value.f)) e["value"] = p.value.f;
+                else e["value"] = FloatText(p.value.f);
+                break;
+            case AnalyticsValue::Type::Text: e["value"] = p.value.s; break;
+        }
+        params.push_back(std::move(e));
+    }
+    j["params"] = std::move(params);
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string AnalyticsSink::RecordsJson() {
+    std::string out = "[";
+    for (std::size_t i = 0; i < S().records.size(); ++i) {
+        if (i) out += ",";
+        out += ToJsonLine(S().records[i]);
+    }
+    return out + "]";
+}
+
+void AnalyticsSink::Record(AnalyticsRecord record) {
+    if (record.time == 0) record.time = Time::realtimeSinceStartup();
+    const std::string line = ToJsonLine(record);
+    AppendToFile(line);
+    auto& s = S();
+    s.records.push_back(std::move(record));
+    if (s.records.size() > s.capacity) s.records.erase(s.records.begin(), s.records.begin() + (s.records.size() - s.capacity));
+    if (CollectorUrl().empty()) return;
+    LoadQueue();
+    s.pending.push_back({s.nextSeq++, line});
+    if (s.pending.size() > kMaxPending) {
+        s.pending.pop_front();
+        if (!s.overflowWarned) log::Warning("Analytics collector queue full; dropping the oldest records");
+        s.overflowWarned = true;
+        WriteQueue();
+    } else {
+        const auto q = QueuePath();
+        std::error_code ec;
+        std::filesystem::create_directories(q.parent_path(), ec);
+        std::ofstream out(q, std::ios::app | std::ios::binary);
+        if (out) out << line << '\n';
+    }
+    ServiceTasks::InstallFrameHook();
+}
+
+const std::vector<AnalyticsRecord>& AnalyticsSink::Records() { return S().records; }
+void AnalyticsSink::Clear() { S().records.clear(); }
+void AnalyticsSink::SetMemoryCapacity(std::size_t records) { S().capacity = records ? records : 1; }
+
+void AnalyticsSink::SetFilePath(std::filesystem::path path) { S().file = std::move(path); }
+std::filesystem::path AnalyticsSink::FilePath() {
+    if (!S().file) return UserDataDir() / "analytics.jsonl";
+    return *S().file;
+}
+
+void AnalyticsSink::SetCollectorUrl(std::string url) { S().collector = std::move(url); }
+void AnalyticsSink::SetSender(Sender sender) { S().sender = std::move(sender); }
+
+std::size_t AnalyticsSink::PendingCount() {
+    if (!CollectorUrl().empty()) LoadQueue();
+    return S().pending.size();
+}
+
+void AnalyticsSink::Pump() {
+    auto& s = S();
+    if (s.inFlight) return;
+    const std::string url = CollectorUrl();
+    if (url.empty()) return;
+    LoadQueue();
+    if (s.pending.empty()) return;
+    const double now = Time::realtimeSinceStartup();
+    if (now < s.nextAttempt) return;
+
+    const std::size_t n = std::min(kBatchSize, s.pending.size());
+    std::string body = "[";
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) body += ",";
+        body += s.pending[i].line;
+    }
+    body += "]";
+    const std::uint64_t lastSeq = s.pending[n - 1].seq;
+
+    WebRequestOptions options;
+    options.method = "POST";
+    options.url = url;
+    options.headers = {{"Content-Type", "application/json"}};
+    options.body = std::move(body);
+    options.timeoutSeconds = ServiceSettings::Get().requestTimeoutSeconds;
+    s.inFlight = true;
+    auto done = [lastSeq](const WebResponse& response) {
+        auto& st = S();
+        st.inFlight = false;
+        const double at = Time::realtimeSinceStartup();
+        if (!response.ok()) {
+            // Offline or refused: keep the records, try again later.
+            st.backoff = st.backoff <= 0 ? 2 : std::min(st.backoff * 2, 60.0);
+            st.nextAttempt = at + st.backoff;
+            return;
+        }
+        st.backoff = 0;
+        st.nextAttempt = at;
+        while (!st.pending.empty() && st.pending.front().seq <= lastSeq) st.pending.pop_front();
+        WriteQueue();
+    };
+    try {
+        s.request = s.sender ? s.sender(std::move(options), done) : WebRequests::Send(std::move(options), done);
+    } catch (const std::exception& e) {
+        s.inFlight = false;
+        s.nextAttempt = now + 60;
+        log::Error(std::string("Analytics collector request failed: ") + e.what());
+    }
+}
+
+void AnalyticsSink::Reset() {
+    auto& s = S();
+    if (s.inFlight && s.request && !s.sender) WebRequests::Cancel(s.request);
+    s.records.clear();
+    s.capacity = 100000;
+    s.file.reset();
+    s.collector.reset();
+    s.sender = {};
+    s.pending.clear();
+    s.queueLoaded = false;
+    s.inFlight = false;
+    s.request = 0;
+    s.nextAttempt = 0;
+    s.backoff = 0;
+    s.overflowWarned = false;
+}
+
+}  // namespace tb

@@ -1,0 +1,68 @@
+#include "analytics/ServiceSettings.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "config/ConfigLists.h"
+#include "config/ConfigResource.h"
+#include "engine/core/Log.h"
+
+namespace tb {
+namespace {
+
+std::optional<ServiceSettings>& Slot() {
+    static std::optional<ServiceSettings> settings;
+    return settings;
+}
+
+const char* Env(const char* name) {
+    const char* v = std::getenv(name);
+    return (v && *v) ? v : nullptr;
+}
+
+}  // namespace
+
+ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
+    ServiceSettings s;
+    const auto doc = nlohmann::json::parse(jsonText, nullptr, false);
+    if (!doc.is_object()) {
+        log::Warning("Service settings are not a JSON object; using defaults");
+        return s;
+    }
+    auto text = [&](const char* key, std::string& out) {
+        if (auto it = doc.find(key); it != doc.end() && it->is_string()) out = it->get<std::string>();
+    };
+    auto number = [&](const char* key, double& out) {
+        if (auto it = doc.find(key); it != doc.end() && it->is_number()) out = it->get<double>();
+    };
+    text("remoteConfigUrl", s.remoteConfigUrl);
+    text("analyticsCollectorUrl", s.analyticsCollectorUrl);
+    number("requestTimeoutSeconds", s.requestTimeoutSeconds);
+    number("dependencyCheckSeconds", s.dependencyCheckSeconds);
+    if (auto it = doc.find("analyticsDependencyStatus"); it != doc.end() && it->is_number_integer())
+        s.analyticsDependencyStatus = it->get<int>();
+    if (auto it = doc.find("attributionClient"); it != doc.end() && it->is_boolean())
+        s.attributionClient = it->get<bool>();
+    return s;
+}
+
+ServiceSettings ServiceSettings::Load() {
+    ServiceSettings s;
+    if (auto text = LoadResourceText("services")) s = Parse(*text);
+    if (const char* v = Env("TB_REMOTE_CONFIG_URL")) s.remoteConfigUrl = v;
+    if (const char* v = Env("TB_ANALYTICS_COLLECTOR_URL")) s.analyticsCollectorUrl = v;
+    if (const char* v = Env("TB_ANALYTICS_DEPENDENCY_STATUS"); v && IsInt(v)) s.analyticsDependencyStatus = std::atoi(v);
+    if (const char* v = Env("TB_ATTRIBUTION")) s.attributionClient = std::string_view(v) != "0";
+    return s;
+}
+
+const ServiceSettings& ServiceSettings::Get() {
+    if (!Slot()) Slot() = Load();
+    return *Slot();
+}
+
+void ServiceSettings::Set(ServiceSettings settings) { Slot() = std::move(settings); }
+
+}  // namespace tb

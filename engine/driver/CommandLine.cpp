@@ -1,0 +1,83 @@
+#include "engine/driver/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace tb {
+
+const char* CommandLineUsage() {
+    return "Usage:\n"
+           "  towerbrawl [--data-dir DIR] [--content-dir DIR] [--scene NAME]\n"
+           "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
+           "             [--scene NAME] [--seed N]\n"
+           "Options:\n"
+           "  --headless         no window; fixed 1/60 s clock, as fast as the machine allows\n"
+           "  --script FILE      driver script (JSON: {\"seed\": N, \"steps\": [...]})\n"
+           "  --report FILE      where the JSON report is written (also when the run fails)\n"
+           "  --data-dir DIR     user data folder (preference store) instead of the default\n"
+           "  --content-dir DIR  content folder instead of the one found next to the build\n"
+           "  --scene NAME       first scene instead of the game's own\n"
+           "  --seed N           random seed; wins over the script's \"seed\"\n";
+}
+
+CommandLine ParseCommandLine(int argc, const char* const* argv) {
+    CommandLine c;
+    auto fail = [&c](std::string msg) {
+        if (c.error.empty()) c.error = std::move(msg);
+    };
+    for (int i = 1; i < argc && c.error.empty(); ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg, value;
+        bool inlineValue = false;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inlineValue = true;
+        }
+        auto takeValue = [&](std::string& out) {
+            if (!inlineValue) {
+                if (i + 1 >= argc) {
+                    fail(std::string(name) + " needs a value");
+                    return;
+                }
+                value = argv[++i];
+            }
+            if (value.empty()) fail(std::string(name) + " needs a value");
+            out = std::string(value);
+        };
+        if (name == "--headless" && !inlineValue) {
+            c.headless = true;
+        } else if ((name == "--help" || name == "-h") && !inlineValue) {
+            c.help = true;
+        } else if (name == "--script") {
+            takeValue(c.script);
+        } else if (name == "--report") {
+            takeValue(c.report);
+        } else if (name == "--data-dir") {
+            takeValue(c.dataDir);
+        } else if (name == "--content-dir") {
+            takeValue(c.contentDir);
+        } else if (name == "--scene") {
+            takeValue(c.scene);
+        } else if (name == "--seed") {
+            std::string text;
+            takeValue(text);
+            std::uint64_t seed = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+            if (c.error.empty() && (ec != std::errc() || end != text.data() + text.size()))
+                fail("--seed needs a whole number, not '" + text + "'");
+            c.seed = seed;
+        } else {
+            fail("unknown option '" + std::string(arg) + "'");
+        }
+    }
+    if (c.error.empty() && !c.help) {
+        if (c.headless && (c.script.empty() || c.report.empty()))
+            fail("--headless needs --script FILE and --report FILE");
+        if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
+            fail("--script, --report and --seed need --headless");
+    }
+    return c;
+}
+
+}  // namespace tb
