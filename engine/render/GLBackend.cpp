@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/render/BakedFont.h"
@@ -114,13 +115,24 @@ GLBackend::~GLBackend() {
 
 void GLBackend::Clear(glm::ivec2 fb, Color c) {
     glViewport(0, 0, fb.x, fb.y);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GLBackend::Draw(const std::vector<RenderVertex>& v, const std::vector<uint16_t>& idx) {
+void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
+                     glm::ivec2 fb) {
+    if (clip.z >= 0.0f) {
+        glEnable(GL_SCISSOR_TEST);
+        // GL counts rows from the bottom.
+        int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
+        int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
+        glScissor(x, fb.y - top - h, w, h);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glUseProgram(program_);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -129,9 +141,9 @@ void GLBackend::Draw(const std::vector<RenderVertex>& v, const std::vector<uint1
     // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(RenderVertex)), v.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint16_t)), idx.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ni * sizeof(uint16_t)), idx, GL_STREAM_DRAW);
     const GLsizei stride = sizeof(RenderVertex);
     auto attrib = [&](int loc, int n, GLenum type, GLboolean norm, size_t offset) {
         if (loc < 0) return;
@@ -142,7 +154,7 @@ void GLBackend::Draw(const std::vector<RenderVertex>& v, const std::vector<uint1
     attrib(aUv_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, u));
     attrib(aColor_, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(RenderVertex, color));
     attrib(aEdge_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
-    glDrawElements(GL_TRIANGLES, GLsizei(idx.size()), GL_UNSIGNED_SHORT, nullptr);
+    glDrawElements(GL_TRIANGLES, GLsizei(ni), GL_UNSIGNED_SHORT, nullptr);
 }
 
 std::vector<unsigned char> GLBackend::ReadPixels(glm::ivec2 size) {

@@ -20,7 +20,9 @@ public:
     static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
     ~GLBackend();
     void Clear(glm::ivec2 framebuffer, Color color);
-    void Draw(const std::vector<RenderVertex>& vertices, const std::vector<uint16_t>& indices);
+    // clip: pixels from the top-left, negative width for none.
+    void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
+              glm::vec4 clip, glm::ivec2 framebuffer);
     // Top row first, RGBA, alpha forced opaque.
     std::vector<unsigned char> ReadPixels(glm::ivec2 size);
 

@@ -21,6 +21,7 @@ struct Command {
     uint32_t seq;
     uint32_t firstVertex, vertexCount;
     uint32_t firstIndex, indexCount;
+    glm::vec4 clip;
 };
 
 // Decodes UTF-8; malformed bytes read as '?'.
@@ -88,7 +89,48 @@ struct TextLine {
     float width = 0;
 };
 
-std::vector<TextLine> Layout(const BakedFont& font, std::string_view text) {
+float Width(const BakedFont& font, const std::vector<int>& cps) {
+    float w = 0;
+    for (size_t i = 0; i < cps.size(); ++i) {
+        if (i > 0) w += Kern(font, cps[i - 1], cps[i]);
+        w += FindGlyph(font, cps[i])->advance;
+    }
+    return w;
+}
+
+// Breaks lines at spaces so none is wider than maxWidth (bake pixels); a
+// single word wider than that keeps a line of its own.
+std::vector<TextLine> Wrap(const BakedFont& font, std::vector<TextLine> lines, float maxWidth) {
+    std::vector<TextLine> out;
+    for (TextLine& line : lines) {
+        std::vector<std::vector<int>> words(1);
+        for (int cp : line.cps) {
+            if (cp == ' ') {
+                words.emplace_back();
+            } else {
+                words.back().push_back(cp);
+            }
+        }
+        TextLine cur;
+        for (const auto& word : words) {
+            std::vector<int> candidate = cur.cps;
+            if (!candidate.empty()) candidate.push_back(' ');
+            candidate.insert(candidate.end(), word.begin(), word.end());
+            float w = Width(font, candidate);
+            if (w <= maxWidth || cur.cps.empty()) {
+                cur.cps = std::move(candidate);
+                cur.width = w;
+            } else {
+                out.push_back(std::move(cur));
+                cur = TextLine{word, Width(font, word)};
+            }
+        }
+        out.push_back(std::move(cur));
+    }
+    return out;
+}
+
+std::vector<TextLine> Layout(const BakedFont& font, std::string_view text, float maxWidth = 0.0f) {
     std::vector<TextLine> lines(1);
     int prev = -1;
     ForEachCodepoint(text, [&](int cp) {
@@ -106,6 +148,7 @@ std::vector<TextLine> Layout(const BakedFont& font, std::string_view text) {
         line.cps.push_back(g->codepoint);
         prev = g->codepoint;
     });
+    if (maxWidth > 0.0f && FindGlyph(font, ' ')) return Wrap(font, std::move(lines), maxWidth);
     return lines;
 }
 
@@ -157,7 +200,8 @@ struct Renderer::Impl {
 
     void Begin(const Draw& d, const Camera& cam, glm::ivec2 fb) {
         float depth = Map(d, cam, fb);
-        commands.push_back({d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0});
+        commands.push_back(
+            {d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0, d.clip});
         open = &commands.back();
     }
 
@@ -193,6 +237,53 @@ struct Renderer::Impl {
         float px = radius * pixelsPerLocal;
         int full = std::clamp(int(px * 0.8f) + 8, 12, 96);
         return std::max(2, int(std::ceil(full * std::abs(sweepDegrees) / 360.0f)));
+    }
+
+    // Thick polyline with mitred joins (limited to 4x the half width) into
+    // the open command. Centred on the points, or with inside set, lying
+    // wholly on the inner side of a closed contour. Points must not repeat.
+    void Stroke(std::span<const glm::vec2> pts, float width, uint32_t color, bool closed, bool inside = false) {
+        const size_t n = pts.size();
+        if (n < 2) return;
+        closed = closed && n > 2;
+        const float h = width * 0.5f;
+        // Inner side of a counter-clockwise contour is its left.
+        float side = 1.0f;
+        if (inside) {
+            float area = 0;
+            for (size_t i = 0, j = n - 1; i < n; j = i++) area += pts[j].x * pts[i].y - pts[i].x * pts[j].y;
+            side = area > 0 ? 1.0f : -1.0f;
+        }
+        auto normal = [](glm::vec2 a, glm::vec2 b) {
+            glm::vec2 d = b - a;
+            float len = glm::length(d);
+            if (len < 1e-9f) return glm::vec2(0, 1);
+            return glm::vec2(-d.y, d.x) / len;
+        };
+        uint32_t first = Local();
+        for (size_t i = 0; i < n; ++i) {
+            glm::vec2 p = pts[i];
+            bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+            glm::vec2 n0 = hasPrev ? normal(pts[(i + n - 1) % n], p) : normal(p, pts[i + 1]);
+            glm::vec2 n1 = hasNext ? normal(p, pts[(i + 1) % n]) : n0;
+            glm::vec2 miter = n0 + n1;
+            float len = glm::length(miter);
+            miter = len > 1e-4f ? miter / len : n0;
+            glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
+            if (inside) {
+                V(p, color);
+                V(p + 2.0f * side * off, color);
+            } else {
+                V(p + off, color);
+                V(p - off, color);
+            }
+        }
+        size_t segs = closed ? n : n - 1;
+        for (size_t i = 0; i < segs; ++i) {
+            uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
+            Tri(a, a + 1, b + 1);
+            Tri(a, b + 1, b);
+        }
     }
 };
 
@@ -363,38 +454,34 @@ void Renderer::EndFrame() {
     outVertices_.clear();
     outIndices_.clear();
     if (m.gl) m.gl->Clear(framebuffer_, m.clear);
+    // A draw ends where the 16-bit indices run out or the clip rectangle changes.
+    size_t chunkVertex = 0, chunkIndex = 0;
+    glm::vec4 chunkClip = kNoClip;
     auto flush = [&]() {
-        if (outIndices_.empty()) return;
-        if (m.gl) m.gl->Draw(outVertices_, outIndices_);
-        stats_.vertices += int(outVertices_.size());
-        stats_.indices += int(outIndices_.size());
+        size_t nv = outVertices_.size() - chunkVertex, ni = outIndices_.size() - chunkIndex;
+        if (ni == 0) return;
+        if (m.gl) m.gl->Draw(&outVertices_[chunkVertex], nv, &outIndices_[chunkIndex], ni, chunkClip, framebuffer_);
+        stats_.vertices += int(nv);
+        stats_.indices += int(ni);
         ++stats_.drawCalls;
         if (mode_ == Mode::GL) {
             outVertices_.clear();
             outIndices_.clear();
         }
+        chunkVertex = outVertices_.size();
+        chunkIndex = outIndices_.size();
     };
-    size_t chunkStart = 0;  // first vertex of the current draw in outVertices_
     for (uint32_t ci : order) {
         const Command& c = m.commands[ci];
-        if (outVertices_.size() - chunkStart + c.vertexCount > kMaxVerticesPerDraw) {
+        if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip) {
             flush();
-            chunkStart = outVertices_.size();
+            chunkClip = c.clip;
         }
-        uint32_t base = uint32_t(outVertices_.size() - chunkStart);
+        uint32_t base = uint32_t(outVertices_.size() - chunkVertex);
         outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
                             m.vertices.begin() + c.firstVertex + c.vertexCount);
         for (uint32_t k = 0; k < c.indexCount; ++k) outIndices_.push_back(uint16_t(base + m.indices[c.firstIndex + k]));
         ++stats_.commands;
-    }
-    if (mode_ == Mode::Capture) {
-        // Keep everything for inspection; count the draws the GL path would make.
-        if (!outIndices_.empty()) {
-            stats_.vertices = int(outVertices_.size());
-            stats_.indices = int(outIndices_.size());
-            stats_.drawCalls = 1 + int((outVertices_.size() - 1) / kMaxVerticesPerDraw);
-        }
-        return;
     }
     flush();
 }
@@ -518,42 +605,15 @@ void Renderer::Line(const Draw& d, std::span<const glm::vec2> in, float width, C
         if (pts.empty() || glm::distance(pts.back(), p) > 1e-6f) pts.push_back(p);
     if (closed && pts.size() > 2 && glm::distance(pts.front(), pts.back()) <= 1e-6f) pts.pop_back();
     if (pts.size() < 2) return;
-    closed = closed && pts.size() > 2;
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
-    const float h = width * 0.5f;
-    const uint32_t col = color.Pack();
-    const size_t n = pts.size();
-    auto normal = [](glm::vec2 a, glm::vec2 b) {
-        glm::vec2 t = glm::normalize(b - a);
-        return glm::vec2(-t.y, t.x);
-    };
-    uint32_t first = m.Local();
-    for (size_t i = 0; i < n; ++i) {
-        bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
-        glm::vec2 p = pts[i];
-        glm::vec2 n0 = hasPrev ? normal(pts[(i + n - 1) % n], p) : normal(p, pts[i + 1]);
-        glm::vec2 n1 = hasNext ? normal(p, pts[(i + 1) % n]) : n0;
-        glm::vec2 miter = n0 + n1;
-        float len = glm::length(miter);
-        miter = len > 1e-4f ? miter / len : n0;
-        float cosHalf = std::max(glm::dot(miter, n0), 0.25f);  // miter limit 4
-        glm::vec2 off = miter * (h / cosHalf);
-        m.V(p + off, col);
-        m.V(p - off, col);
-    }
-    size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
-        uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
-        m.Tri(a, a + 1, b + 1);
-        m.Tri(a, b + 1, b);
-    }
+    m.Stroke(pts, width, color.Pack(), closed);
     m.End();
 }
 
-glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpacing) {
+glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpacing, float maxWidth) {
     const BakedFont& font = DefaultBakedFont();
-    auto lines = Layout(font, text);
+    auto lines = Layout(font, text, size > 0.0f ? maxWidth * font.size / size : 0.0f);
     float w = 0;
     for (const auto& l : lines) w = std::max(w, l.width);
     float s = size / font.size;
@@ -567,8 +627,8 @@ void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const T
     const BakedFont& font = DefaultBakedFont();
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
-    auto lines = Layout(font, text);
     const float s = st.size / font.size;
+    auto lines = Layout(font, text, st.maxWidth / s);
     const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;
     const float ySign = d.space == Space::Screen ? 1.0f : -1.0f;  // text is laid out y down
     // First baseline, in layout units below the anchor.
@@ -663,33 +723,10 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
         if (contour.empty()) continue;
         Bounds(contour, lo, hi);
         if (sh.kind == SpriteShape::Kind::Line) {
-            // Reuse the stroke builder inside this command.
-            Command* open = m.open;
-            uint32_t col = (sh.fill.from * t).Pack();
-            const float h = sh.width * 0.5f;
-            size_t n = contour.size();
-            bool closed = sh.closed && n > 2;
-            uint32_t first = m.Local();
-            for (size_t i = 0; i < n; ++i) {
-                glm::vec2 p = contour[i];
-                glm::vec2 prev = (closed || i > 0) ? contour[(i + n - 1) % n] : p - (contour[1] - contour[0]);
-                glm::vec2 next = (closed || i + 1 < n) ? contour[(i + 1) % n] : p + (p - contour[n - 2]);
-                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
-                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
-                glm::vec2 miter = n0 + n1;
-                float len = glm::length(miter);
-                miter = len > 1e-4f ? miter / len : n0;
-                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
-                m.V(p + off, col);
-                m.V(p - off, col);
-            }
-            size_t segs = closed ? n : n - 1;
-            for (size_t i = 0; i < segs; ++i) {
-                uint32_t a = first + uint32_t(2 * i), b = first + uint32_t(2 * ((i + 1) % n));
-                m.Tri(a, a + 1, b + 1);
-                m.Tri(a, b + 1, b);
-            }
-            (void)open;
+            std::vector<glm::vec2> pts;
+            for (glm::vec2 p : contour)
+                if (pts.empty() || glm::distance(pts.back(), p) > 1e-6f) pts.push_back(p);
+            m.Stroke(pts, sh.width, (sh.fill.from * t).Pack(), sh.closed);
             continue;
         }
         FillEval fe(sh.fill, t, lo, hi);
@@ -703,29 +740,8 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
         }
         for (size_t i = 0; i + 2 < tris.size(); i += 3) m.Tri(first + tris[i], first + tris[i + 1], first + tris[i + 2]);
         if (sh.outlineWidth > 0.0f) {
-            uint32_t col = (sh.outlineColor * t).Pack();
-            const float h = sh.outlineWidth * 0.5f;
-            size_t n = contour.size();
-            bool ccw = SignedArea(contour) > 0;
-            uint32_t ofirst = m.Local();
-            for (size_t i = 0; i < n; ++i) {
-                glm::vec2 p = contour[i], prev = contour[(i + n - 1) % n], next = contour[(i + 1) % n];
-                glm::vec2 t0 = glm::normalize(p - prev + glm::vec2(1e-9f)), t1 = glm::normalize(next - p + glm::vec2(1e-9f));
-                glm::vec2 n0(-t0.y, t0.x), n1(-t1.y, t1.x);
-                glm::vec2 miter = n0 + n1;
-                float len = glm::length(miter);
-                miter = len > 1e-4f ? miter / len : n0;
-                glm::vec2 off = miter * (h / std::max(glm::dot(miter, n0), 0.25f));
-                if (!ccw) off = -off;
-                // Stroke sits on the inside of the edge so the sprite keeps its size.
-                m.V(p, col);
-                m.V(p - 2.0f * off, col);
-            }
-            for (size_t i = 0; i < n; ++i) {
-                uint32_t a = ofirst + uint32_t(2 * i), b = ofirst + uint32_t(2 * ((i + 1) % n));
-                m.Tri(a, a + 1, b + 1);
-                m.Tri(a, b + 1, b);
-            }
+            // On the inside of the edge so the outline never grows the sprite.
+            m.Stroke(contour, sh.outlineWidth, (sh.outlineColor * t).Pack(), true, true);
         }
     }
     m.End();

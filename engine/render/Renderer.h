@@ -12,6 +12,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/render/Camera.h"
 #include "engine/render/Color.h"
@@ -33,6 +34,10 @@ constexpr int UI = 1000;
 constexpr int Overlay = 2000;
 }  // namespace SortingLayer
 
+// Clip rectangle in framebuffer pixels (x, y of the top-left corner, width,
+// height); a negative width means no clipping.
+constexpr glm::vec4 kNoClip{0.0f, 0.0f, -1.0f, -1.0f};
+
 // Where and in which order a shape is drawn. Coordinates given to the draw
 // calls are local to transform. In world space the transform's z is the
 // depth: smaller z is nearer and draws over larger z of the same layer and
@@ -42,11 +47,16 @@ struct Draw {
     int layer = SortingLayer::Default;
     int order = 0;
     glm::mat4 transform{1.0f};
+    glm::vec4 clip = kNoClip;  // shapes outside it are cut away (scrolling lists)
 
     static Draw World(int layer = SortingLayer::Default, int order = 0) { return {Space::World, layer, order}; }
     static Draw Screen(int layer = SortingLayer::UI, int order = 0) { return {Space::Screen, layer, order}; }
     Draw& With(const glm::mat4& m) {
         transform = m;
+        return *this;
+    }
+    Draw& Clip(glm::vec4 pixels) {
+        clip = pixels;
         return *this;
     }
 };
@@ -81,6 +91,7 @@ struct TextStyle {
     float outline = 0.0f;            // thickness as a fraction of size, up to about 0.12
     Color outlineColor = colors::Black;
     float lineSpacing = 1.0f;
+    float maxWidth = 0.0f;  // wrap at spaces to this width (same units as size); 0 never wraps
 };
 
 struct RenderStats {
@@ -118,7 +129,8 @@ public:
     glm::ivec2 framebuffer() const { return framebuffer_; }
     void EndFrame();
     RenderStats stats() const { return stats_; }
-    // Last frame's sorted vertices and indices (Capture mode).
+    // Last frame's sorted vertices and indices (Capture mode); indices count
+    // from the first vertex of their draw call.
     const std::vector<RenderVertex>& capturedVertices() const { return outVertices_; }
     const std::vector<uint16_t>& capturedIndices() const { return outIndices_; }
 
@@ -141,7 +153,7 @@ public:
 
     void Text(const Draw& d, std::string_view utf8, glm::vec2 position, const TextStyle& style);
     // Width and height of the text block at this size, in the same units.
-    static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f);
+    static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f, float maxWidth = 0.0f);
 
     // Sprite at the transform's origin, in its own units (y up; flipped to
     // screen orientation in screen space), colours multiplied by tint.

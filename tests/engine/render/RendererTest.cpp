@@ -77,6 +77,17 @@ TEST_F(RendererTest, ThousandsOfShapesShareFewDrawCalls) {
     for (uint16_t i : I()) ASSERT_LT(i, 65535);
 }
 
+TEST_F(RendererTest, ClipRectangleChangesStartNewDraws) {
+    const glm::vec4 list{10, 10, 50, 50};
+    r.Rect(Draw::Screen(SortingLayer::UI, 0), {5, 5}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 1).Clip(list), {20, 20}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 1).Clip(list), {30, 30}, {4, 4}, colors::White);
+    r.Rect(Draw::Screen(SortingLayer::UI, 2), {5, 5}, {4, 4}, colors::White);
+    r.EndFrame();
+    EXPECT_EQ(r.stats().commands, 4);
+    EXPECT_EQ(r.stats().drawCalls, 3);
+}
+
 TEST_F(RendererTest, ScreenSpaceIsPixelsFromTheTopLeft) {
     r.Rect(Draw::Screen(), {5, 5}, {10, 10}, colors::White);
     r.EndFrame();
@@ -184,6 +195,32 @@ TEST_F(RendererTest, TextLayoutAndMeasure) {
             EXPECT_NEAR(lo, 0.0f, 0.05f);
         } else {
             EXPECT_NEAR(hi, 0.0f, 0.05f);
+        }
+    }
+}
+
+TEST_F(RendererTest, WrapsAtSpacesToTheWidth) {
+    const float size = 40;
+    const float word = Renderer::MeasureText("enemies", size).x;  // the longest word
+    const float line = Renderer::MeasureText("x", size).y;
+    struct Case {
+        const char* text;
+        float maxWidth;
+        int lines;
+    } cases[] = {
+        {"Kill all enemies", 0, 1},
+        {"Kill all enemies", 10000, 1},
+        {"Kill all enemies", word * 1.05f, 2},
+        {"Kill all enemies now", word * 1.05f, 3},
+        {"Kill all\nenemies", word * 2.5f, 2},
+        {"Unbreakable", word, 1},  // one word wider than the width stays whole
+    };
+    for (const auto& c : cases) {
+        glm::vec2 m = Renderer::MeasureText(c.text, size, 1.0f, c.maxWidth);
+        const float advance = Renderer::MeasureText("x\nx", size).y - line;
+        EXPECT_NEAR(m.y, line + advance * (c.lines - 1), 0.01f) << c.text << " in " << c.maxWidth;
+        if (c.lines > 1) {
+            EXPECT_LE(m.x, c.maxWidth) << c.text;
         }
     }
 }

@@ -80,11 +80,13 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     fs::remove_all(dir);
 }
 
+// The outline stays inside the shape, so the box is all the sprite covers.
 TEST(Sprite, DrawnInARectFitsItsBox) {
     Renderer& r = Renderer::Get();
     ASSERT_TRUE(r.Init(Renderer::Mode::Capture));
     Sprite s;
-    ASSERT_TRUE(Sprite::Parse(R"({"box": [-1, 0, 1, 2], "shapes": [{"type": "rect", "center": [0, 1], "size": [2, 2], "fill": "#FFFFFF"}]})",
+    ASSERT_TRUE(Sprite::Parse(R"({"box": [-1, 0, 1, 2], "shapes": [{"type": "rect", "center": [0, 1], "size": [2, 2], "fill": "#FFFFFF",
+                                              "outline": {"width": 0.3, "color": "#FFFFFF"}}]})",
                               "box", &s, nullptr));
     for (Space space : {Space::Screen, Space::World}) {
         r.BeginFrame({100, 100});

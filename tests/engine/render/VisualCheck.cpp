@@ -19,9 +19,11 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "engine/core/GameObject.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/Ui.h"
 
 using namespace tb;
 
@@ -59,6 +61,32 @@ void StickFigure(Renderer& r, glm::vec2 feet, Color body, bool facingLeft) {
     r.Line(d, arms, 0.12f, kInk);
     r.Circle(d, neck + glm::vec2(0, 0.24f), 0.22f, body);
     r.Arc(d, neck + glm::vec2(0, 0.24f), 0.18f, 0.23f, 0, 360, kInk);
+}
+
+// A canvas at the 1080 x 1920 reference with the play button: a tinted
+// sprite image and an outlined label, anchored to the bottom centre.
+void BuildUi() {
+    GameObject* root = GameObject::Create("Canvas");
+    root->AddComponent<RectTransform>();
+    root->AddComponent<Canvas>();
+    GameObject* play = GameObject::Create("Play", &root->transform());
+    auto* rt = play->AddComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.0f};
+    rt->anchoredPosition = {0, 12};
+    rt->sizeDelta = {540, 168};
+    auto* image = play->AddComponent<Image>();
+    image->SetSprite("button");
+    image->color = kAmber;
+    play->AddComponent<Button>();
+    GameObject* label = GameObject::Create("Label", &play->transform());
+    auto* lrt = label->AddComponent<RectTransform>();
+    lrt->Stretch();
+    lrt->anchoredPosition = {0, 8};  // above the button's bottom edge
+    auto* text = label->AddComponent<Text>();
+    text->text = "PLAY";
+    text->fontSize = 88;
+    text->outline = 0.1f;
+    text->outlineColor = kInk;
 }
 
 void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
@@ -130,11 +158,8 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
     r.Polygon(ui, star, kAmber);
     r.Line(ui, std::vector<glm::vec2>{{450, y + 20}, {470, y - 20}, {490, y + 20}, {510, y - 20}}, 8, kHero);
 
-    // Button and panel sprites with screen text.
-    if (const Sprite* button = lib.Find("button")) {
-        r.DrawSpriteInRect(ui, *button, {W / 2, 912}, {270, 84}, kAmber);
-        r.Text(ui, "PLAY", {W / 2, 908}, {.size = 44, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
-    }
+    // The play button comes from the UI toolkit (BuildUi); the panel is a sprite with screen text.
+    UiSystem::Get().Render(r);
     if (const Sprite* panel = lib.Find("panel")) {
         const float px = 118, py = 225;
         r.DrawSpriteInRect(Draw::Screen(SortingLayer::UI, 1), *panel, {px, py}, {168, 150}, kCream);
@@ -155,11 +180,12 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
            {depthProbe.x, depthProbe.y}, {0.2f, 0.2f}, Color::Hex("#0000FF"));
     r.Rect(Draw::World(SortingLayer::Effects, 60).With(glm::translate(glm::mat4(1), {0, 0, 1})),
            {depthProbe.x, depthProbe.y}, {0.4f, 0.4f}, Color::Hex("#FF0000"));
+    r.Circle(Draw::Screen(SortingLayer::Overlay).Clip({400, 700, 40, 80}), {440, 736}, 12, kHero);  // left half only
     r.Rect(Draw::Screen(SortingLayer::Overlay), {470, 736}, {24, 24}, colors::White);
     r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {470, 736}, {24, 24}, colors::Black.WithAlpha(0.5f));
 }
 
-struct Image {
+struct Shot {
     int w = 0, h = 0;
     std::vector<unsigned char> px;
     Color At(int x, int y) const {
@@ -170,7 +196,7 @@ struct Image {
 
 int g_failures = 0;
 
-void Expect(const Image& img, const char* what, glm::vec2 at, Color want, float tolerance = 0.06f) {
+void Expect(const Shot& img, const char* what, glm::vec2 at, Color want, float tolerance = 0.06f) {
     Color got = img.At(int(at.x), int(at.y));
     float err = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
     bool ok = err <= tolerance;
@@ -180,7 +206,7 @@ void Expect(const Image& img, const char* what, glm::vec2 at, Color want, float 
 }
 
 // Text shows as both fill and outline pixels inside its box.
-void ExpectText(const Image& img, const char* what, glm::vec2 lo, glm::vec2 hi, Color fill, Color outline) {
+void ExpectText(const Shot& img, const char* what, glm::vec2 lo, glm::vec2 hi, Color fill, Color outline) {
     int fills = 0, outlines = 0;
     for (int y = int(lo.y); y < int(hi.y); ++y)
         for (int x = int(lo.x); x < int(hi.x); ++x) {
@@ -215,6 +241,7 @@ int main(int argc, char** argv) {
 #ifdef TB_SOURCE_ROOT
     lib.LoadDirectory(std::string(TB_SOURCE_ROOT) + "/content/sprites");
 #endif
+    BuildUi();
     window->PollEvents();
     glm::ivec2 fb = window->framebufferSize();
     Camera cam;
@@ -231,8 +258,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     window->SwapBuffers();
+    r.Shutdown();  // GL objects go while the context is still there
 
-    Image img;
+    Shot img;
     int n = 0;
     unsigned char* data = stbi_load(shot.c_str(), &img.w, &img.h, &n, 4);
     if (!data) {
@@ -260,16 +288,18 @@ int main(int argc, char** argv) {
     Expect(img, "ring, hole", {330, 810}, kCream, 0.08f);
     Expect(img, "polygon", {400, 812}, kAmber);
     Expect(img, "line", {460, 810}, kHero, 0.1f);
-    Expect(img, "tinted sprite (button face)", {W / 2 - 100, 920}, kAmber);
+    Expect(img, "UI image: tinted sprite button", {W / 2 - 100, 920}, kAmber);
     Expect(img, "UI above the world", {24, 736}, Color::Hex("#FF00FF"));
     Expect(img, "world square around UI", {24, 722}, Color::Hex("#00FF00"));
     Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
     Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
     Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
+    Expect(img, "clipped circle, kept half", {434, 736}, kHero);
+    Expect(img, "clipped circle, cut half", {446, 736}, img.At(395, 736), 0.03f);
     glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.1f, 0});
     Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
     ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);
-    ExpectText(img, "screen text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
+    ExpectText(img, "UI text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
     std::printf("%s: %d check(s) failed; screenshot %s\n", g_failures ? "FAILED" : "passed", g_failures, shot.c_str());
     return g_failures ? 1 : 0;
 }

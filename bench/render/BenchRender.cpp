@@ -1,0 +1,108 @@
+// Renders 2,000 shapes and 200 outlined text labels per frame and prints the
+// cost per frame: on the CPU only (geometry and batching) and through GL
+// (with glFinish, so the driver's work is counted too).
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+
+using namespace tb;
+
+namespace {
+
+bool g_empty = false;
+
+void Scene(Renderer& r, int frame) {
+    if (g_empty) return;
+    const Color palette[] = {Color::Hex("#0072B2"), Color::Hex("#E07000"), Color::Hex("#009E73"),
+                             Color::Hex("#CC79A7"), Color::Hex("#FFB000"), Color::Hex("#232838")};
+    for (int i = 0; i < 2000; ++i) {
+        float x = float((i * 37) % 72) / 10.0f - 3.6f;
+        float y = float((i * 53) % 128) / 10.0f - 6.4f + 0.05f * std::sin(frame * 0.1f + i);
+        Color c = palette[i % 6].WithAlpha(0.85f);
+        Draw d = Draw::World(SortingLayer::Default, i % 4);
+        switch (i % 6) {
+            case 0: r.Rect(d, {x, y}, {0.4f, 0.3f}, c); break;
+            case 1: r.RoundedRect(d, {x, y}, {0.5f, 0.35f}, 0.1f, Fill::Linear(c, colors::White, 90)); break;
+            case 2: r.Circle(d, {x, y}, 0.2f, c); break;
+            case 3: r.Arc(d, {x, y}, 0.1f, 0.22f, 0, 270, c); break;
+            case 4: {
+                const glm::vec2 tri[3] = {{x - 0.2f, y - 0.15f}, {x + 0.2f, y - 0.15f}, {x, y + 0.2f}};
+                r.Polygon(d, tri, c);
+                break;
+            }
+            default: r.Line(d, {x - 0.25f, y}, {x + 0.25f, y + 0.1f}, 0.06f, c); break;
+        }
+    }
+    for (int i = 0; i < 200; ++i) {
+        float x = float((i * 29) % 64) / 10.0f - 3.2f, y = float((i * 71) % 120) / 10.0f - 6.0f;
+        r.Text(Draw::World(SortingLayer::Effects), std::to_string(100 + i * 7), {x, y},
+               {.size = 0.4f, .color = colors::White, .outline = 0.1f, .outlineColor = Color::Hex("#232838")});
+    }
+}
+
+double Run(Renderer& r, Window* window, glm::ivec2 fb, int frames, RenderStats* stats) {
+    Camera cam;
+    cam.orthographicSize = 6.4f;
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        r.BeginFrame(fb, Color::Hex("#D8F1FF"));
+        r.SetCamera(cam);
+        Scene(r, f);
+        r.EndFrame();
+        if (window) {
+            glFinish();
+            window->SwapBuffers();
+            window->PollEvents();
+        }
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    *stats = r.stats();
+    return ms / frames;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 120;
+    int samples = 4;  // the window's default
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--empty")
+            g_empty = true;  // clear and swap only: the display's own cost
+        else if (std::string(argv[i]) == "--samples" && i + 1 < argc)
+            samples = std::atoi(argv[++i]);
+        else
+            frames = std::max(1, std::atoi(argv[i]));
+    }
+    Renderer& r = Renderer::Get();
+    RenderStats st;
+    r.Init(Renderer::Mode::Capture);
+    double cpu = Run(r, nullptr, {540, 960}, frames, &st);
+    std::printf("cpu only : %.3f ms/frame (%d commands, %d vertices, %d draw calls)\n", cpu, st.commands, st.vertices,
+                st.drawCalls);
+
+    WindowConfig config;
+    config.vsync = false;
+    config.samples = samples;
+    std::string error;
+    auto window = Window::Create(config, &error);
+    if (!window || !r.Init(Renderer::Mode::GL, &error)) {
+        std::printf("gl       : skipped (%s)\n", error.c_str());
+        return 0;
+    }
+    std::printf("gl       : %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    Run(r, window.get(), window->framebufferSize(), 5, &st);  // warm-up
+    double gl = Run(r, window.get(), window->framebufferSize(), frames, &st);
+    std::printf("gl       : %.3f ms/frame at %dx%d, %d x multisampling (%d commands, %d vertices, %d draw calls)\n", gl,
+                window->framebufferSize().x, window->framebufferSize().y, samples, st.commands, st.vertices, st.drawCalls);
+    r.Shutdown();
+    return 0;
+}

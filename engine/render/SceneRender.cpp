@@ -1,0 +1,70 @@
+#include "engine/render/SceneRender.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Sprite.h"
+
+namespace tb {
+namespace {
+
+bool Visible(const GameObject* go) { return go && go->activeInHierarchy() && !go->destroyPending(); }
+
+int DrawTree(Renderer& r, Transform& t) {
+    GameObject* go = t.gameObject();
+    if (!go || !go->activeSelf() || go->destroyPending()) return 0;
+    int drawn = 0;
+    const glm::mat4 world = t.localToWorld();
+    for (SpriteRenderer* s : go->GetComponents<SpriteRenderer>()) {
+        if (!s->enabled || !s->sprite) continue;
+        r.DrawSprite(Draw::World(s->sortingLayer, s->sortingOrder).With(world), *s->sprite, s->color);
+        ++drawn;
+    }
+    for (TextRenderer* l : go->GetComponents<TextRenderer>()) {
+        if (!l->enabled || l->text.empty()) continue;
+        r.Text(Draw::World(l->sortingLayer, l->sortingOrder).With(world), l->text, {0, 0}, l->style);
+        ++drawn;
+    }
+    for (int i = 0; i < t.childCount(); ++i) drawn += DrawTree(r, *t.GetChild(i));
+    return drawn;
+}
+
+}  // namespace
+
+Camera CameraComponent::camera(glm::ivec2 viewport) const {
+    Camera c;
+    c.orthographicSize = orthographicSize;
+    c.position = transform().position();
+    c.SetViewport(viewport);
+    return c;
+}
+
+glm::vec3 CameraComponent::ScreenToWorld(glm::vec2 screen, float z) const {
+    return camera(Renderer::Get().framebuffer()).ScreenToWorld(screen, z);
+}
+
+glm::vec2 CameraComponent::WorldToScreen(const glm::vec3& world) const {
+    return camera(Renderer::Get().framebuffer()).WorldToScreen(world);
+}
+
+CameraComponent* CameraComponent::Main() {
+    CameraComponent* first = nullptr;
+    for (GameObject* root : Engine::Get().roots()) {
+        for (CameraComponent* c : root->GetComponentsInChildren<CameraComponent>()) {
+            if (!Visible(c->gameObject())) continue;
+            if (c->gameObject()->tag() == "MainCamera") return c;
+            if (!first) first = c;
+        }
+    }
+    return first;
+}
+
+void SpriteRenderer::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Find(name); }
+
+int RenderScene(Renderer& r) {
+    if (CameraComponent* cam = CameraComponent::Main()) r.SetCamera(cam->camera(r.framebuffer()));
+    int drawn = 0;
+    for (GameObject* root : Engine::Get().roots()) drawn += DrawTree(r, root->transform());
+    return drawn;
+}
+
+}  // namespace tb

@@ -1,0 +1,320 @@
+#include "engine/ui/Ui.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include <glm/mat4x4.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Sprite.h"
+
+namespace tb {
+namespace {
+
+glm::mat3 Translate(glm::vec2 t) {
+    glm::mat3 m(1.0f);
+    m[2] = glm::vec3(t, 1.0f);
+    return m;
+}
+
+glm::mat3 RotateScale(float degrees, glm::vec2 s) {
+    float a = degrees * 3.14159265f / 180.0f, c = std::cos(a), sn = std::sin(a);
+    glm::mat3 m(1.0f);
+    m[0] = glm::vec3(c * s.x, sn * s.x, 0);
+    m[1] = glm::vec3(-sn * s.y, c * s.y, 0);
+    return m;
+}
+
+// Canvas frame (y up) to screen pixels (y down), then the node's frame, then
+// a y flip so shapes and text are given in screen orientation.
+glm::mat4 DrawTransform(const Canvas& canvas, const glm::mat3& toCanvas) {
+    float s = canvas.scaleFactor();
+    glm::vec2 origin = canvas.CanvasToScreen({0, 0});
+    glm::mat3 toScreen(1.0f);
+    toScreen[0] = {s, 0, 0};
+    toScreen[1] = {0, -s, 0};
+    toScreen[2] = {origin.x, origin.y, 1};
+    glm::mat3 flip(1.0f);
+    flip[1][1] = -1.0f;
+    glm::mat3 m = toScreen * toCanvas * flip;
+    glm::mat4 out(1.0f);
+    out[0][0] = m[0][0];
+    out[0][1] = m[0][1];
+    out[1][0] = m[1][0];
+    out[1][1] = m[1][1];
+    out[3][0] = m[2][0];
+    out[3][1] = m[2][1];
+    return out;
+}
+
+// Centre of a y-up local rectangle in the flipped drawing frame.
+glm::vec2 FlippedCenter(glm::vec2 rectMin, glm::vec2 size) {
+    return {rectMin.x + size.x * 0.5f, -(rectMin.y + size.y * 0.5f)};
+}
+
+}  // namespace
+
+glm::vec2 RectTransform::CanvasPoint(glm::vec2 local) const { return glm::vec2(toCanvas_ * glm::vec3(local, 1.0f)); }
+
+bool RectTransform::ContainsCanvasPoint(glm::vec2 p) const {
+    float det = glm::determinant(toCanvas_);
+    if (std::abs(det) < 1e-12f) return false;  // scaled to nothing
+    glm::vec2 local(glm::inverse(toCanvas_) * glm::vec3(p, 1.0f));
+    return local.x >= rectMin_.x && local.y >= rectMin_.y && local.x <= rectMin_.x + size_.x &&
+           local.y <= rectMin_.y + size_.y;
+}
+
+float Canvas::ScaleFor(glm::vec2 screen, glm::vec2 reference, float match) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+    match = std::clamp(match, 0.0f, 1.0f);
+    // Blend in log space so a match of 0.5 treats wider and taller screens alike.
+    float lw = std::log2(screen.x / reference.x), lh = std::log2(screen.y / reference.y);
+    return std::exp2(lw + (lh - lw) * match);
+}
+
+glm::vec2 Canvas::ScreenToCanvas(glm::vec2 s) const { return {s.x / scale_, (screenHeight_ - s.y) / scale_}; }
+glm::vec2 Canvas::CanvasToScreen(glm::vec2 c) const { return {c.x * scale_, screenHeight_ - c.y * scale_}; }
+
+void Image::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Find(name); }
+
+void Image::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const {
+    Color c = color * stateTint;
+    c.a *= alpha;
+    if (c.a <= 0.0f || size.x <= 0.0f || size.y <= 0.0f) return;
+    float fill = std::clamp(fillAmount, 0.0f, 1.0f);
+    if (fillMethod != FillMethod::None && fill <= 0.0f) return;
+    if (fillMethod == FillMethod::Radial360 && fill < 1.0f) {
+        // Radial fill is a pie inscribed in the rectangle, clockwise on screen by default.
+        float start = 0;
+        switch (fillOrigin) {
+            case Origin::Top: start = -90; break;
+            case Origin::Right: start = 0; break;
+            case Origin::Bottom: start = 90; break;
+            case Origin::Left: start = 180; break;
+        }
+        r.Arc(d, FlippedCenter(rectMin, size), 0.0f, std::min(size.x, size.y) * 0.5f, start,
+              360.0f * fill * (fillClockwise ? 1.0f : -1.0f), c);
+        return;
+    }
+    glm::vec2 lo = rectMin, sz = size;
+    if (fillMethod == FillMethod::Horizontal && fill < 1.0f) {
+        sz.x = size.x * fill;
+        if (fillOrigin == Origin::Right) lo.x = rectMin.x + size.x - sz.x;
+    }
+    glm::vec2 center = FlippedCenter(lo, sz);
+    if (sprite) {
+        r.DrawSpriteInRect(d, *sprite, center, sz, c);
+    } else if (cornerRadius > 0.0f) {
+        r.RoundedRect(d, center, sz, cornerRadius, c);
+    } else {
+        r.Rect(d, center, sz, c);
+    }
+}
+
+void Text::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const {
+    Color c = color * stateTint;
+    c.a *= alpha;
+    if (text.empty() || c.a <= 0.0f) return;
+    glm::vec2 at = FlippedCenter(rectMin, size);
+    if (align == HAlign::Left) at.x = rectMin.x;
+    if (align == HAlign::Right) at.x = rectMin.x + size.x;
+    if (valign == VAlign::Top) at.y = -(rectMin.y + size.y);
+    if (valign == VAlign::Bottom || valign == VAlign::Baseline) at.y = -rectMin.y;
+    Color oc = outlineColor;
+    oc.a *= alpha;
+    r.Text(d, text, at,
+           {.size = fontSize, .color = c, .align = align, .valign = valign, .outline = outline, .outlineColor = oc,
+            .maxWidth = wrap ? size.x : 0.0f});
+}
+
+void Button::Click() {
+    auto listeners = onClick;  // a listener may change the list
+    for (auto& fn : listeners) {
+        if (!fn) continue;
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            log::Error("button " + (gameObject() ? gameObject()->name() : std::string("?")) + ": " + e.what());
+        }
+    }
+}
+
+UiSystem& UiSystem::Get() {
+    static UiSystem s;
+    return s;
+}
+
+void UiSystem::Reset() {
+    nodes_.clear();
+    pressed_.reset();
+    hovered_.reset();
+    overUi_ = false;
+}
+
+void UiSystem::Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanvas, glm::vec2 parentMin,
+                     glm::vec2 parentSize, float alpha, bool blocks, bool interactable, glm::vec4 clip) {
+    GameObject* go = t.gameObject();
+    if (!go || !go->activeSelf() || go->destroyPending()) return;
+    if (auto* group = go->GetComponent<CanvasGroup>()) {
+        alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+        blocks = blocks && group->blocksRaycasts;
+        interactable = interactable && group->interactable;
+    }
+    RectTransform* rt = go->GetComponent<RectTransform>();
+    glm::mat3 toCanvas = parentToCanvas;
+    glm::vec2 min = parentMin, size = parentSize;
+    if (rt && go->GetComponent<Canvas>() == canvas) {
+        // The canvas itself covers the whole screen.
+        rt->rectMin_ = {0, 0};
+        rt->size_ = canvas->size();
+        rt->toCanvas_ = glm::mat3(1.0f);
+        rt->canvas_ = canvas;
+        toCanvas = rt->toCanvas_;
+        min = rt->rectMin_;
+        size = rt->size_;
+    } else if (rt) {
+        glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
+        size = aMax - aMin + rt->sizeDelta;
+        glm::vec3 offset = t.localPosition();
+        glm::vec2 pivotPos = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
+        glm::vec3 scale = t.localScale();
+        toCanvas = parentToCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
+        min = -size * rt->pivot;
+        rt->rectMin_ = min;
+        rt->size_ = size;
+        rt->toCanvas_ = toCanvas;
+        rt->canvas_ = canvas;
+    }
+    for (Graphic* g : go->GetComponents<Graphic>())
+        if (rt) nodes_.push_back({rt, g, alpha, blocks, interactable, clip});
+    if (auto* mask = go->GetComponent<RectMask>(); mask && mask->enabled && rt) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (glm::vec2 corner : {min, min + size, glm::vec2(min.x, min.y + size.y), glm::vec2(min.x + size.x, min.y)}) {
+            glm::vec2 p = canvas->CanvasToScreen(rt->CanvasPoint(corner));
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        if (clip.z >= 0.0f) {
+            lo = glm::max(lo, glm::vec2(clip.x, clip.y));
+            hi = glm::min(hi, glm::vec2(clip.x + clip.z, clip.y + clip.w));
+        }
+        hi = glm::max(hi, lo);
+        clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    }
+    for (int i = 0; i < t.childCount(); ++i)
+        Visit(*t.GetChild(i), canvas, toCanvas, min, size, alpha, blocks, interactable, clip);
+}
+
+void UiSystem::Layout(glm::ivec2 screen) {
+    screen_ = glm::max(screen, glm::ivec2(1));
+    nodes_.clear();
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : Engine::Get().roots()) {
+        if (!root->activeSelf()) continue;
+        for (Canvas* c : root->GetComponentsInChildren<Canvas>()) {
+            // A canvas inside another canvas is laid out as a plain node.
+            bool nested = false;
+            for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
+                nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
+            if (!nested) canvases.push_back(c);
+        }
+    }
+    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    for (Canvas* c : canvases) {
+        c->scale_ = Canvas::ScaleFor(glm::vec2(screen_), c->referenceResolution, c->matchWidthOrHeight);
+        c->size_ = glm::vec2(screen_) / c->scale_;
+        c->screenHeight_ = float(screen_.y);
+        // Groups above the canvas object still count.
+        float alpha = 1.0f;
+        bool blocks = true, interactable = true;
+        for (Transform* p = c->transform().parent(); p; p = p->parent())
+            if (auto* g = p->gameObject()->GetComponent<CanvasGroup>()) {
+                alpha *= g->alpha;
+                blocks = blocks && g->blocksRaycasts;
+                interactable = interactable && g->interactable;
+            }
+        Visit(c->transform(), c, glm::mat3(1.0f), {0, 0}, c->size_, alpha, blocks, interactable, kNoClip);
+    }
+}
+
+Graphic* UiSystem::Raycast(glm::vec2 screen) const {
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        const Node& n = *it;
+        if (!n.graphic->raycastTarget || !n.graphic->enabled || !n.blocks || !n.rect->canvas()) continue;
+        if (n.clip.z >= 0.0f && (screen.x < n.clip.x || screen.y < n.clip.y || screen.x > n.clip.x + n.clip.z ||
+                                 screen.y > n.clip.y + n.clip.w))
+            continue;
+        if (n.rect->ContainsCanvasPoint(n.rect->canvas()->ScreenToCanvas(screen))) return n.graphic;
+    }
+    return nullptr;
+}
+
+Button* UiSystem::HandlerOf(Graphic* g, bool* interactable) const {
+    *interactable = false;
+    if (!g) return nullptr;
+    bool groupOk = true;
+    for (const Node& n : nodes_)
+        if (n.graphic == g) groupOk = n.interactable;
+    for (Transform* t = &g->transform(); t; t = t->parent()) {
+        if (auto* b = t->gameObject()->GetComponent<Button>()) {
+            *interactable = b->interactable && groupOk;
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void UiSystem::ProcessInput(glm::ivec2 screen) {
+    Layout(screen);
+    Graphic* top = Raycast(Input::pointerPosition());
+    bool interactable = false;
+    Button* handler = HandlerOf(top, &interactable);
+    if (!interactable) handler = nullptr;
+    hovered_ = handler;
+    Button* click = nullptr;
+    if (Input::GetPointerDown()) {
+        overUi_ = top != nullptr;
+        pressed_ = handler;
+    }
+    if (Input::GetPointerUp()) {
+        if (pressed_ && pressed_.get() == handler) click = handler;
+        pressed_.reset();
+    }
+    ApplyTints();
+    if (click) click->Click();
+}
+
+void UiSystem::ApplyTints() {
+    for (const Node& n : nodes_) {
+        Button* b = n.graphic->gameObject()->GetComponent<Button>();
+        if (!b) continue;
+        Graphic* target = b->targetGraphic ? b->targetGraphic.get() : n.graphic;
+        if (target != n.graphic) continue;
+        b->hovered_ = hovered_.get() == b;
+        b->pressed_ = pressed_.get() == b;
+        bool enabled = b->interactable && n.interactable;
+        target->stateTint = !enabled                       ? b->disabledColor
+                            : (b->pressed_ && b->hovered_) ? b->pressedColor
+                            : b->hovered_                  ? b->highlightedColor
+                                                           : b->normalColor;
+    }
+}
+
+void UiSystem::Render(Renderer& r) {
+    Layout(r.framebuffer());
+    ApplyTints();
+    for (const Node& n : nodes_) {
+        if (!n.graphic->enabled || n.alpha <= 0.0f || !n.rect->canvas()) continue;
+        const Canvas& canvas = *n.rect->canvas();
+        tb::Draw d = tb::Draw::Screen(SortingLayer::UI, canvas.sortingOrder);
+        d.transform = DrawTransform(canvas, n.rect->localToCanvas());
+        d.clip = n.clip;
+        n.graphic->Draw(r, d, n.rect->rectMin(), n.rect->size(), n.alpha);
+    }
+}
+
+}  // namespace tb
