@@ -47,3 +47,8 @@ namespace tb {
 // "TextRenderer" (once; types already registered elsewhere are left alone).
 void RegisterSceneDrawContent();
 }  // namespace tb
+
+namespace tb {
+// The board's looks in the window's world pass (once).
+void InstallBoardLooks();
+}  // namespace tb

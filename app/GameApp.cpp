@@ -85,6 +85,7 @@ bool BootGame(const GameOptions& options) {
     if (!installStorage(options)) return false;
     InstallPlatformFrameHooks();
     AppFrame::Install();
+    InstallBoardLooks();
     InstallContentSceneBuilder();
     Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
     Audio::HookIntoEngine();
