@@ -100,7 +100,7 @@ AdsHost MakeDefault() {
     };
     h.internetStatus = [] { return RealTime::checkNetwork(); };
     h.session = []() -> std::optional<SessionState> { return std::nullopt; };
-    h.loadingScenePresent = [] { return SceneManager::activeSceneName() == "Loading"; };
+    h.loadingScenePresent = [] { return SceneManager::activeSceneName() == "LoadingScene"; };
     h.timeStartFirstScene = [] { return 0.0; };
     h.setCurtain = [](bool show) { Curtain()->SetActive(show); };
     h.curtainActive = [] {

@@ -11,6 +11,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "engine/audio/Audio.h"
+#include "app/StaticVar.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -82,6 +83,8 @@ void ConnectDriverInput() {
 
 bool BootGame(const GameOptions& options) {
     if (!options.contentDir.empty()) SetContentRoot(options.contentDir);
+    // One content folder for every reader of packed texts.
+    StaticVar::SetTextLoader([](std::string_view path) { return LoadText(path); });
     if (!installStorage(options)) return false;
     InstallPlatformFrameHooks();
     AppFrame::Install();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <exception>
 
 #include "ads/AdsHost.h"
@@ -29,7 +31,7 @@ namespace tb {
 namespace {
 
 // The app's loading scene.
-constexpr const char* kLoadingScene = "Loading";
+constexpr const char* kLoadingScene = "LoadingScene";
 constexpr const char* kGameplayScene = "Gameplay";
 
 std::string Trim(std::string_view s) {
@@ -157,8 +159,22 @@ void UIController::init() {
     setDiamond();
 }
 
+namespace {
+std::optional<bool> gDeveloperKeys;
+}
+
+bool UIController::developerKeys() {
+    if (!gDeveloperKeys) {
+        const char* v = std::getenv("TB_DEVELOPER_KEYS");
+        gDeveloperKeys = v && std::string_view(v) == "1";
+    }
+    return *gDeveloperKeys;
+}
+
+void UIController::SetDeveloperKeys(bool on) { gDeveloperKeys = on; }
+
 void UIController::Update() {
-    // Developer keys.
+    if (!developerKeys()) return;
     if (Input::GetKeyUp("D")) SaveGame::reset();
     if (Input::GetKeyUp("R")) reset(SceneManager::activeSceneName());
 }
@@ -372,6 +388,13 @@ Routine UIController::loadSceneRoutine(std::string name) {
 
 void UIController::onSound(keySound key) {
     if (SoundController* sc = SoundController::instance.get()) sc->turnOnSound(key);
+}
+
+void UIController::onSound(std::string_view keyText) {
+    if (auto key = StaticVar::FromText<keySound>(keyText))
+        onSound(*key);
+    else
+        log::Warning("onSound: no sound key '" + std::string(keyText) + "'");
 }
 
 void UIController::onMusic(keyMusic key) {

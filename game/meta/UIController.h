@@ -52,6 +52,12 @@ public:
     float rateScreenToCamera = 0.0f;
     float defaultCameraSize = 0.0f;
 
+    // The D (wipe the save store) and R (reload the scene) keys. Off unless
+    // the environment sets TB_DEVELOPER_KEYS=1: desktop and browser players
+    // have keyboards, and one stray D would wipe their progress.
+    static bool developerKeys();
+    static void SetDeveloperKeys(bool on);
+
     // Where analytics events go (the event log when empty; tests capture).
     using EventSink = std::function<void(std::string_view name, const std::vector<Parameter>&)>;
     static inline EventSink eventSink;
@@ -97,6 +103,8 @@ public:
 
     // Sound shortcuts.
     static void onSound(keySound key);
+    // By key text ("CoinFly"); an unknown text is logged and plays nothing.
+    static void onSound(std::string_view keyText);
     static void onMusic(keyMusic key);
     static void offMusic(keyMusic key);
     static void onVibrate(int milliseconds);

@@ -95,6 +95,12 @@ TEST(SqlitePreferenceStoreDurability, KilledWriterLosesNoReturnedWrite) {
             returned.insert(returned.end(), buf, buf + n / static_cast<ssize_t>(sizeof(int64_t)));
             return true;
         };
+        // Every other round waits for the writer's first write, so kills land
+        // among writes even on a loaded machine.
+        if (rounds % 2 == 0) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (returned.empty() && std::chrono::steady_clock::now() < giveUp) readSome(5);
+        }
         const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs(rng));
         while (std::chrono::steady_clock::now() < killAt) readSome(1);
         ::kill(pid, SIGKILL);

@@ -36,7 +36,9 @@ TEST_F(SoundTest, GroupsFollowTheSceneAndMissingKeysPlayNothing) {
 TEST_F(SoundTest, QuickOneShotsOverlap) {
     UIController::onSound(keySound::CoinFly);
     Engine::Get().Tick();
-    UIController::onSound(keySound::CoinFly);
+    UIController::onSound("CoinFly");  // the board's calls come by key text
+    UIController::onSound("Coinfly");
+    EXPECT_TRUE(log::Contains("no sound key 'Coinfly'"));
     AudioSource* s = source("CoinFly");
     EXPECT_EQ(s->oneShotsStarted(), 2);
     EXPECT_EQ(s->activeOneShots(), 2);

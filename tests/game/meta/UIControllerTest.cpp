@@ -231,9 +231,15 @@ TEST_F(UITest, ReloadShowsItsProgressBehindTheCurtain) {
     EXPECT_EQ(shown, (std::vector<std::string>{"0%", "33%", "67%", "100%"}));
 }
 
-TEST_F(UITest, DeveloperKeys) {
+TEST_F(UITest, DeveloperKeysOnlyWhenEnabled) {
     int hook = Engine::Get().AddHook(FramePhase::BeginFrame, [](float) { Input::BeginFrame(); });
     SaveGame::setKey(999, keySaveGame::Coin);
+    UIController::SetDeveloperKeys(false);
+    Input::FeedKeyUp("D");
+    Engine::Get().Tick();
+    EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0), 999);  // a player's stray key changes nothing
+
+    UIController::SetDeveloperKeys(true);
     Input::FeedKeyUp("D");
     Engine::Get().Tick();
     EXPECT_NE(SaveGame::getKey(keySaveGame::Coin, 0), 999);
@@ -245,6 +251,7 @@ TEST_F(UITest, DeveloperKeys) {
     Input::FeedKeyUp("R");
     Engine::Get().TickFrames(10);
     Engine::Get().RemoveHook(hook);
+    UIController::SetDeveloperKeys(false);
     EXPECT_EQ(built.size(), 1u);
 }
 
