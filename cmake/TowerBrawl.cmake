@@ -36,7 +36,9 @@ function(tb_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main tb_warnings)
   target_compile_definitions(${name} PRIVATE TB_SOURCE_ROOT="${TB_ROOT}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${TB_ROOT} DISCOVERY_TIMEOUT 60)
+  # Tests never write into the player's own data folder.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${TB_ROOT} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
 endfunction()
 
 # tb_window_test(name COMMAND exe args...): a test that needs a real window.

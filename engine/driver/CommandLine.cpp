@@ -1,6 +1,7 @@
 #include "engine/driver/CommandLine.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace tb {
@@ -22,10 +23,11 @@ bool parseClick(std::string_view text, ScreenClick& out) {
 
 const char* CommandLineUsage() {
     return "Usage:\n"
-           "  towerbrawl [--data-dir DIR] [--content-dir DIR] [--scene NAME] [--screenshot FILE]\n"
-           "             [--click X,Y]...\n"
+           "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
+           "             [--fast-boot] [--screenshot FILE\n"
+           "             [--screenshot-after SECONDS] [--click X,Y]...]\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
-           "             [--scene NAME] [--seed N]\n"
+           "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
            "Options:\n"
            "  --headless         no window; fixed 1/60 s clock, as fast as the machine allows\n"
            "  --script FILE      driver script (JSON: {\"seed\": N, \"steps\": [...]})\n"
@@ -34,9 +36,13 @@ const char* CommandLineUsage() {
            "  --content-dir DIR  content folder instead of the one found next to the build\n"
            "  --scene NAME       first scene instead of the game's own\n"
            "  --seed N           random seed; wins over the script's \"seed\"\n"
-           "  --screenshot FILE  window: save a rendered frame as PNG and exit\n"
-           "  --click X,Y        window: press and release at pixel X,Y (from the top left)\n"
-           "                     before that frame; may be repeated\n";
+           "  --level-pack FILE  play this campaign level list instead of the shipped one\n"
+           "  --fresh            start from a new, empty user data folder (nothing saved is touched)\n"
+           "  --fast-boot        the loading bar skips its opening count (development)\n"
+           "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
+           "  --click X,Y        press and release at pixel X,Y (from the top left) before that\n"
+           "                     frame; may be repeated\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -86,8 +92,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (ec != std::errc() || end != text.data() + text.size()))
                 fail("--seed needs a whole number, not '" + text + "'");
             c.seed = seed;
+        } else if (name == "--level-pack") {
+            takeValue(c.levelPack);
+        } else if (name == "--fresh" && !inlineValue) {
+            c.fresh = true;
+        } else if (name == "--fast-boot" && !inlineValue) {
+            c.fastBoot = true;
         } else if (name == "--screenshot") {
             takeValue(c.screenshot);
+        } else if (name == "--screenshot-after") {
+            std::string text;
+            takeValue(text);
+            char* end = nullptr;
+            double v = c.error.empty() ? std::strtod(text.c_str(), &end) : 0.0;
+            if (c.error.empty() && (end != text.c_str() + text.size() || !(v >= 0.0) || v > 3600.0))
+                fail("--screenshot-after needs seconds from 0 to 3600, not '" + text + "'");
+            c.screenshotAfter = v;
         } else if (name == "--click") {
             std::string text;
             takeValue(text);
@@ -104,6 +124,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("--headless needs --script FILE and --report FILE");
         if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
             fail("--script, --report and --seed need --headless");
+        if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
         if (c.headless && (!c.screenshot.empty() || !c.clicks.empty()))
             fail("--screenshot and --click need a window (headless runs tap through the script)");
         if (!c.clicks.empty() && c.screenshot.empty())

@@ -22,7 +22,12 @@ struct CommandLine {
     std::string contentDir;
     std::string scene;  // first scene instead of the game's own
     std::optional<std::uint64_t> seed;
-    std::string screenshot;           // window runs: PNG of a rendered frame, then exit
+    // Game options.
+    std::string levelPack;     // campaign list file played instead of the shipped one
+    bool fresh = false;        // start from an empty user data folder
+    bool fastBoot = false;     // the loading bar skips its count
+    std::string screenshot;    // window runs: PNG of a rendered frame, then exit
+    double screenshotAfter = 0.0;  // seconds of play before that frame
     std::vector<ScreenClick> clicks;  // window runs: clicks made before that frame
     std::string error;  // set when the options cannot be used
 };

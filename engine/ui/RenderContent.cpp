@@ -16,7 +16,12 @@ void GetColor(Fields& f, const char* name, Color& out) {
     if (f.get(name, v)) out = {v.x, v.y, v.z, v.w};
 }
 
+// A layer by name, or its number.
 void GetLayer(Fields& f, int& layer) {
+    if (f.has("sortingLayer") && !f.isText("sortingLayer")) {
+        f.get("sortingLayer", layer);
+        return;
+    }
     f.getEnum("sortingLayer", layer,
               {{"Background", SortingLayer::Background},
                {"Default", SortingLayer::Default},

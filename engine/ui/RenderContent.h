@@ -6,7 +6,8 @@
 //   {"type": "TextRenderer", "text": "12", "size": 0.44, "color": "#FFFFFF",
 //    "outline": 0.1, "outlineColor": "#232838", "align": "Center", "valign": "Middle"}
 //
-// "sortingLayer" is one of Background, Default, Effects, UI, Overlay.
+// "sortingLayer" is one of Background, Default, Effects, UI, Overlay, or a
+// number.
 namespace tb {
 
 // Registers the types once; later calls do nothing.

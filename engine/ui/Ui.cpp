@@ -83,12 +83,12 @@ glm::vec2 Canvas::CanvasToScreen(glm::vec2 c) const { return {c.x * scale_, scre
 RectTransform* AdoptRectNode(GameObject& go) {
     if (auto* rt = go.GetComponent<RectTransform>()) return rt;
     auto* rt = go.AddComponent<RectTransform>();
-    if (auto* spec = go.GetComponent<RectNode>()) {
-        rt->anchorMin = spec->rect.anchorMin;
-        rt->anchorMax = spec->rect.anchorMax;
-        rt->pivot = spec->rect.pivot;
-        rt->anchoredPosition = spec->rect.anchoredPosition;
-        rt->sizeDelta = spec->rect.sizeDelta;
+    if (auto* layout = go.GetComponent<RectNode>()) {
+        rt->anchorMin = layout->rect.anchorMin;
+        rt->anchorMax = layout->rect.anchorMax;
+        rt->pivot = layout->rect.pivot;
+        rt->anchoredPosition = layout->rect.anchoredPosition;
+        rt->sizeDelta = layout->rect.sizeDelta;
     }
     return rt;
 }

@@ -31,7 +31,7 @@ namespace tb {
 namespace {
 
 // The app's loading scene.
-constexpr const char* kLoadingScene = "Loading";
+constexpr const char* kLoadingScene = "LoadingScene";
 constexpr const char* kGameplayScene = "Gameplay";
 
 std::string Trim(std::string_view s) {

@@ -4,10 +4,13 @@
 #include "ads/Advertisements.h"
 #include "ads/CustomAppLovin.h"
 #include "ads/CustomIronSource.h"
+#include "ads/Implementation.h"
 #include "ads/TarnCommon.h"
+#include "config/ConfigureIntegration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/ui/Ui.h"
 #include "tests/ads/AdsTestSupport.h"
 
 using namespace tb;
@@ -39,7 +42,7 @@ protected:
         Engine::Get().Reset();
         AdsHost::Reset();
     }
-    Advertisements* Start(const std::vector<NetworkSpec>& nets) {
+    Advertisements* Start(const std::vector<NetworkSetup>& nets) {
         UseSettings(SettingsJson(nets));
         Advertisements* layer = Advertisements::Instance();
         auto name = [this](const char* e) {
@@ -272,6 +275,87 @@ TEST_F(NetworksTest, ShippedSettingsAssetLoads) {
     ASSERT_NE(max, nullptr);
     EXPECT_FALSE(max->interstitialId().empty());
     EXPECT_GT(layer->intervalInterstitialFromStart, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworksTest, ConfigurationKeysReplaceTheAssetIdsForTheRunningPlatform) {
+    ConfigureIntegration config;
+    config.maxMediationConfig.MaxSdkKey = "cfg-max-key";
+    config.maxMediationConfig.interMaxIdUnit_Android = "cfg-max-inter-android";
+    config.maxMediationConfig.interMaxIdUnit_IOS = "cfg-max-inter-ios";
+    config.maxMediationConfig.appOpenAdsMaxIdUnit_IOS = "cfg-max-open-ios";
+    config.ironSourceMediationConfig.rewardIronSourceIdUnit_Android = "cfg-is-reward-android";
+    config.ironSourceMediationConfig.appOpenAdsIronSourceIdUnit_Android = "never-read";
+    struct Case {
+        bool ios;
+        const char* maxInter;
+        const char* maxOpen;
+        const char* isReward;
+    };
+    for (Case c : {Case{false, "cfg-max-inter-android", "AppLovin-open", "cfg-is-reward-android"},
+                   Case{true, "cfg-max-inter-ios", "cfg-max-open-ios", "IronSource-reward"}}) {
+        SCOPED_TRACE(c.ios ? "iOS" : "Android");
+        Engine::Get().Reset();
+        AdsHost::Get().iosBuild = c.ios;
+        AdsHost::Get().configuration = [&config] { return &config; };
+        // Both platforms carry the same asset ids in this fixture.
+        json s = SettingsJson({{"AppLovin", 1, 1, 1, 1}, {"IronSource", 2, 2, 2, 0}});
+        for (auto& a : s["advertiserSettings"]) {
+            json ios = a["platformSettings"][0];
+            ios["platform"] = "IOS";
+            a["platformSettings"].push_back(ios);
+        }
+        UseSettings(s);
+        Advertisements* layer = Advertisements::Instance();
+        layer->Initialize();
+        auto* max = dynamic_cast<CustomAppLovin*>(layer->FindAdapter(SupportedAdvertisers::AppLovin));
+        auto* is = dynamic_cast<CustomIronSource*>(layer->FindAdapter(SupportedAdvertisers::IronSource));
+        ASSERT_TRUE(max && is);
+        EXPECT_EQ(max->sdkKey(), "cfg-max-key");
+        EXPECT_EQ(max->interstitialId(), c.maxInter);
+        EXPECT_EQ(max->appOpenId(), c.maxOpen);
+        EXPECT_EQ(max->rewardedId(), "AppLovin-reward");
+        EXPECT_EQ(is->rewardedId(), c.isReward);
+        EXPECT_EQ(is->appKey(), "IronSource-key");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworksTest, TestPanelFollowsAvailabilityAndPaysCoins) {
+    UseSettings(SettingsJson({{"AppLovin", 1, 1, 1, 1, json{{"loadLatency", 0.5}, {"rewardedLength", 2}}}}));
+    GameObject* go = GameObject::Create("TestPanel");
+    auto* panel = go->AddComponent<Implementation>();
+    auto button = [go](const char* name) {
+        return GameObject::Create(name, &go->transform())->AddComponent<Button>();
+    };
+    panel->interstitialButton = button("Interstitial");
+    panel->rewardedButton = button("Rewarded");
+    panel->appOpenButton = button("AppOpen");
+    panel->coinsText = GameObject::Create("Coins", &go->transform())->AddComponent<Text>();
+    Engine::Get().Tick();
+    EXPECT_EQ(panel->coinsText->text, "0");
+    EXPECT_FALSE(panel->rewardedButton->interactable);
+    Engine::Get().TickSeconds(0.7);
+    EXPECT_TRUE(panel->interstitialButton->interactable);
+    EXPECT_TRUE(panel->rewardedButton->interactable);
+    EXPECT_TRUE(panel->appOpenButton->interactable);
+
+    panel->rewardedButton->Click();
+    Engine::Get().Tick();
+    EXPECT_FALSE(panel->rewardedButton->interactable) << "the video is on screen";
+    Engine::Get().TickSeconds(2.1);
+    EXPECT_EQ(panel->coins, 100);
+    EXPECT_EQ(panel->coinsText->text, "100");
+    EXPECT_FALSE(log::Contains("==> Rewarded Closed")) << "only after ShawBanner subscribes";
+    panel->ShawBanner();
+    Engine::Get().TickSeconds(1);
+    EXPECT_TRUE(log::Contains("==> Banner Loaded"));
 }
 
 }  // namespace

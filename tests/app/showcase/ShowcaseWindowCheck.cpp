@@ -41,7 +41,7 @@ Rgb Hex(const char* h) {
     return {int(v >> 16), int((v >> 8) & 255), int(v & 255)};
 }
 
-const Rgb kSky{217, 242, 255};  // the window's clear colour
+const Rgb kSky = Hex("#6EC3EE");  // the window's clear colour
 const Rgb kInk = Hex("#232838");
 const Rgb kBlue = Hex("#0072B2");
 const Rgb kOrange = Hex("#E07000");
