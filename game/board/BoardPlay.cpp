@@ -473,9 +473,12 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         glm::vec3 before{};
         const bool stepped = enemyStep(true, &before);
         if (stepped) co_await WaitSeconds{0.1f};
-        co_await WaitRoutine{StartCoroutine(attackSequence(
+        {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
             enemy.get(), false, hero, enemy, false, false,
-            [this, hero, enemy](const std::string& word) { blowOnHero(hero.get(), enemy.get(), word, false); }))};
+            [this, hero, enemy](const std::string& word) { blowOnHero(hero.get(), enemy.get(), word, false); }));
+        co_await WaitRoutine{sub};
+    }
         if (stepped && enemy) {
             Tweens::Move(enemy->transform(), before, 0.1f).SetEase(Ease::easeInOutQuart);
             co_await WaitSeconds{0.1f};
@@ -484,7 +487,8 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         glm::vec3 heroBefore{};
         if (enemy && heroStep(&heroBefore)) co_await WaitSeconds{0.1f};
         co_await WaitSeconds{0.05f};
-        co_await WaitRoutine{StartCoroutine(attackSequence(
+        {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
             hero.get(), true, hero, enemy, false, false, [this, hero, enemy, h, e](const std::string& word) {
                 if (enemy) {
                     setBloodEffect("RedBlood",
@@ -494,7 +498,9 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
                 sfxWeapon(hero ? hero->weaponsId : 0);
                 if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
                 SetPower(hero.get(), h + e);
-            }))};
+            }));
+        co_await WaitRoutine{sub};
+    }
         objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 2.0f);
         co_await WaitSeconds{0.1f};
         doneActionObject();
@@ -505,9 +511,12 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     const bool heroStepped = heroStep(&heroBefore);
     if (heroStepped) co_await WaitSeconds{0.1f};
     co_await WaitSeconds{0.05f};
-    co_await WaitRoutine{StartCoroutine(attackSequence(
+    {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
         hero.get(), true, hero, enemy, false, false,
-        [this, hero, enemy](const std::string& word) { blowOnEnemy(hero.get(), enemy.get(), word, false); }))};
+        [this, hero, enemy](const std::string& word) { blowOnEnemy(hero.get(), enemy.get(), word, false); }));
+        co_await WaitRoutine{sub};
+    }
     if (heroStepped && hero) {
         Tweens::Move(hero->transform(), heroBefore, 0.1f).SetEase(Ease::easeInOutQuart);
         co_await WaitSeconds{0.1f};
@@ -515,7 +524,8 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     co_await EndOfFrame{};
     glm::vec3 unused{};
     if (enemy && hero && enemyStep(false, &unused)) co_await WaitSeconds{0.1f};
-    co_await WaitRoutine{StartCoroutine(attackSequence(
+    {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -524,7 +534,9 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
                            HitPoint(hero->damagePos.get(), &hero->transform(), word) + glm::vec3(0, 0, -1));
             hero->dead({-30, 10, 0});
             BoardCalls::notRaycastItem(true);
-        }))};
+        }));
+        co_await WaitRoutine{sub};
+    }
     StartCoroutine(lose());
 }
 
@@ -548,7 +560,8 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
             co_await WaitSeconds{0.1f};
         }
         co_await WaitSeconds{0.05f};
-        co_await WaitRoutine{StartCoroutine(attackSequence(
+        {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
             hero.get(), true, hero, enemy, false, false, [this, hero, enemy, h, e](const std::string& word) {
                 if (enemy) {
                     setBloodEffect("RedBlood",
@@ -558,7 +571,9 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
                 sfxWeapon(hero ? hero->weaponsId : 0);
                 if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
                 SetPower(hero.get(), h + e);
-            }))};
+            }));
+        co_await WaitRoutine{sub};
+    }
         objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 2.0f);
         co_await WaitSeconds{0.1f};
         doneActionObject();
@@ -570,7 +585,8 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
                      0.1f);
         co_await WaitSeconds{0.1f};
     }
-    co_await WaitRoutine{StartCoroutine(attackSequence(
+    {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -579,7 +595,9 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
                            HitPoint(hero->damagePos.get(), &hero->transform(), word) + glm::vec3(0, 0, -1));
             hero->dead({-30, 10, 0});
             BoardCalls::notRaycastItem(true);
-        }))};
+        }));
+        co_await WaitRoutine{sub};
+    }
     StartCoroutine(lose());
 }
 
@@ -600,7 +618,10 @@ Routine LoadMapController::ObstacleObjectDamage(Ref<PlayerCharacterController> h
     NumberValue* trapLabel = trap ? trap->gameObject()->GetComponentInChildren<NumberValue>(true) : nullptr;
     const int k = trapLabel ? trapLabel->valueNumber : record.posDataObject.value;
     bool moved = false;
-    co_await WaitRoutine{StartCoroutine(approach(hero, offset, 0.3f, &moved))};
+    {
+        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        co_await WaitRoutine{sub};
+    }
     co_await WaitSeconds{0.1f};
     if (!hero) co_return;
     BoardCalls::onSound(keySound::TrapHit);
@@ -644,7 +665,10 @@ Routine LoadMapController::buffItemGet(Ref<PlayerCharacterController> hero, Floo
     Ref<Transform> item = record.posDataObject.objectTransform;
     const int g = Gain(item.get(), Power(hero.get()), record.posDataObject.value);
     bool moved = false;
-    co_await WaitRoutine{StartCoroutine(approach(hero, offset, 0.3f, &moved))};
+    {
+        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        co_await WaitRoutine{sub};
+    }
     co_await WaitSeconds{0.1f};
     if (!hero) co_return;
     hero->setAnim("Get", false, 0, 0.1f, true, HeroIdle(*hero), true, 0.05f);
@@ -667,7 +691,10 @@ Routine LoadMapController::weaponsItemGet(Ref<PlayerCharacterController> hero, F
     Ref<Transform> item = record.posDataObject.objectTransform;
     const int g = Gain(item.get(), Power(hero.get()), record.posDataObject.value);
     bool moved = false;
-    co_await WaitRoutine{StartCoroutine(approach(hero, offset, 0.3f, &moved))};
+    {
+        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        co_await WaitRoutine{sub};
+    }
     co_await WaitSeconds{0.1f};
     if (!hero) co_return;
     hero->weaponsId = static_cast<int>(record.posDataObject.weaponsId);
@@ -690,7 +717,10 @@ Routine LoadMapController::weaponsItemGetReward(Ref<PlayerCharacterController> h
                                                 FloorPosData record, glm::vec2 offset) {
     co_await EndOfFrame{};
     bool moved = false;
-    co_await WaitRoutine{StartCoroutine(approach(hero, offset, 0.29f, &moved))};
+    {
+        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.29f, &moved));
+        co_await WaitRoutine{sub};
+    }
     co_await EndOfFrame{};
     if (!hero) co_return;
     if (!BoardCalls::CheckRewardedAd()) {
@@ -773,11 +803,17 @@ Routine LoadMapController::bonusGroup(Ref<PlayerCharacterController> hero, Floor
 
 Routine LoadMapController::treasureBonusGet(Ref<PlayerCharacterController> hero, FloorAddress floor,
                                             FloorPosData record) {
-    co_await WaitRoutine{StartCoroutine(bonusGroup(hero, floor, std::move(record), false))};
+    {
+        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), false));
+        co_await WaitRoutine{sub};
+    }
 }
 
 Routine LoadMapController::seduceGirlsGet(Ref<PlayerCharacterController> hero, FloorAddress floor, FloorPosData record) {
-    co_await WaitRoutine{StartCoroutine(bonusGroup(hero, floor, std::move(record), true))};
+    {
+        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), true));
+        co_await WaitRoutine{sub};
+    }
 }
 
 }  // namespace tb

@@ -534,7 +534,10 @@ Routine LoadMapController::giantBossTransform(Ref<PlayerCharacterController> her
     co_await WaitSeconds{0.2f};
     SetActive(Child(effect.get(), 3), true);
     co_await WaitSeconds{0.1f};
-    co_await WaitRoutine{StartCoroutine(giantBossKnockOut(hero, boss))};
+    {
+        const RoutineHandle sub = StartCoroutine(giantBossKnockOut(hero, boss));
+        co_await WaitRoutine{sub};
+    }
 }
 
 Routine LoadMapController::giantBossKnockOut(Ref<PlayerCharacterController> /*hero*/, Ref<EnemyCharacterScript> boss) {
@@ -590,12 +593,16 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
                                            bool exchange) {
     if (exchange) {
         co_await WaitSeconds{0.1f};
-        co_await WaitRoutine{StartCoroutine(attackSequence(
+        {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
             hero.get(), true, hero, boss, true, true,
-            [this, hero, boss](const std::string& word) { blowOnEnemy(hero.get(), boss.get(), word, true); }))};
+            [this, hero, boss](const std::string& word) { blowOnEnemy(hero.get(), boss.get(), word, true); }));
+        co_await WaitRoutine{sub};
+    }
         co_await WaitSeconds{0.1f};
     }
-    co_await WaitRoutine{StartCoroutine(attackSequence(
+    {
+        const RoutineHandle sub = StartCoroutine(attackSequence(
         boss.get(), false, hero, boss, true, true, [this, hero, boss](const std::string& word) {
             soundEnemyAttack(boss ? EnemyText(boss->enemyCharacterId) : "");
             if (!hero) return;
@@ -604,25 +611,43 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
                            HitPoint(hero->damagePos.get(), &hero->transform(), word) + glm::vec3(0, 0, -1));
             hero->dead({-20, 10, 0});
             BoardCalls::notRaycastItem(true);
-        }))};
+        }));
+        co_await WaitRoutine{sub};
+    }
     StartCoroutine(lose());
 }
 
 Routine LoadMapController::actionGiantBossCounterVailingAttack(Ref<PlayerCharacterController> hero,
                                                                Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
-    co_await WaitRoutine{StartCoroutine(giantBossOpening(hero, boss))};
+    {
+        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        co_await WaitRoutine{sub};
+    }
     if (!hero || !boss) co_return;
-    if (Power(hero.get()) > b) co_await WaitRoutine{StartCoroutine(giantBossTransform(hero, boss, true))};
-    else co_await WaitRoutine{StartCoroutine(giantBossDefeat(hero, boss, true))};
+    if (Power(hero.get()) > b) {
+        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, true));
+        co_await WaitRoutine{sub};
+    } else {
+        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, true));
+        co_await WaitRoutine{sub};
+    }
 }
 
 Routine LoadMapController::actionGiantBossNormal(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
-    co_await WaitRoutine{StartCoroutine(giantBossOpening(hero, boss))};
+    {
+        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        co_await WaitRoutine{sub};
+    }
     if (!hero || !boss) co_return;
-    if (Power(hero.get()) > b) co_await WaitRoutine{StartCoroutine(giantBossTransform(hero, boss, false))};
-    else co_await WaitRoutine{StartCoroutine(giantBossDefeat(hero, boss, false))};
+    if (Power(hero.get()) > b) {
+        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, false));
+        co_await WaitRoutine{sub};
+    } else {
+        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, false));
+        co_await WaitRoutine{sub};
+    }
 }
 
 }  // namespace tb
