@@ -96,6 +96,7 @@ TEST_F(DragInput, AShownHintOnlyLetsTheHeroOntoItsFloor) {
 }
 
 TEST_F(DragInput, FinishingTheFirstLevelHintRecordsTheTutorial) {
+    SaveGame::deleteKey("IsDoneTutorial");
     scene.Build(TwoTowers());
     scene.session->hintLv1_1->SetActive(true);
     scene.DragHero({1, 1});

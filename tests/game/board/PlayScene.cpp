@@ -284,6 +284,7 @@ PlayScene::PlayScene() {
     log::Clear();
     PreferenceStore::Install(MakeMemoryPreferenceStore());
     SaveGame::defaultKey();
+    SaveGame::setKey(0, "IsDoneTutorial");  // no tutorial hints unless a test asks for them
     PlayerCharacterController::SetEquipmentReader([] { return PlayerCharacterController::Equipment{}; });
     Physics::SetGravity({0, -9.81f, 0});
 
