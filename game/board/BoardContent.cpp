@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/content/Content.h"
+#include "engine/core/Log.h"
+#include "game/data/ObjectTemplateList.h"
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
@@ -47,6 +49,17 @@ void RegisterBoardComponents() {
         f.get("isBoss", c.isBoss);
     });
     RegisterOnce<JoystickNumberController>("JoystickNumberController");
+    // {"type": "ObjectTemplateList", "registry": "board/ObjectTemplateList.json"}
+    RegisterOnce<ObjectTemplateList>("ObjectTemplateList", [](ObjectTemplateList& c, Fields& f) {
+        std::string file;
+        if (!f.get("registry", file)) return;
+        const std::string root = ContentRoot().generic_string();
+        auto r = LoadObjectTemplateList(root + "/" + file);
+        if (!r.ok()) f.fail("registry", r.errors.front());
+        static_cast<ObjectTemplateListData&>(c) = std::move(r.templates);
+        // A broken level is left out of its list and reported; the scene still loads.
+        for (const auto& e : LoadLevelLists(c, root, BoardLevelCheck(&c, true))) log::Error(e);
+    });
     RegisterOnce<LoadMapController>("LoadMapController", [](LoadMapController& c, Fields& f) {
         f.ref("mapPos", c.mapPos);
         f.ref("mapTowerClassic", c.mapTowerClassic);
@@ -54,7 +67,7 @@ void RegisterBoardComponents() {
     });
 }
 
-LevelCheck BoardLevelCheck(const ObjectTemplateList* templates, bool campaign) {
+LevelCheck BoardLevelCheck(const ObjectTemplateListData* templates, bool campaign) {
     LevelCheck check;
     check.templates = templates;
     check.campaign = campaign;

@@ -5,7 +5,7 @@
 
 namespace tb {
 
-class ObjectTemplateList;
+class ObjectTemplateListData;
 
 // Towers per tower set and floor slots per tower in prefabs/board/MapTower*.
 inline constexpr int kBoardTowers = 6;
@@ -15,6 +15,6 @@ inline constexpr int kBoardFloorSlots = 8;
 void RegisterBoardComponents();
 
 // The load checks for levels played on this board.
-LevelCheck BoardLevelCheck(const ObjectTemplateList* templates, bool campaign);
+LevelCheck BoardLevelCheck(const ObjectTemplateListData* templates, bool campaign);
 
 }  // namespace tb

@@ -221,7 +221,7 @@ Routine LoadMapController::moveChangeFloor(FloorAddress at, float time) {
     Transform* tower = Child(mapTowerTransform.get(), at.tower);
     FloorData added;
     if (at.floor >= static_cast<int>(floors.size())) {
-        const ObjectTemplateList* reg = registry();
+        const ObjectTemplateListData* reg = registry();
         Transform* slot0 = Child(tower, 0);
         if (!reg || !reg->floorTemplate || !slot0) {
             log::Error("moveChangeFloor no floor template or slot");

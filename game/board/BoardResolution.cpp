@@ -484,7 +484,7 @@ Routine LoadMapController::giantBossOpening(Ref<PlayerCharacterController> hero,
     co_await WaitSeconds{0.1f};
     Tweens::Scale(hero->transform(), {4, 4, 4}, r).SetEase(Ease::easeOutSine);
     Ref<Transform> breakable;
-    const ObjectTemplateList* reg = registry();
+    const ObjectTemplateListData* reg = registry();
     if (reg && reg->tower_1_FloorTemplate && draftPos) {
         if (GameObject* g = make(*reg->tower_1_FloorTemplate, draftPos.get())) {
             breakable = &g->transform();
@@ -553,7 +553,7 @@ Routine LoadMapController::giantBossKnockOut(Ref<PlayerCharacterController> /*he
     giantBossScriptPunch = boss;
     isGiantBossPunch = true;
     co_await EndOfFrame{};
-    const ObjectTemplateList* reg = registry();
+    const ObjectTemplateListData* reg = registry();
     if (reg && reg->towerBossDestroyTemplate && draftPos) {
         if (GameObject* g = make(*reg->towerBossDestroyTemplate, draftPos.get()))
             if (Transform* far = Child(groundBorder.get(), 0))

@@ -48,8 +48,9 @@ InGameAdSwitches LoadMapController::adSwitches() const {
     return s;
 }
 
-const ObjectTemplateList* LoadMapController::registry() const {
-    return templates ? templates : ObjectTemplateList::instance;
+const ObjectTemplateListData* LoadMapController::registry() const {
+    if (templates) return templates;
+    return ObjectTemplateList::instance.get();
 }
 
 GameObject* LoadMapController::make(const ObjectTemplate& t, Transform* parent) {
@@ -98,7 +99,7 @@ void LoadMapController::chooseTowerSet(TowerType type) {
 }
 
 void LoadMapController::buildLayout(const LevelDataScriptable& start, LevelDataScriptable& current) {
-    const ObjectTemplateList* reg = registry();
+    const ObjectTemplateListData* reg = registry();
     if (!reg || !reg->floorTemplate) {
         log::Error("instantiateMap without a floor template");
         return;

@@ -53,7 +53,7 @@ public:
     using Instantiator = std::function<GameObject*(const ObjectTemplate&, Transform* parent)>;
     Instantiator instantiate;
     // The registry the build reads (ObjectTemplateList::instance when unset).
-    const ObjectTemplateList* templates = nullptr;
+    const ObjectTemplateListData* templates = nullptr;
     // Configuration switches, read at every build and placement update
     // (the live configuration when unset).
     std::function<InGameAdSwitches()> readAdSwitches;
@@ -155,7 +155,7 @@ private:
     InGameAdSwitches adSwitches() const;
     std::shared_ptr<LevelDataScriptable> start_, current_;
     RoutineHandle flightGuard_;
-    const ObjectTemplateList* registry() const;
+    const ObjectTemplateListData* registry() const;
     GameObject* make(const ObjectTemplate& t, Transform* parent);
     void chooseTowerSet(TowerType type);
     void buildLayout(const LevelDataScriptable& start, LevelDataScriptable& current);

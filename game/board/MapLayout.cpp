@@ -50,9 +50,9 @@ const ObjectTemplate* Entry(const std::vector<ObjectTemplate>& list, int index) 
 const ObjectTemplate* Single(const std::optional<ObjectTemplate>& t) { return t ? &*t : nullptr; }
 }  // namespace
 
-const ObjectTemplate* ChooseTemplate(const ObjectTemplateList& t, const PosDataObject& r,
+const ObjectTemplate* ChooseTemplate(const ObjectTemplateListData& t, const PosDataObject& r,
                                      int girlSave, int girlGroup, const InGameAdSwitches& ads) {
-    using L = ObjectTemplateList;
+    using L = ObjectTemplateListData;
     switch (r.objectType) {
         case ObjectType::PlayerCharacter: return Single(t.playerChracterTemplate);
         case ObjectType::EnemyCharacter:

@@ -48,7 +48,7 @@ struct InGameAdSwitches {
 // The template a record is built from, or nothing (the record then stays on
 // its floor without an object). `girlSave` and `girlGroup` are the drawn
 // entries for captive girls and for the level's dancing-girl group.
-const ObjectTemplate* ChooseTemplate(const ObjectTemplateList& templates, const PosDataObject& record,
+const ObjectTemplate* ChooseTemplate(const ObjectTemplateListData& templates, const PosDataObject& record,
                                      int girlSave, int girlGroup, const InGameAdSwitches& ads);
 
 // The dancing-girl group of a level: drawn in SeduceGirl levels, else the first.

@@ -11,12 +11,12 @@
 
 namespace tb {
 
-class ObjectTemplateList;
+class ObjectTemplateListData;
 
 struct LevelCheck {
     // Templates every record must find; without a registry the template
     // rule is not checked (tools that only read the numbers).
-    const ObjectTemplateList* templates = nullptr;
+    const ObjectTemplateListData* templates = nullptr;
     // Shipped campaign and challenge content: also requires the winning move
     // list and forbids tower shapes the floor moves cannot handle.
     bool campaign = false;

@@ -5,13 +5,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/GameObject.h"
+
 #include "game/data/LevelFile.h"
 
 namespace tb {
 
-ObjectTemplateList* ObjectTemplateList::instance = nullptr;
+Ref<ObjectTemplateList> ObjectTemplateList::instance;
 
-const ObjectTemplate* ObjectTemplateList::getTemplateByName(const std::vector<ObjectTemplate>& list,
+void ObjectTemplateList::Awake() {
+    if (instance && instance.get() != this) {
+        Destroy(gameObject());
+        return;
+    }
+    instance = this;
+}
+
+void ObjectTemplateList::OnDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+const ObjectTemplate* ObjectTemplateListData::getTemplateByName(const std::vector<ObjectTemplate>& list,
                                                             std::string_view idTemplate) {
     for (const auto& t : list)
         if (t.name == idTemplate) return &t;
@@ -22,7 +36,7 @@ namespace {
 
 std::optional<std::string> NeedInList(const std::vector<ObjectTemplate>& list,
                                       const std::string& name, const char* listName) {
-    if (ObjectTemplateList::getTemplateByName(list, name)) return std::nullopt;
+    if (ObjectTemplateListData::getTemplateByName(list, name)) return std::nullopt;
     return "no template \"" + name + "\" in " + listName;
 }
 
@@ -33,7 +47,7 @@ std::optional<std::string> NeedSingle(const std::optional<ObjectTemplate>& t, co
 
 }  // namespace
 
-std::optional<std::string> MissingTemplate(const ObjectTemplateList& list, const PosDataObject& r) {
+std::optional<std::string> MissingTemplate(const ObjectTemplateListData& list, const PosDataObject& r) {
     switch (r.objectType) {
         case ObjectType::PlayerCharacter:
             return NeedSingle(list.playerChracterTemplate, "playerChracterTemplate");
@@ -182,18 +196,21 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
     return result;
 }
 
-std::vector<std::string> LoadLevelLists(ObjectTemplateList& templates, const std::string& contentDir,
+std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
                                         const LevelCheck& check) {
     std::vector<std::string> errors;
     LevelCheck withTemplates = check;
     withTemplates.templates = &templates;
-    struct Item { const std::string* file; ListLevelDataScriptable* list; };
-    const Item items[] = {{&templates.levelListFiles.campaign, &templates.listLevelDataScriptable},
-                          {&templates.levelListFiles.test, &templates.listLevelDataTestScriptable},
-                          {&templates.levelListFiles.challenge, &templates.listLevelChallengeScriptable}};
+    LevelCheck tryOuts = withTemplates;
+    tryOuts.campaign = false;  // never shipped to players
+    struct Item { const std::string* file; ListLevelDataScriptable* list; const LevelCheck* check; };
+    const Item items[] = {
+        {&templates.levelListFiles.campaign, &templates.listLevelDataScriptable, &withTemplates},
+        {&templates.levelListFiles.test, &templates.listLevelDataTestScriptable, &tryOuts},
+        {&templates.levelListFiles.challenge, &templates.listLevelChallengeScriptable, &withTemplates}};
     for (const auto& item : items) {
         if (item.file->empty()) continue;
-        auto result = LoadLevelFile(contentDir + "/" + *item.file, withTemplates);
+        auto result = LoadLevelFile(contentDir + "/" + *item.file, *item.check);
         item.list->levelDataScriptables = std::move(result.levels);
         for (auto& e : result.errors) errors.push_back(std::move(e));
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 #include "game/data/LevelData.h"
 
 namespace tb {
@@ -26,11 +28,9 @@ struct TemplateListAsset {
     std::vector<ObjectTemplate> templateList;
 };
 
-class ObjectTemplateList {
+// The registry's contents: templates by use and the level lists.
+class ObjectTemplateListData {
 public:
-    // The play scene's registry, set by whoever loads it.
-    static ObjectTemplateList* instance;
-
     std::optional<ObjectTemplate> floorTemplate;
     std::optional<ObjectTemplate> tower_1_FloorTemplate;
     std::optional<ObjectTemplate> towerBossDestroyTemplate;
@@ -60,6 +60,16 @@ public:
                                                    std::string_view idTemplate);
 };
 
+// The registry component of the play scene. The first one to wake is the
+// instance; a second one removes its own scene object.
+class ObjectTemplateList : public Behaviour, public ObjectTemplateListData {
+public:
+    static Ref<ObjectTemplateList> instance;
+
+    void Awake() override;
+    void OnDestroy() override;
+};
+
 // Template names by kind.
 inline std::string EnemyTemplateName(EnemyCharacterId id) {
     return "EnemyCharacter_" + ToString(id);
@@ -73,7 +83,7 @@ inline std::string ObstacleTemplateName(ObstacleObjectId id) {
 // Why `record` would get no object from `templates`, or nothing when it
 // would get one. Ad placements are judged as if in-game ads were enabled:
 // switching them off is configuration, not broken content.
-std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
+std::optional<std::string> MissingTemplate(const ObjectTemplateListData& templates,
                                            const PosDataObject& record);
 
 // Reads the template part of the registry from its JSON text:
@@ -84,7 +94,7 @@ std::optional<std::string> MissingTemplate(const ObjectTemplateList& templates,
 // "listLevelChallengeScriptable" name level list files (LoadLevelLists reads
 // them). Errors name the file and field.
 struct TemplateListResult {
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
     std::vector<std::string> errors;
     bool ok() const { return errors.empty(); }
 };
@@ -92,10 +102,11 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
 TemplateListResult LoadObjectTemplateList(const std::string& path);
 
 // Reads the three level lists named in `templates.levelListFiles`, relative
-// to `contentDir`, checking every level against `templates`. Returns the
-// problems; broken levels are left out of their list.
+// to `contentDir`, checking every level against `templates` (the test list
+// without the shipped-content rules). Returns the problems; broken levels
+// are left out of their list.
 struct LevelCheck;
-std::vector<std::string> LoadLevelLists(ObjectTemplateList& templates, const std::string& contentDir,
+std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
                                         const LevelCheck& check);
 
 // Name of the template a prefab path stands for.

@@ -39,7 +39,7 @@ protected:
         Transform* t = path[0] ? g->transform().Find(path) : &g->transform();
         return t ? t->childCount() : -1;
     }
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
 };
 
 }  // namespace
@@ -171,4 +171,28 @@ TEST_F(BoardContent, FixtureLevelsBuildFromTheShippedPrefabs) {
             EXPECT_TRUE(joystick->playerCharacterController);
         }
     }
+}
+
+TEST_F(BoardContent, RegistryComponentReadsItsFileAndKeepsOneInstance) {
+    auto* first = GameObject::Create("Templates")->AddComponent<ObjectTemplateList>();
+    ASSERT_EQ(ObjectTemplateList::instance.get(), first);
+    GameObject* second = GameObject::Create("MoreTemplates");
+    second->AddComponent<ObjectTemplateList>();
+    Ref<GameObject> secondRef = second;
+    Engine::Get().Tick();
+    EXPECT_FALSE(secondRef);  // a second registry removes its own object
+    EXPECT_EQ(ObjectTemplateList::instance.get(), first);
+
+    // Read from content the way the play scene holds it.
+    Engine::Get().Reset();
+    std::string error;
+    GameObject* g = Instantiate("prefabs/board/ObjectTemplates", nullptr, &error);
+    ASSERT_TRUE(g) << error;
+    auto* list = g->GetComponent<ObjectTemplateList>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(ObjectTemplateList::instance.get(), list);
+    EXPECT_EQ(list->enemyChracterTemplate, templates.enemyChracterTemplate);
+    EXPECT_EQ(list->floorTemplate, templates.floorTemplate);
+    EXPECT_EQ(ObjectTemplateList::getTemplateByName(list->enemyChracterTemplate, "EnemyCharacter_Huggy")->prefab,
+              "prefabs/board/EnemyCharacter_Huggy");
 }

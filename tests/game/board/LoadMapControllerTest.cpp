@@ -138,7 +138,7 @@ protected:
     }
     static bool Active(Transform* t) { return t && t->gameObject()->activeSelf(); }
 
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
     InGameAdSwitches ads;
     JoystickNumberController* joystick = nullptr;
     LoadMapController* map = nullptr;

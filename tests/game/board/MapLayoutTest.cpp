@@ -60,7 +60,7 @@ TEST(MapLayout, PlacementShowsOnlyOnAnOtherwiseEmptyFloor) {
 }
 
 TEST(MapLayout, TemplateChoice) {
-    ObjectTemplateList t;
+    ObjectTemplateListData t;
     t.playerChracterTemplate = ObjectTemplate{"PlayerCharacter", "p.json"};
     t.enemyChracterTemplate = {{"EnemyCharacter_Huggy", "h.json"}, {"EnemyCharacter_Huggy", "second.json"}};
     t.weaponsItemTemplate = {{"WeaponItem_Null", "n.json"}, {"WeaponItem_Axe", "a.json"}};

@@ -87,7 +87,7 @@ public:
     CameraComponent* camera = nullptr;
     Transform* cameraFollow = nullptr;
     Transform* followTarget = nullptr;
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
     std::shared_ptr<LevelDataScriptable> start, current;
 
     std::vector<keySound> sounds;

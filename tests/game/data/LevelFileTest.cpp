@@ -14,8 +14,8 @@ namespace {
 
 const std::string kFixtures = "tests/game/data/fixtures/";
 
-const ObjectTemplateList& Registry() {
-    static const ObjectTemplateList list = [] {
+const ObjectTemplateListData& Registry() {
+    static const ObjectTemplateListData list = [] {
         auto r = LoadObjectTemplateList("content/board/ObjectTemplateList.json");
         EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0]);
         return r.templates;
@@ -300,7 +300,7 @@ TEST(LevelFile, RejectsNonLevelText) {
 }
 
 TEST(LevelFile, RecordWithoutTemplateIsRejected) {
-    ObjectTemplateList templates = Registry();
+    ObjectTemplateListData templates = Registry();
     auto& enemies = templates.enemyChracterTemplate;
     std::erase_if(enemies, [](const ObjectTemplate& t) { return t.name == "EnemyCharacter_Huggy"; });
     templates.girlSaveTargetTemplate.clear();
