@@ -13,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/core/Tween.h"
+#include "game/board/Props.h"
 
 namespace tb {
 
@@ -182,12 +183,18 @@ void BoardCalls::setBootLevel(int level) {
 
 Transform* BoardCalls::cameraFollowTransform() {
     if (cameraFollowTransformHook) return cameraFollowTransformHook();
+    if (CameraFollow::instance) return &CameraFollow::instance->transform();
     notConnected("CameraFollow");
     return nullptr;
 }
 
 void BoardCalls::cameraFollowTarget(Transform* target) {
     if (cameraFollowTargetHook) return cameraFollowTargetHook(target);
+    if (CameraFollow::instance) {
+        CameraFollow::instance->targetFollowTransform = target;
+        CameraFollow::instance->isFollow = target != nullptr;
+        return;
+    }
     notConnected("CameraFollow");
 }
 

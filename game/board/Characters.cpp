@@ -250,7 +250,7 @@ void EquipmentSlots::setCostume(const std::string& costumeChoose, const std::str
 
 bool ApplySkin(Transform& root, const std::string& skinId, bool skipValueText, glm::vec4* colorOut) {
     // The last listed material of that name wins.
-    const ObjectTemplateList* reg = ObjectTemplateList::instance;
+    const ObjectTemplateList* reg = ObjectTemplateList::instance.get();
     bool listed = false;
     if (reg) {
         for (const auto& n : reg->colorCharacterMaterial)

@@ -75,7 +75,7 @@ protected:
                 << owner << " family " << f;
     }
 
-    ObjectTemplateList templates;
+    ObjectTemplateListData templates;
 };
 
 TEST_F(CharacterContent, EveryOwnerHasTheClipsTheBoardPlays) {

@@ -16,6 +16,7 @@
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
 #include "game/board/BoardCalls.h"
+#include "game/board/Props.h"
 
 namespace tb {
 
@@ -281,6 +282,8 @@ PlayScene::PlayScene() {
     Input::Reset();
     InstallInputHook();
     BoardCalls::Reset();
+    CharacterHooks::Reset();
+    PropHooks::Reset();
     log::Clear();
     PreferenceStore::Install(MakeMemoryPreferenceStore());
     SaveGame::defaultKey();
@@ -293,6 +296,7 @@ PlayScene::PlayScene() {
     templates = reg.templates;
 
     cameraFollow = &Node("CameraFollow", nullptr)->transform();
+    cameraFollow->gameObject()->AddComponent<CameraFollow>();
     GameObject* camObj = Node("Main Camera", cameraFollow, {9, 7, -10});
     camObj->SetTag("MainCamera");
     camera = camObj->AddComponent<CameraComponent>();
@@ -342,6 +346,8 @@ PlayScene::PlayScene() {
 
 PlayScene::~PlayScene() {
     BoardCalls::Reset();
+    CharacterHooks::Reset();
+    PropHooks::Reset();
     PlayerCharacterController::SetEquipmentReader(nullptr);
     Physics::SetGravity({0, -9.81f, 0});
     Engine::Get().Reset();
@@ -373,8 +379,9 @@ void PlayScene::installCalls() {
     BoardCalls::levelMaxFreeRewardWinHook = [this] { return freeRewardBelow; };
     BoardCalls::checkNetworkHook = [] { return true; };
     BoardCalls::setBootLevelHook = [this](int l) { bootLevel = l; };
-    BoardCalls::cameraFollowTransformHook = [this] { return cameraFollow; };
-    BoardCalls::cameraFollowTargetHook = [this](Transform* t) { followTarget = t; };
+    CharacterHooks::onSound = [this](const std::string& key) {
+        if (auto k = StaticVar::FromText<keySound>(key)) sounds.push_back(*k);
+    };
 }
 
 void PlayScene::Build(const LevelDataScriptable& asset) {

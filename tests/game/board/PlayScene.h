@@ -86,7 +86,6 @@ public:
     GameplayController* session = nullptr;
     CameraComponent* camera = nullptr;
     Transform* cameraFollow = nullptr;
-    Transform* followTarget = nullptr;
     ObjectTemplateListData templates;
     std::shared_ptr<LevelDataScriptable> start, current;
 
