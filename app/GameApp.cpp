@@ -60,13 +60,7 @@ bool installStorage(const GameOptions& options) {
     return true;
 }
 
-void registerContent() {
-    RegisterMetaContent();  // the UI toolkit's types too
-    RegisterSceneDrawContent();
-    RegisterBoardComponents();
-    RegisterBootContent();
-    RegisterSessionContent();
-}
+void registerContent() { RegisterGameContent(); }
 }  // namespace
 
 void ConnectDriverInput() {
