@@ -13,6 +13,7 @@
 #include "engine/core/Tween.h"
 #include "engine/physics/Physics.h"
 #include "game/board/BoardCalls.h"
+#include "game/board/BoardDriver.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 #include "game/session/GameplayController.h"
@@ -233,6 +234,7 @@ Routine LoadMapController::moveChangeFloor(FloorAddress at, float time) {
         GameObject* obj = make(*reg->floorTemplate, slot0);
         if (!obj) co_return;
         obj->SetActive(false);
+        obj->AddComponent<BoardNodeReport>();
         added.floorTransform = &obj->transform();
         added.floorSpriteTransform = Child(&obj->transform(), 1);
         obj->SetName(FloorObjectName(at.floor, at.tower));

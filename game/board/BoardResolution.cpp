@@ -19,6 +19,7 @@
 #include "game/board/BoardCalls.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
+#include "game/board/Props.h"
 #include "game/session/GameplayController.h"
 
 namespace tb {
@@ -426,44 +427,14 @@ Routine LoadMapController::scaleCamera(float /*offset*/, float time) {
 
 void LoadMapController::addForceFloor_1_Part(Transform* item, glm::vec3 center, glm::vec3 direction, float force,
                                              float gravity) {
-    if (!item) return;
-    auto burst = [&](float shift) {
-        auto* body = item->gameObject()->GetComponent<Rigidbody>();
-        if (!body) body = item->gameObject()->AddComponent<Rigidbody>();
-        body->gravityScale = gravity;
-        glm::vec3 u3 = item->position() - center;
-        const float len3 = glm::length(u3);
-        u3 = len3 > 1e-6f ? u3 / len3 : glm::vec3(0);
-        glm::vec2 v{direction.x + 0.4f * u3.x, direction.y + 0.4f * u3.y};
-        const float len2 = glm::length(v);
-        v = len2 > 1e-5f ? v / len2 : glm::vec2(0);
-        const glm::vec2 at{item->position().x + Random::Range(-shift, shift),
-                           item->position().y + Random::Range(-shift, shift)};
-        body->AddImpulseAtPosition(v * force, at);
-        BoardCalls::delaySetActive(item->gameObject(), 5.0f, false);
-    };
-    burst(0.2f);
+    BurstPiece(item, center, direction, force, gravity, 0.2f);
 }
 
 void LoadMapController::addForceFloorPart(Transform* parent, glm::vec3 center, glm::vec3 direction, float force,
                                           float gravity) {
     if (!parent) return;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        Transform* piece = parent->GetChild(i);
-        auto* body = piece->gameObject()->GetComponent<Rigidbody>();
-        if (!body) body = piece->gameObject()->AddComponent<Rigidbody>();
-        body->gravityScale = gravity;
-        glm::vec3 u3 = piece->position() - center;
-        const float len3 = glm::length(u3);
-        u3 = len3 > 1e-6f ? u3 / len3 : glm::vec3(0);
-        glm::vec2 v{direction.x + 0.4f * u3.x, direction.y + 0.4f * u3.y};
-        const float len2 = glm::length(v);
-        v = len2 > 1e-5f ? v / len2 : glm::vec2(0);
-        const glm::vec2 at{piece->position().x + Random::Range(-0.1f, 0.1f),
-                           piece->position().y + Random::Range(-0.1f, 0.1f)};
-        body->AddImpulseAtPosition(v * force, at);
-        BoardCalls::delaySetActive(piece->gameObject(), 5.0f, false);
-    }
+    std::vector<Transform*> pieces(parent->children().begin(), parent->children().end());
+    for (Transform* piece : pieces) BurstPiece(piece, center, direction, force, gravity, 0.1f);
 }
 
 Routine LoadMapController::giantBossOpening(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss) {

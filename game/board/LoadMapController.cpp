@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "config/LiveConfiguration.h"
+#include "game/board/BoardDriver.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/Props.h"
 
@@ -151,6 +152,7 @@ void LoadMapController::buildLayout(const LevelDataScriptable& start, LevelDataS
             GameObject* floorObject = make(*reg->floorTemplate, slot);
             if (!floorObject) continue;
             Transform* floorT = &floorObject->transform();
+            floorObject->AddComponent<BoardNodeReport>();
             floorObject->SetName(FloorObjectName(static_cast<int>(f), static_cast<int>(t)));
             auto& floorOut = towerOut.floorDatas[f];
             floorOut.floorRootTransform = slot;
@@ -225,6 +227,7 @@ void LoadMapController::buildLayout(const LevelDataScriptable& start, LevelDataS
                     if (JoystickNumberController::instance)
                         JoystickNumberController::instance->playerCharacterController = hero;
                     hero->floorCurrent = floorT;
+                    if (!obj->GetComponent<BoardNodeReport>()) obj->AddComponent<BoardNodeReport>();
                     hero->resetSkinCharacter();
                     if (target == TypeLevelTargetWin::SeduceGirl ||
                         target == TypeLevelTargetWin::BonusLevel) {

@@ -104,6 +104,37 @@ TEST_F(DragInput, FinishingTheFirstLevelHintRecordsTheTutorial) {
     EXPECT_TRUE(scene.logged("tutorial_complete"));
 }
 
+TEST_F(DragInput, ControlComesBackWithTheNextHintOfTheFirstLevels) {
+    struct Case {
+        int level;
+        bool tutorialDone;
+        LevelDataScriptable asset;
+        FloorAddress move;
+        Ref<GameObject> GameplayController::*hint;
+        bool shown;
+    } cases[] = {
+        {0, false, TwoTowers(), {1, 0}, &GameplayController::hintLv1_1, true},
+        {0, true, TwoTowers(), {1, 0}, &GameplayController::hintLv1_1, false},
+        {2, true,
+         Level(TypeLevelTargetWin::KillAllEnemies,
+               {{Floor({Hero(10)}), Floor({Weapon(WeaponsId::Axe, 1, "+")})}, {Floor({Enemy(2)}), Floor({Enemy(50)})}}),
+         {1, 0}, &GameplayController::hintLv3_0, false},  // the weapon is not on floor (0, 0)
+        {2, true,
+         Level(TypeLevelTargetWin::KillAllEnemies,
+               {{Floor({Weapon(WeaponsId::Axe, 1, "+"), Hero(10)}), Floor({})}, {Floor({Enemy(2)}), Floor({Enemy(50)})}}),
+         {1, 0}, &GameplayController::hintLv3_0, true},
+    };
+    for (auto& c : cases) {
+        PlayScene s;
+        if (!c.tutorialDone) SaveGame::deleteKey("IsDoneTutorial");
+        s.session->levelCurrent = c.level;
+        s.Build(c.asset);
+        s.DragHero(c.move);
+        ASSERT_TRUE(s.WaitForControl());
+        EXPECT_EQ((s.session->*c.hint)->activeSelf(), c.shown) << "level " << c.level;
+    }
+}
+
 TEST_F(DragInput, WhileTheAdCurtainIsUpAPressDoesNothing) {
     scene.Build(TwoTowers());
     BoardCalls::isLoadingAdsPanelHook = [] { return true; };

@@ -354,21 +354,57 @@ TEST_F(FloorActions, ARewardWeaponNeedsAWatchedVideo) {
     }
 }
 
-TEST_F(FloorActions, BonusChestsPayEveryMemberInItsOwnFlight) {
-    scene.Build(Level(TypeLevelTargetWin::BonusLevel,
-                      {{Floor({Hero(7)})}, {Floor({Chests()}), Floor({Chests()})}}));
-    const int before = SaveGame::getKey(keySaveGame::Coin, 0);
-    scene.DragHero({1, 0});
-    ASSERT_TRUE(scene.WaitForControl());
-    ASSERT_EQ(scene.flights.size(), 3u);  // the third member is inactive and still pays
-    for (const auto& f : scene.flights) {
-        EXPECT_EQ(f.coin, 20);
-        EXPECT_EQ(f.countSeed, 10);
-        EXPECT_EQ(f.source, "treasureBonus");
+TEST_F(FloorActions, BonusGroupsPayEveryMemberInItsOwnFlight) {
+    struct Case {
+        TypeLevelTargetWin target;
+        FloorPosData group;
+        int coin, icons;
+        const char* source;
+        int slaps;
+    } cases[] = {{TypeLevelTargetWin::BonusLevel, Chests(), 20, 10, "treasureBonus", 0},
+                 {TypeLevelTargetWin::SeduceGirl, Dancers(), 10, 6, "seduceGirls", 3}};
+    for (const auto& c : cases) {
+        PlayScene s;
+        s.Build(Level(c.target, {{Floor({Hero(7)})}, {Floor({c.group}), Floor({c.group})}}));
+        const int before = SaveGame::getKey(keySaveGame::Coin, 0);
+        s.DragHero({1, 0});
+        ASSERT_TRUE(s.WaitForControl());
+        ASSERT_EQ(s.flights.size(), 3u) << c.source;  // the third member is inactive and still pays
+        for (const auto& f : s.flights) {
+            EXPECT_EQ(f.coin, c.coin);
+            EXPECT_EQ(f.countSeed, c.icons);
+            EXPECT_EQ(f.source, c.source);
+        }
+        EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0) - before, 3 * c.coin);
+        EXPECT_EQ(s.count(keySound::Slap), c.slaps);
+        EXPECT_EQ(s.count(keySound::Ahhh), c.slaps > 0 ? 1 : 0);
+        EXPECT_EQ(s.heroPower(), 7);
+        EXPECT_EQ(s.heroFloor(), (FloorAddress{1, 0}));
+        // The group stays where it stood, off the board's records.
+        EXPECT_EQ(s.floorData({1, 0}).floorPosDatas.size(), 1u);
+        // Taking the last group wins.
+        s.DragHero({1, 1});
+        s.Run(6.0);
+        EXPECT_TRUE(s.winShown()) << c.source;
     }
-    EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0) - before, 60);
-    EXPECT_EQ(scene.heroPower(), 7);
-    EXPECT_EQ(scene.heroFloor(), (FloorAddress{1, 0}));
+}
+
+TEST_F(FloorActions, RemovingTheHighestShownFloorSettlesItOntoTheFloorBelow) {
+    scene.Build(Level(TypeLevelTargetWin::KillAllEnemies,
+                      {{Floor({Hero(10)})}, {Floor({Enemy(50)}), Floor({}), Floor({Enemy(5)}, false)}, {Floor({Enemy(60)})}}));
+    Transform* top = scene.floorObject({1, 1});
+    Transform* below = scene.floorObject({1, 0});
+    Transform* belowSprite = below->GetChild(1);
+    EXPECT_TRUE(belowSprite->GetChild(0)->gameObject()->activeSelf());  // middle look under a shown floor
+    scene.map->StartCoroutine(scene.map->moveEmptyFloor({1, 1}, 0.3f));
+    scene.Run(0.15);
+    EXPECT_FALSE(belowSprite->GetChild(0)->gameObject()->activeSelf());
+    EXPECT_TRUE(top->gameObject()->activeSelf());
+    EXPECT_LT(top->position().y, scene.map->mapTowerTransform->GetChild(1)->GetChild(1)->position().y);
+    scene.Run(0.2);
+    EXPECT_TRUE(belowSprite->GetChild(1)->gameObject()->activeSelf());  // now the top look
+    EXPECT_FALSE(top->gameObject()->activeSelf());
+    EXPECT_EQ(scene.towerFloors(1), 2);  // the hidden reserve floor keeps its place in the list
 }
 
 }  // namespace
