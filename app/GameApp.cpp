@@ -26,7 +26,6 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
-#include "engine/ui/RenderContent.h"
 #include "game/board/BoardContent.h"
 #include "game/meta/MetaContent.h"
 #include "game/session/SessionContent.h"
@@ -63,12 +62,7 @@ bool installStorage(const GameOptions& options) {
 }
 
 void registerContent() {
-    RegisterMetaContent();  // the UI toolkit's types too
-    RegisterRenderContent();
-    RegisterSceneDrawContent();
-    RegisterBoardComponents();
-    RegisterBootContent();
-    RegisterSessionContent();
+    RegisterGameContent();
     RegisterShowcaseContent();
 }
 }  // namespace

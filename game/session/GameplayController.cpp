@@ -142,7 +142,8 @@ std::vector<LevelDataScriptable>* GameplayController::challengeList() {
 }
 
 void GameplayController::Start() {
-    if (instance.get() != this) return;
+    if (instance.get() != this || !startSession) return;
+    ConnectBoardCalls();
     UIController* ui = UIController::instance.get();
     showWhiteFade();
     if (ui) ui->setOrthographicSize(0.4f, 0.0f);
@@ -506,7 +507,9 @@ void GameplayController::reconnectNetwork() {
 
 // Developer keys ----------------------------------------------------------------
 
-void GameplayController::Update() { developerKeys(); }
+void GameplayController::Update() {
+    if (startSession) developerKeys();
+}
 
 void GameplayController::developerKeys() {
     if (Input::keysUp().empty()) return;

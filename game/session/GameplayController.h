@@ -64,6 +64,9 @@ public:
     bool isShowDaily = false;
     bool isCanClaimDailyReward = false;
     float timeDelayLoadingScenePanel = 1.0f;
+    // Run the session start when the component starts (scenes do; code that
+    // only needs the session's state turns it off).
+    bool startSession = true;
     RoutineHandle spinWinPanelRoutine;
     std::vector<int> valueBonusSpinWinPanel{2, 3, 5, 3, 2};
 
@@ -196,6 +199,10 @@ private:
     void flyGemFrom(Transform* from, const std::string& source);
     std::vector<std::string> receiveCounts_;
 };
+
+// Connects the board's calls to the UI controller and the session (done at
+// the session start).
+void ConnectBoardCalls();
 
 // Path helper: the node at child positions below root, or null.
 Transform* ChildAt(Transform* root, std::initializer_list<int> path);

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppFrame.h"
 #include "app/Boot.h"
+#include "game/meta/MetaContent.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
 #include "engine/content/Operations.h"
@@ -10,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/SceneRender.h"
+#include "engine/ui/UiContent.h"
 #include "game/board/BoardContent.h"
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
@@ -32,6 +35,7 @@ void RegisterSessionContent() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterUiContent();
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);
@@ -103,6 +107,14 @@ void RegisterSessionContent() {
     });
 
     DontDestroyOnload::sessionControllerExists = [] { return bool(GameplayController::instance); };
+}
+
+void RegisterGameContent() {
+    RegisterMetaContent();
+    RegisterSceneDrawContent();
+    RegisterBoardComponents();
+    RegisterBootContent();
+    RegisterSessionContent();
 }
 
 void RegisterSessionDriverSteps() {

@@ -41,18 +41,25 @@ bool IsTextKey(int64_t n) { return (n % kKeys) % 2 == 1; }
 
 std::string IntegrityCheck(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Read-write, as the store itself opens it: a writer killed mid-write
+    // leaves a hot journal that only a writable connection may roll back.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return "cannot open";
     }
     std::string result;
+    char* error = nullptr;
     sqlite3_exec(
         db, "PRAGMA integrity_check",
         [](void* out, int, char** values, char**) {
             *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
             return 0;
         },
-        &result, nullptr);
+        &result, &error);
+    if (error) {
+        result = std::string("error: ") + error;
+        sqlite3_free(error);
+    }
     sqlite3_close(db);
     return result;
 }

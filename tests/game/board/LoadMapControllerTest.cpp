@@ -392,7 +392,7 @@ TEST_F(Board, GiantBossStandsOnItsFloorScaled) {
 }
 
 // A routine standing in for a floor action, to see clearMap stop it.
-struct Action : Behaviour {
+struct FloorAction : Behaviour {
     int steps = 0;
     Routine Run() {
         for (;;) {
@@ -407,7 +407,7 @@ TEST_F(Board, ClearRemovesEverythingPlacedOnBothSets) {
     // Something parked off the board on each set.
     Node("DroppedWeapon", map->mapTowerCastle->GetChild(2));
     Node("Leftover", map->mapTowerClassic->GetChild(2));
-    auto* action = map->gameObject()->AddComponent<Action>();
+    auto* action = map->gameObject()->AddComponent<FloorAction>();
     map->actionObjectRoutine = action->StartCoroutine(action->Run());
     Ref<Transform> oldFloor = FloorObject(1, 0);
 
