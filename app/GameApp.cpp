@@ -1,36 +1,69 @@
 #include "app/GameApp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 
+#include "ads/AdsSetup.h"
+#include "analytics/OutsideServices.h"
+#include "app/AppFrame.h"
+#include "app/Boot.h"
+#include "app/Showcase.h"
+#include "engine/audio/Audio.h"
 #include "app/StaticVar.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/driver/Driver.h"
 #include "engine/platform/FrameHooks.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/UserData.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
+#include "game/board/BoardContent.h"
+#include "game/meta/MetaContent.h"
+#include "game/session/SessionContent.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tb {
 
 namespace {
 bool installStorage(const GameOptions& options) {
-    if (!options.dataDir.empty()) SetUserDataDir(options.dataDir);
+    if (options.fresh) {
+#ifndef __EMSCRIPTEN__
+        // A new folder each time: nothing already saved is deleted.
+        std::string pattern = (std::filesystem::temp_directory_path() / "towerbrawl-fresh-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            log::Error("--fresh: cannot make a new user data folder under " +
+                       std::filesystem::temp_directory_path().string());
+            return false;
+        }
+        SetUserDataDir(pattern);
+        log::Info("fresh user data folder " + pattern);
+#endif
+    } else if (!options.dataDir.empty()) {
+        SetUserDataDir(options.dataDir);
+    }
     auto store = MakePersistentPreferenceStore();
     if (!store) return false;  // the factory logged why
     PreferenceStore::Install(std::move(store));
     return true;
 }
 
-// Frame phase 1: queued pointer and key events take effect.
-void installInputHook() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    Engine::Get().AddHook(FramePhase::BeginFrame, [](float) { Input::BeginFrame(); });
+void registerContent() {
+    RegisterGameContent();
+    RegisterShowcaseContent();
 }
 }  // namespace
 
@@ -42,6 +75,8 @@ void ConnectDriverInput() {
             Input::FeedPointer(phase == PointerPhase::Press, at);
     });
     Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
+    RegisterAdsDriverSteps();
+    RegisterSessionDriverSteps();
 }
 
 bool BootGame(const GameOptions& options) {
@@ -50,29 +85,141 @@ bool BootGame(const GameOptions& options) {
     StaticVar::SetTextLoader([](std::string_view path) { return LoadText(path); });
     if (!installStorage(options)) return false;
     InstallPlatformFrameHooks();
-    installInputHook();
+    AppFrame::Install();
+    InstallBoardLooks();
     InstallContentSceneBuilder();
+    Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
+    Audio::HookIntoEngine();
+    if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().LoadDirectory((ContentRoot() / "sprites").string());
+    registerContent();
+    static bool servicesStarted = false;
+    if (!servicesStarted) {
+        servicesStarted = true;
+        StartOutsideServices();
+    }
+    LoadingScene::skipFakeCount = options.fastBoot;
+    if (!options.levelPack.empty()) {
+        std::string error;
+        if (!UseLevelPack(options.levelPack, &error)) {
+            log::Error("--level-pack " + options.levelPack + ": " + error);
+            return false;
+        }
+    }
 
     std::string first = options.scene.empty() ? kFirstScene : options.scene;
     if (!SceneContentExists(first)) {
-        if (!options.scene.empty()) {
-            log::Error("no scene '" + first + "' in " + (ContentRoot() / "scenes").generic_string());
-            return false;
-        }
-        log::Warning("no first scene '" + first + "' in the content yet; starting empty");
-        return true;
+        log::Error("no scene '" + first + "' in " + (ContentRoot() / "scenes").generic_string());
+        return false;
     }
     return SceneManager::LoadSceneImmediate(first);
 }
 
+namespace {
+
+// Scripted clicks (--click) start once the first frames have settled
+// (window shown, first layout done); press and release get a frame each,
+// and the screenshot waits for the frame after the last release.
+constexpr int kSettleFrames = 5;
+
+struct WindowLoop {
+    std::unique_ptr<Window> window;
+    std::string screenshot;
+    double screenshotAfter = 0.0;
+    std::vector<ScreenClick> clicks;
+    int frameNumber = 0;
+    int exitCode = 0;
+    std::chrono::steady_clock::time_point last;
+    int renderHook = 0;
+
+    bool frame() {
+        if (window->shouldClose()) return false;
+        window->PollEvents();
+        AppFrame::SetScreen(window->framebufferSize());
+        const auto now = std::chrono::steady_clock::now();
+        double delta = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (window->paused()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return true;
+        }
+        feedScriptedClick();
+        Engine::Get().Tick(delta);
+        ++frameNumber;
+        window->SwapBuffers();
+#ifndef __EMSCRIPTEN__
+        if (int fps = AppFrame::targetFrameRate(); fps > 0) {
+            const auto due = now + std::chrono::duration<double>(1.0 / fps);
+            std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
+        }
+#endif
+        return true;
+    }
+
+    void feedScriptedClick() {
+        const int f = frameNumber - kSettleFrames;
+        if (f < 0 || std::size_t(f / 2) >= clicks.size()) return;
+        const glm::vec2 at(clicks[std::size_t(f / 2)].x, clicks[std::size_t(f / 2)].y);
+        if (f % 2 == 0) Input::FeedPointerMove(at);
+        Input::FeedPointer(f % 2 == 0, at);
+    }
+    bool clicksDone() const { return clicks.empty() || frameNumber > kSettleFrames + 2 * int(clicks.size()) - 1; }
+
+    void render() {
+        Renderer& r = Renderer::Get();
+        AppFrame::Render(r, window->framebufferSize());
+        if (!screenshot.empty() && clicksDone() && Time::realtimeSinceStartup() >= screenshotAfter) {
+            std::string error;
+            if (r.SaveScreenshot(screenshot, &error)) {
+                std::fprintf(stderr, "towerbrawl: screenshot written to %s\n", screenshot.c_str());
+            } else {
+                std::fprintf(stderr, "towerbrawl: screenshot failed: %s\n", error.c_str());
+                exitCode = 1;
+            }
+            screenshot.clear();
+            window->RequestClose();
+        }
+    }
+};
+
+#ifdef __EMSCRIPTEN__
+void webFrame(void* loop) { static_cast<WindowLoop*>(loop)->frame(); }
+#endif
+
+}  // namespace
+
 int RunWindowed(const GameOptions& options) {
     log::SetEcho(true);
+    static WindowLoop loop;
+    std::string error;
+    loop.window = Window::Create({}, &error);
+    if (!loop.window) {
+        std::fprintf(stderr, "towerbrawl: cannot open the game window: %s\n", error.c_str());
+        return 1;
+    }
+    if (!Renderer::Get().Init(Renderer::Mode::GL, &error)) {
+        std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
+        return 1;
+    }
+    AppFrame::SetScreen(loop.window->framebufferSize());
     if (!BootGame(options)) return 1;
-    // The window and render loop come with the presentation layer.
-    std::fprintf(stderr,
-                 "towerbrawl: the windowed game is not assembled yet; run it headless "
-                 "(towerbrawl --help)\n");
-    return 1;
+    loop.screenshot = options.screenshot;
+    loop.screenshotAfter = options.screenshotAfter;
+    loop.clicks = options.clicks;
+    loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
+    loop.last = std::chrono::steady_clock::now();
+#ifdef __EMSCRIPTEN__
+    emscripten_set_main_loop_arg(webFrame, &loop, 0, true);
+    return 0;
+#else
+    while (loop.frame()) {
+    }
+    Engine::Get().RemoveHook(loop.renderHook);
+    Engine::Get().Reset();
+    Audio::Shutdown();
+    Renderer::Get().Shutdown();  // GL objects go before the context
+    loop.window.reset();
+    return loop.exitCode;
+#endif
 }
 
 bool HasDisplay() {

@@ -3,6 +3,9 @@
 // (used by both the window loop and the headless driver) and run the window
 // loop.
 #include <string>
+#include <vector>
+
+#include "engine/driver/CommandLine.h"
 
 namespace tb {
 
@@ -11,17 +14,24 @@ struct GameOptions {
     std::string dataDir;     // user data folder override
     std::string contentDir;  // content folder override
     std::string scene;       // first scene override
+    std::string levelPack;   // campaign list played instead of the shipped one
+    bool fresh = false;      // a new, empty user data folder
+    bool fastBoot = false;   // the loading bar skips its opening count
+    std::string screenshot;  // window runs: a PNG of one frame, then exit
+    double screenshotAfter = 0.0;
+    std::vector<ScreenClick> clicks;  // window runs: clicked before that frame
 };
 
 // The scene the app opens first.
 inline constexpr const char* kFirstScene = "LoadingScene";
 
-// Content folder, storage, scene builder, first scene. False (logged) when
-// the game cannot start.
+// Content folder, storage, content types, services, first scene. False
+// (logged) when the game cannot start.
 bool BootGame(const GameOptions& options);
 // The windowed game loop; returns the process exit code.
 int RunWindowed(const GameOptions& options);
-// Headless runs: the driver's pointer and key steps feed tb::Input.
+// Headless runs: the driver's pointer and key steps feed tb::Input, and the
+// game's own steps and report members.
 void ConnectDriverInput();
 // A display to open a window on.
 bool HasDisplay();

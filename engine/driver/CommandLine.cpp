@@ -1,15 +1,33 @@
 #include "engine/driver/CommandLine.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
 namespace tb {
 
+namespace {
+// "X,Y": two whole, non-negative pixel numbers.
+bool parseClick(std::string_view text, ScreenClick& out) {
+    auto comma = text.find(',');
+    if (comma == std::string_view::npos) return false;
+    auto number = [](std::string_view s, float& v) {
+        int n = -1;
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+        v = float(n);
+        return !s.empty() && ec == std::errc() && end == s.data() + s.size() && n >= 0;
+    };
+    return number(text.substr(0, comma), out.x) && number(text.substr(comma + 1), out.y);
+}
+}  // namespace
+
 const char* CommandLineUsage() {
     return "Usage:\n"
-           "  towerbrawl [--data-dir DIR] [--content-dir DIR] [--scene NAME]\n"
+           "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
+           "             [--fast-boot] [--screenshot FILE\n"
+           "             [--screenshot-after SECONDS] [--click X,Y]...]\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
-           "             [--scene NAME] [--seed N]\n"
+           "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
            "Options:\n"
            "  --headless         no window; fixed 1/60 s clock, as fast as the machine allows\n"
            "  --script FILE      driver script (JSON: {\"seed\": N, \"steps\": [...]})\n"
@@ -17,7 +35,14 @@ const char* CommandLineUsage() {
            "  --data-dir DIR     user data folder (preference store) instead of the default\n"
            "  --content-dir DIR  content folder instead of the one found next to the build\n"
            "  --scene NAME       first scene instead of the game's own\n"
-           "  --seed N           random seed; wins over the script's \"seed\"\n";
+           "  --seed N           random seed; wins over the script's \"seed\"\n"
+           "  --level-pack FILE  play this campaign level list instead of the shipped one\n"
+           "  --fresh            start from a new, empty user data folder (nothing saved is touched)\n"
+           "  --fast-boot        the loading bar skips its opening count (development)\n"
+           "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
+           "  --click X,Y        press and release at pixel X,Y (from the top left) before that\n"
+           "                     frame; may be repeated\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -67,6 +92,29 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (ec != std::errc() || end != text.data() + text.size()))
                 fail("--seed needs a whole number, not '" + text + "'");
             c.seed = seed;
+        } else if (name == "--level-pack") {
+            takeValue(c.levelPack);
+        } else if (name == "--fresh" && !inlineValue) {
+            c.fresh = true;
+        } else if (name == "--fast-boot" && !inlineValue) {
+            c.fastBoot = true;
+        } else if (name == "--screenshot") {
+            takeValue(c.screenshot);
+        } else if (name == "--screenshot-after") {
+            std::string text;
+            takeValue(text);
+            char* end = nullptr;
+            double v = c.error.empty() ? std::strtod(text.c_str(), &end) : 0.0;
+            if (c.error.empty() && (end != text.c_str() + text.size() || !(v >= 0.0) || v > 3600.0))
+                fail("--screenshot-after needs seconds from 0 to 3600, not '" + text + "'");
+            c.screenshotAfter = v;
+        } else if (name == "--click") {
+            std::string text;
+            takeValue(text);
+            if (!c.error.empty()) break;
+            ScreenClick click;
+            if (!parseClick(text, click)) fail("--click needs X,Y in pixels, not '" + text + "'");
+            c.clicks.push_back(click);
         } else {
             fail("unknown option '" + std::string(arg) + "'");
         }
@@ -76,6 +124,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("--headless needs --script FILE and --report FILE");
         if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
             fail("--script, --report and --seed need --headless");
+        if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
+        if (c.headless && (!c.screenshot.empty() || !c.clicks.empty()))
+            fail("--screenshot and --click need a window (headless runs tap through the script)");
+        if (!c.clicks.empty() && c.screenshot.empty())
+            fail("--click needs --screenshot (the run ends after that frame)");
     }
     return c;
 }

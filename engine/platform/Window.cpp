@@ -2,10 +2,14 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 
 #ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
 #include <emscripten/html5.h>
 #endif
 
@@ -37,14 +41,43 @@ void onIconify(GLFWwindow* w, int iconified) { owner(w)->handlePause(iconified =
 void onFocusChange(GLFWwindow* w, int focused) { owner(w)->handleFocus(focused == GLFW_TRUE); }
 
 #ifdef __EMSCRIPTEN__
+// Canvas pixels per CSS pixel: the page sizes the canvas, the drawing
+// buffer follows it (fitCanvas), and touches come in CSS pixels.
+glm::vec2 canvasScale(Window* win) {
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS || cssW <= 0 || cssH <= 0)
+        return {1.0f, 1.0f};
+    glm::ivec2 fb = win->framebufferSize();
+    return {float(fb.x / cssW), float(fb.y / cssH)};
+}
+
+// The drawing buffer matches the canvas's size on the page (up to two
+// pixels per CSS pixel), so the picture is neither stretched nor blurred.
+void fitCanvas(GLFWwindow* w) {
+    double cssW = 0, cssH = 0;
+    if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS || cssW < 1 || cssH < 1)
+        return;
+    const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 2.0);
+    const int pw = int(std::lround(cssW * ratio));
+    int ph = int(std::lround(cssH * ratio));
+    // The browser's GLFW takes a window size equal to the screen's as a
+    // request for full screen; a pixel less is not.
+    if (pw == EM_ASM_INT({ return screen.width; }) && ph == EM_ASM_INT({ return screen.height; })) --ph;
+    int ww = 0, wh = 0;
+    glfwGetWindowSize(w, &ww, &wh);
+    if (ww == pw && wh == ph) return;
+    glfwSetWindowSize(w, pw, ph);
+}
+
 // The browser's GLFW does not report touches; the first touch is the pointer.
 long g_touchId = -1;
 EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* user) {
     Window* win = static_cast<Window*>(user);
+    const glm::vec2 scale = canvasScale(win);
     for (int i = 0; i < e->numTouches; ++i) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
-        glm::vec2 p = win->toFramebuffer(t.targetX, t.targetY);
+        glm::vec2 p = glm::vec2(float(t.targetX), float(t.targetY)) * scale;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART && g_touchId < 0) {
             g_touchId = t.identifier;
             Input::FeedPointer(true, p);
@@ -118,7 +151,12 @@ Window::~Window() {
 
 bool Window::shouldClose() const { return glfwWindowShouldClose(window_) == GLFW_TRUE; }
 void Window::RequestClose() { glfwSetWindowShouldClose(window_, GLFW_TRUE); }
-void Window::PollEvents() { glfwPollEvents(); }
+void Window::PollEvents() {
+    glfwPollEvents();
+#ifdef __EMSCRIPTEN__
+    fitCanvas(window_);
+#endif
+}
 void Window::SwapBuffers() { glfwSwapBuffers(window_); }
 
 glm::ivec2 Window::framebufferSize() const {

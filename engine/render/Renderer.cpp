@@ -733,7 +733,13 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
         uint32_t first = m.Local();
         for (glm::vec2 p : contour) m.V(p, fe.At(p));
         tris.clear();
-        if (sh.kind == SpriteShape::Kind::Polygon || sh.kind == SpriteShape::Kind::Arc) {
+        if (sh.kind == SpriteShape::Kind::Arc && sh.inner > 0.0f) {
+            // A ring as a strip: outer points 0..n, then inner points n..0. A
+            // full ring's contour touches itself, which the ear clipper fills.
+            const uint32_t n = uint32_t(contour.size() / 2 - 1);
+            auto inner = [n](uint32_t i) { return n + 1 + (n - i); };
+            for (uint32_t i = 0; i < n; ++i) tris.insert(tris.end(), {i, i + 1, inner(i + 1), i, inner(i + 1), inner(i)});
+        } else if (sh.kind == SpriteShape::Kind::Polygon || sh.kind == SpriteShape::Kind::Arc) {
             Triangulate(contour, tris);
         } else {
             for (uint32_t i = 1; i + 1 < contour.size(); ++i) tris.insert(tris.end(), {0u, i, i + 1});

@@ -9,7 +9,9 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "config/LiveConfiguration.h"
+#include "game/board/BoardDriver.h"
 #include "game/board/JoystickNumberController.h"
+#include "game/board/Props.h"
 
 namespace tb {
 
@@ -33,6 +35,25 @@ void SetActive(Transform* t, bool active) {
 
 void LoadMapController::Awake() {
     if (!instance) instance = this;
+    // The props and characters reach the board through their hooks.
+    if (!PropHooks::win)
+        PropHooks::win = [](bool isSetWinAnim, float timeDelay) {
+            if (auto* board = instance.get()) board->StartCoroutine(board->win(isSetWinAnim, timeDelay));
+        };
+    if (!PropHooks::addForceFloor_1_Part)
+        PropHooks::addForceFloor_1_Part = [](Transform* item, glm::vec3 c, glm::vec3 d, float f, float g) {
+            if (auto* board = instance.get()) board->addForceFloor_1_Part(item, c, d, f, g);
+        };
+    if (!CharacterHooks::levelDataStart)
+        CharacterHooks::levelDataStart = [] {
+            auto* board = instance.get();
+            return board ? board->levelDataStart().get() : nullptr;
+        };
+    if (!CharacterHooks::levelDataCurrent)
+        CharacterHooks::levelDataCurrent = [] {
+            auto* board = instance.get();
+            return board ? board->levelDataCurrent().get() : nullptr;
+        };
 }
 
 InGameAdSwitches LoadMapController::adSwitches() const {
@@ -73,6 +94,8 @@ Routine LoadMapController::instantiateMapIEnumerator(std::shared_ptr<LevelDataSc
                                                      std::shared_ptr<LevelDataScriptable> current) {
     co_await EndOfFrame{};
     clearMap();
+    start_ = start;
+    current_ = current;
     co_await EndOfFrame{};
     if (!start || !current) {
         log::Error("instantiateMap without level data");
@@ -129,6 +152,7 @@ void LoadMapController::buildLayout(const LevelDataScriptable& start, LevelDataS
             GameObject* floorObject = make(*reg->floorTemplate, slot);
             if (!floorObject) continue;
             Transform* floorT = &floorObject->transform();
+            floorObject->AddComponent<BoardNodeReport>();
             floorObject->SetName(FloorObjectName(static_cast<int>(f), static_cast<int>(t)));
             auto& floorOut = towerOut.floorDatas[f];
             floorOut.floorRootTransform = slot;
@@ -203,6 +227,7 @@ void LoadMapController::buildLayout(const LevelDataScriptable& start, LevelDataS
                     if (JoystickNumberController::instance)
                         JoystickNumberController::instance->playerCharacterController = hero;
                     hero->floorCurrent = floorT;
+                    if (!obj->GetComponent<BoardNodeReport>()) obj->AddComponent<BoardNodeReport>();
                     hero->resetSkinCharacter();
                     if (target == TypeLevelTargetWin::SeduceGirl ||
                         target == TypeLevelTargetWin::BonusLevel) {
@@ -241,6 +266,13 @@ void LoadMapController::placeGiantBoss(GameObject* boss, Transform* floor, float
 void LoadMapController::clearMap() {
     if (actionObjectRoutine) StopCoroutine(actionObjectRoutine);
     actionObjectRoutine = {};
+    if (flightGuard_) StopCoroutine(flightGuard_);
+    flightGuard_ = {};
+    // A board cleared while the boss flies must not leave the world weightless.
+    if (isGiantBossPunch) {
+        isGiantBossPunch = false;
+        Physics::SetGravity(gravityDefault);
+    }
     if (JoystickNumberController::instance)
         JoystickNumberController::instance->playerCharacterController = nullptr;
     listGadsmeIngame = {};

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Builds the platform check program for the browser and runs it in Chromium.
+# Builds a browser bundle and runs its test in Chromium:
+#   run-browser-test.sh [smoke|showcase]
+#   smoke     the platform check program (web/smoke), web/tests/smoke.test.mjs
+#   showcase  the game on its showcase scene, web/tests/showcase.test.mjs
 # Called by CTest (registered only where emscripten, node and chromium exist).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+which="${1:-smoke}"
+case "$which" in
+  smoke) target=tb_web_smoke; site=build/web/web/smoke/site ;;
+  showcase) target=towerbrawl; site=build/web/web/site ;;
+  *) echo "run-browser-test.sh: unknown test '$which' (smoke, showcase)" >&2; exit 2 ;;
+esac
 cmake --preset web >/dev/null
-cmake --build --preset web --target tb_web_smoke -j "$(nproc)"
+cmake --build --preset web --target "$target" -j "$(nproc)"
 if [ ! -d web/node_modules/playwright-core ]; then
   # Browser driver only: the system's Chromium is used.
   if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix web --no-audit --no-fund; then
@@ -12,4 +21,4 @@ if [ ! -d web/node_modules/playwright-core ]; then
     exit 77
   fi
 fi
-exec node web/tests/smoke.test.mjs build/web/web/smoke/site
+exec node "web/tests/$which.test.mjs" "$site"

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 
 namespace tb {
 namespace {
@@ -108,6 +111,19 @@ TEST_F(RendererTest, GradientRunsAlongItsAngle) {
     for (const auto& v : V()) EXPECT_EQ(v.color, (v.y > 0 ? top : bottom).Pack());
 }
 
+// A sprite with one ring shape: radius 10, hole 5, sweep in degrees.
+const Sprite& RingSprite(int sweep) {
+    static std::map<int, Sprite> sprites;
+    Sprite& s = sprites[sweep];
+    if (s.shapes.empty()) {
+        std::string error;
+        const std::string doc = R"({"shapes": [{"type": "arc", "radius": 10, "inner": 5, "sweep": )" +
+                                std::to_string(sweep) + R"(, "fill": "#FFFFFF"}]})";
+        EXPECT_TRUE(Sprite::Parse(doc, "ring", &s, &error)) << error;
+    }
+    return s;
+}
+
 TEST_F(RendererTest, FilledShapesCoverTheirArea) {
     struct Case {
         const char* name;
@@ -135,6 +151,10 @@ TEST_F(RendererTest, FilledShapesCoverTheirArea) {
              r.Polygon(Draw::World(), pts, colors::White);
          },
          150.0 / 2500, 1e-6},
+        {"full ring sprite", [](Renderer& r) { r.DrawSprite(Draw::World(), RingSprite(360)); },
+         kPi * (100 - 25) / 2500, 0.003},
+        {"half ring sprite", [](Renderer& r) { r.DrawSprite(Draw::World(), RingSprite(180)); },
+         kPi * (100 - 25) / 2 / 2500, 0.0015},
         {"thick line", [](Renderer& r) { r.Line(Draw::World(), {0, 0}, {30, 0}, 4, colors::White); }, 120.0 / 2500, 1e-6},
         {"right-angle polyline",
          [](Renderer& r) {

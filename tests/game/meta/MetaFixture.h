@@ -24,6 +24,8 @@
 #include "game/meta/SoundController.h"
 #include "game/meta/StoreLinks.h"
 #include "game/meta/UIController.h"
+#include "game/session/GameplayController.h"
+#include "game/session/SessionContent.h"
 
 namespace tb::test {
 
@@ -43,7 +45,7 @@ protected:
         Audio::Init(Audio::Mode::Silent);
         Audio::HookIntoEngine();
         AdsHost::Reset();
-        RegisterMetaContent();
+        RegisterGameContent();  // the play scene holds every module's nodes
         UIController::eventSink = [this](std::string_view name, const std::vector<Parameter>& p) {
             events.push_back({std::string(name), p});
         };
@@ -73,6 +75,8 @@ protected:
     void LoadGameplay() {
         LoadResult r = LoadSceneFile("scenes/Gameplay");
         ASSERT_TRUE(r.ok()) << r.error;
+        // The screens on their own: the session stays idle.
+        if (GameplayController* g = GameplayController::instance.get()) g->startSession = false;
         Engine::Get().Tick();
         ASSERT_TRUE(UIController::instance);
         ASSERT_TRUE(SoundController::instance);

@@ -1,0 +1,22 @@
+// Draws the board's scene objects (characters, items, towers, effects) in
+// the window's world pass.
+#include "app/AppFrame.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "game/board/draw/LooksDraw.h"
+
+namespace tb {
+
+void InstallBoardLooks() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    AppFrame::AddWorldDrawer([](Renderer& r) {
+        for (GameObject* root : Engine::Get().roots())
+            if (root->activeSelf() && !root->destroyPending()) DrawLooks(r, &root->transform());
+    });
+}
+
+}  // namespace tb

@@ -1,0 +1,20 @@
+#pragma once
+// The renderer's scene component types for scene and prefab content:
+//
+//   {"type": "Camera", "orthographicSize": 6.4}
+//   {"type": "SpriteRenderer", "sprite": "coin", "color": "#FFFFFF", "sortingOrder": 2}
+//   {"type": "TextRenderer", "text": "12", "size": 0.44, "color": "#FFFFFF",
+//    "outline": 0.1, "outlineColor": "#232838", "align": "Center", "valign": "Middle"}
+//
+// "sortingLayer" is one of Background, Default, Effects, UI, Overlay, or a
+// number.
+namespace tb {
+
+// Registers the types once; later calls do nothing.
+void RegisterRenderContent();
+
+// Loads content/sprites into the sprite library when the content folder
+// changed since the last call (content loaders call it before a lookup).
+void EnsureContentSprites();
+
+}  // namespace tb

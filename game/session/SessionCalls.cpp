@@ -1,0 +1,140 @@
+#include "game/session/SessionCalls.h"
+
+#include <set>
+
+#include "ads/AdsController.h"
+#include "analytics/EventLog.h"
+#include "app/RealTime.h"
+#include "engine/core/Log.h"
+
+namespace tb {
+
+namespace {
+std::set<std::string>& noted() {
+    static std::set<std::string> names;
+    return names;
+}
+// Logs once per call that nothing answers it yet.
+void unset(const char* call) {
+    if (noted().insert(call).second) log::Info(std::string(call) + ": not connected yet; skipped");
+}
+}  // namespace
+
+bool SessionCalls::CheckShowInter() {
+    if (checkShowInterHook) return checkShowInterHook();
+    if (auto* ads = AdsController::instance.get()) return ads->CheckShowInter();
+    return false;
+}
+
+bool SessionCalls::CheckRewardedAd() {
+    if (checkRewardedAdHook) return checkRewardedAdHook();
+    if (auto* ads = AdsController::instance.get()) return ads->CheckRewardedAd();
+    return false;
+}
+
+void SessionCalls::ShowIntersitialAd(std::function<void()> onClosed) {
+    if (showInterHook) return showInterHook(std::move(onClosed));
+    if (auto* ads = AdsController::instance.get()) return ads->ShowIntersitialAd(std::move(onClosed));
+    unset("ShowIntersitialAd");
+    if (onClosed) onClosed();  // callers rely on the close call in every case
+}
+
+void SessionCalls::ShowRewardedAd(std::function<void()> onRewarded) {
+    if (showRewardedHook) return showRewardedHook(std::move(onRewarded));
+    if (auto* ads = AdsController::instance.get()) return ads->ShowRewardedAd(std::move(onRewarded));
+    unset("ShowRewardedAd");
+}
+
+void SessionCalls::ShowRewardedAdNoReward() {
+    if (showRewardedHook) return showRewardedHook([] {});
+    if (auto* ads = AdsController::instance.get()) return ads->ShowRewardedAd([] {});
+    unset("ShowRewardedAd");
+}
+
+void SessionCalls::logEvent(const std::string& name, const std::vector<Parameter>& parameters) {
+    if (logEventHook) return logEventHook(name, parameters);
+    if (parameters.empty())
+        EventLog::logEvent(std::string_view(name));
+    else
+        EventLog::logEvent(std::string_view(name), parameters);
+}
+
+bool SessionCalls::checkNetwork() {
+    if (checkNetworkHook) return checkNetworkHook();
+    return RealTime::checkNetwork();
+}
+
+void SessionCalls::loadDailyReward() {
+    if (loadDailyRewardHook) return loadDailyRewardHook();
+    unset("loadDailyReward");
+}
+
+void SessionCalls::showChallengePanel() {
+    if (showChallengePanelHook) return showChallengePanelHook();
+    unset("loadChallenge");
+}
+
+void SessionCalls::showAdsPlayPanel() {
+    if (showAdsPlayPanelHook) return showAdsPlayPanelHook();
+    unset("showAdsPlayPanel");
+}
+
+void SessionCalls::showWeaponsAdsPanel(const std::vector<WeaponsAds>& offer) {
+    if (showWeaponsAdsPanelHook) return showWeaponsAdsPanelHook(offer);
+    unset("showWeaponsAdsPanel");
+}
+
+std::vector<WeaponsAds> SessionCalls::GetWeaponsAdsConfigByLv(int level) {
+    if (weaponsAdsConfigHook) return weaponsAdsConfigHook(level);
+    unset("GetWeaponsAdsConfigByLv");
+    return {};
+}
+
+void SessionCalls::setTutorialIsCheckFirstTime(int step) {
+    if (setTutorialIsCheckFirstTimeHook) return setTutorialIsCheckFirstTimeHook(step);
+    unset("setTutorialIsCheckFirstTime");
+}
+
+void SessionCalls::resetSkinCharacter(GameObject* figure) {
+    if (resetSkinCharacterHook) return resetSkinCharacterHook(figure);
+    unset("resetSkinCharacter");
+}
+
+void SessionCalls::boardWin(bool isDelay, float time) {
+    if (boardWinHook) return boardWinHook(isDelay, time);
+    unset("win");
+}
+
+void SessionCalls::heroPowerChanged(int oldValue, int newValue) {
+    if (heroPowerChangedHook) return heroPowerChangedHook(oldValue, newValue);
+    unset("changeValue");
+}
+
+void SessionCalls::setFHD_Plus() {
+    if (setFHDPlusHook) return setFHDPlusHook();
+}
+
+bool SessionCalls::isPlusFHD() { return isPlusFHDHook ? isPlusFHDHook() : false; }
+
+void SessionCalls::Reset() {
+    checkShowInterHook = nullptr;
+    checkRewardedAdHook = nullptr;
+    showInterHook = nullptr;
+    showRewardedHook = nullptr;
+    logEventHook = nullptr;
+    checkNetworkHook = nullptr;
+    loadDailyRewardHook = nullptr;
+    showChallengePanelHook = nullptr;
+    showAdsPlayPanelHook = nullptr;
+    showWeaponsAdsPanelHook = nullptr;
+    weaponsAdsConfigHook = nullptr;
+    setTutorialIsCheckFirstTimeHook = nullptr;
+    resetSkinCharacterHook = nullptr;
+    boardWinHook = nullptr;
+    heroPowerChangedHook = nullptr;
+    setFHDPlusHook = nullptr;
+    isPlusFHDHook = nullptr;
+    noted().clear();
+}
+
+}  // namespace tb

@@ -1,0 +1,20 @@
+#pragma once
+// The session's side of the content and the executable: its component types
+// and button operations, its driver report member, and level packs.
+#include <string>
+
+namespace tb {
+
+// "GameplayController" and "PanelTween" with the session's button
+// operations (once).
+void RegisterSessionContent();
+// Every content type and operation the game's scenes use: UI toolkit, meta
+// screens, scene drawing, board and characters, boot, session (once).
+void RegisterGameContent();
+// Report member "session": screen, level, panels and hints shown.
+void RegisterSessionDriverSteps();
+// Plays the campaign list in file instead of the shipped one. False with the
+// loader's messages (one per line) when the file or any level is broken.
+bool UseLevelPack(const std::string& file, std::string* error);
+
+}  // namespace tb

@@ -1,0 +1,113 @@
+// Opens the game's web build on the showcase scene in Chromium from a
+// loopback server, clicks and taps its button and reads the count back
+// through the page hook window.towerBrawl.clicks().
+//   node web/tests/showcase.test.mjs <site folder>
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chromium } from 'playwright-core';
+import { startServer } from '../serve.mjs';
+
+const site = process.argv[2];
+if (!site) {
+  console.error('usage: node showcase.test.mjs <site folder>');
+  process.exit(2);
+}
+
+function findChromium() {
+  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    try {
+      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no Chromium on PATH');
+}
+
+// Where the scene puts its button and, beside it, the panel: fractions of
+// the canvas (the UI scales with the canvas width; anchors are fractions).
+const BUTTON = { x: 0.5, y: 1 - 0.18 };
+const BESIDE = { x: 100 / 1080, y: 1 - 0.18 };
+
+const server = await startServer({ root: site, port: 0 });
+const origin = `http://127.0.0.1:${server.address().port}`;
+// Software WebGL: the test machines have no GPU.
+const browser = await chromium.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+});
+let failed = false;
+
+async function openShowcase(contextOptions) {
+  const context = await browser.newContext(contextOptions);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(String(e)));
+  page.on('console', (m) => {
+    if (/\[error\]|abort|exception/i.test(m.text())) problems.push(m.text());
+  });
+  await page.goto(`${origin}/index.html?scene=Showcase`);
+  await page.waitForFunction(
+    () => window.towerBrawl && window.towerBrawl.clicks() >= 0, null, { timeout: 30000 });
+  // A few frames so the first layout is on screen.
+  await page.evaluate(() => new Promise((done) => {
+    let n = 0;
+    const tick = () => (++n >= 5 ? done() : requestAnimationFrame(tick));
+    requestAnimationFrame(tick);
+  }));
+  const box = await page.locator('#canvas').boundingBox();
+  const at = (f) => ({ x: box.x + f.x * box.width, y: box.y + f.y * box.height });
+  const clicks = () => page.evaluate(() => window.towerBrawl.clicks());
+  // The count changes a frame or two after the input.
+  const clicksBecome = (n) => page.waitForFunction((want) => window.towerBrawl.clicks() === want, n, { timeout: 5000 });
+  const settle = () => page.waitForTimeout(300);
+  return { context, page, problems, at, clicks, clicksBecome, settle };
+}
+
+try {
+  // Desktop window: mouse clicks.
+  {
+    const s = await openShowcase({ viewport: { width: 540, height: 960 } });
+    assert.equal(await s.clicks(), 0);
+    const p = s.at(BUTTON);
+    await s.page.mouse.click(p.x, p.y, { delay: 50 });
+    await s.clicksBecome(1);
+    const q = s.at(BESIDE);
+    await s.page.mouse.click(q.x, q.y, { delay: 50 });
+    await s.settle();
+    assert.equal(await s.clicks(), 1, 'a click beside the button does not count');
+    // Pressed on the button, released beside it: no click.
+    await s.page.mouse.move(p.x, p.y);
+    await s.page.mouse.down();
+    await s.page.waitForTimeout(50);
+    await s.page.mouse.move(q.x, q.y, { steps: 4 });
+    await s.page.mouse.up();
+    await s.settle();
+    assert.equal(await s.clicks(), 1, 'a press dragged off the button does not count');
+    await s.page.mouse.click(p.x, p.y, { delay: 50 });
+    await s.clicksBecome(2);
+    assert.deepEqual(s.problems, []);
+    await s.context.close();
+  }
+  // Phone: a tap counts once (no extra click from the browser's mouse emulation).
+  {
+    const s = await openShowcase({
+      viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3,
+    });
+    const p = s.at(BUTTON);
+    await s.page.touchscreen.tap(p.x, p.y);
+    await s.clicksBecome(1);
+    await s.settle();
+    assert.equal(await s.clicks(), 1, 'one tap, one click');
+    assert.deepEqual(s.problems, []);
+    await s.context.close();
+  }
+  console.log('web showcase test passed');
+} catch (e) {
+  failed = true;
+  console.error(e);
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(failed ? 1 : 0);
