@@ -5,6 +5,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Ui.h"
 
@@ -65,10 +66,11 @@ void RegisterShowcaseContent() {
         f.get("step", c.step);
     });
 #ifdef __EMSCRIPTEN__
-    // The page's hook for browser tests.
+    // The page's hooks for browser tests.
     EM_ASM({
         window.towerBrawl = window.towerBrawl || {};
         window.towerBrawl.clicks = function() { return Module._tb_showcase_clicks(); };
+        window.towerBrawl.scene = function() { return UTF8ToString(Module._tb_active_scene()); };
     });
 #endif
 }
@@ -81,4 +83,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int tb_showcase_clicks() {
     const tb::ClickCounter* c = tb::ClickCounter::current();
     return c ? c->clicks() : -1;
 }
+
+// Name of the scene on screen.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tb_active_scene() { return tb::SceneManager::activeSceneName().c_str(); }
 #endif

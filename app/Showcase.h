@@ -2,7 +2,8 @@
 // The showcase scene's click counter: counts the clicks of the button on its
 // object, shows the count in a label and grows a fill bar with it. Tests read
 // the count from the driver report ("clicks", "fill"), from the log, and in the
-// browser from window.towerBrawl.clicks().
+// browser from window.towerBrawl.clicks() (and window.towerBrawl.scene(),
+// the scene on screen, for any scene).
 //
 //   {"type": "ClickCounter", "label": "./Label", "bar": "Canvas/Bar/Fill", "step": 0.25}
 #include "engine/core/Behaviour.h"

@@ -3,6 +3,13 @@
 set(TB_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
 set(TB_CONTENT_DIR ${TB_ROOT}/content)
 
+# Content loading reports bad data by throwing and catching; emscripten
+# leaves catching out unless asked, and a throw would then stop the game.
+if(EMSCRIPTEN)
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
+
 add_library(tb_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(tb_warnings INTERFACE -Wall -Wextra)

@@ -1,6 +1,7 @@
 // Opens the game's web build on the showcase scene in Chromium from a
 // loopback server, clicks and taps its button and reads the count back
-// through the page hook window.towerBrawl.clicks().
+// through the page hook window.towerBrawl.clicks(); then starts the game
+// itself and waits for its play scene.
 //   node web/tests/showcase.test.mjs <site folder>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -101,6 +102,24 @@ try {
     assert.equal(await s.clicks(), 1, 'one tap, one click');
     assert.deepEqual(s.problems, []);
     await s.context.close();
+  }
+  // The game itself: the loading scene hands over to the play scene, with
+  // no error on the way.
+  {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    page.on('console', (m) => {
+      if (/\[error\]|abort|exception/i.test(m.text())) problems.push(m.text());
+    });
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => window.towerBrawl && window.towerBrawl.scene() === 'LoadingScene', null,
+      { timeout: 30000 });
+    await page.waitForFunction(() => window.towerBrawl.scene() === 'Gameplay', null, { timeout: 60000 });
+    await page.waitForTimeout(500);
+    assert.deepEqual(problems, []);
+    await context.close();
   }
   console.log('web showcase test passed');
 } catch (e) {
