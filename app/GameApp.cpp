@@ -26,6 +26,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "game/board/BoardContent.h"
+#include "game/board/BoardDriver.h"
 #include "game/meta/MetaContent.h"
 #include "game/session/SessionContent.h"
 
@@ -72,6 +73,7 @@ void ConnectDriverInput() {
     });
     Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
     RegisterAdsDriverSteps();
+    RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
 }
 
@@ -142,10 +144,16 @@ struct WindowLoop {
         return true;
     }
 
+    bool scripted = false;
+
     void render() {
         Renderer& r = Renderer::Get();
+        if (scripted) {
+            window->PollEvents();
+            AppFrame::SetScreen(window->framebufferSize());
+        }
         AppFrame::Render(r, window->framebufferSize());
-        if (!screenshot.empty() && Time::realtimeSinceStartup() >= screenshotAfter) {
+        if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
                 std::fprintf(stderr, "towerbrawl: screenshot written to %s\n", screenshot.c_str());
@@ -154,8 +162,9 @@ struct WindowLoop {
                 exitCode = 1;
             }
             screenshot.clear();
-            window->RequestClose();
+            if (!scripted) window->RequestClose();
         }
+        if (scripted) window->SwapBuffers();
     }
 };
 
@@ -179,9 +188,24 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     AppFrame::SetScreen(loop.window->framebufferSize());
-    if (!BootGame(options)) return 1;
     loop.screenshot = options.screenshot;
     loop.screenshotAfter = options.screenshotAfter;
+#ifndef __EMSCRIPTEN__
+    if (!options.script.empty()) {
+        // The driver ticks the fixed clock; every frame is drawn and shown.
+        loop.scripted = true;
+        loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
+        const int code = Driver::RunFiles(options.script, options.report, options.seed,
+                                          [&options] { return BootGame(options); });
+        Engine::Get().RemoveHook(loop.renderHook);
+        Engine::Get().Reset();
+        Audio::Shutdown();
+        Renderer::Get().Shutdown();
+        loop.window.reset();
+        return code != 0 ? code : loop.exitCode;
+    }
+#endif
+    if (!BootGame(options)) return 1;
     loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
     loop.last = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__

@@ -10,6 +10,7 @@ const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
            "             [--fast-boot] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
            "Options:\n"
@@ -97,8 +98,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (c.error.empty() && !c.help) {
         if (c.headless && (c.script.empty() || c.report.empty()))
             fail("--headless needs --script FILE and --report FILE");
-        if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
-            fail("--script, --report and --seed need --headless");
+        if (!c.headless && c.script.empty() != c.report.empty())
+            fail("a script run in the window needs both --script FILE and --report FILE");
         if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
         if (c.headless && !c.screenshot.empty()) fail("--screenshot needs a window (not --headless)");
     }
