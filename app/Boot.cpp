@@ -50,6 +50,8 @@ void LoadingScene::Start() {
     StartCoroutine(loadScene(sceneToLoad, image, text));
 }
 
+int LoadingScene::DrawFakeStep() { return Random::Range(0, 10000) % 20 + 60; }
+
 int LoadingScene::ShownPercent(int fakeStep, float progress) {
     const double p = std::nearbyint(double(progress) / 0.9 * 60.0);  // halves to even
     const int shown = fakeStep + int(p);
@@ -64,15 +66,18 @@ Routine LoadingScene::loadScene(std::string nameScene, Ref<Image> imageProcess, 
     show(0);
     if (loadingPanel) loadingPanel->SetActive(true);
     co_await NextFrame{};
-    fakeStep = Random::Range(0, 10000) % 20 + 60;
+    fakeStep = DrawFakeStep();
     if (!skipFakeCount) {
+        // Deadlines from the count's start, so frame lengths do not stretch it.
+        const double start = Time::time();
+        auto until = [start](double at) { return WaitSeconds{float(start + at - Time::time())}; };
         for (int i = 0; i < fakeStep; ++i) {
-            co_await WaitSeconds{0.04f};
+            co_await until(0.04 * (i + 1));
             if (textProcess) textProcess->text = std::to_string(i) + "%";
             if (imageProcess) imageProcess->fillAmount = float(i) * 0.01f;
         }
-        co_await WaitSeconds{3.2f - 0.04f * float(fakeStep)};
-        co_await WaitSeconds{0.8f};
+        co_await until(3.2);
+        co_await until(4.0);
     }
     loading = SceneManager::LoadSceneAsync(nameScene);
     while (loading && !loading->isDone && !loading->failed) {
@@ -91,6 +96,9 @@ void LoadingScene::logEvent(const std::string& key) {
 }
 
 // Persistent boot object ----------------------------------------------------
+
+DontDestroyOnload::DontDestroyOnload() = default;
+DontDestroyOnload::~DontDestroyOnload() = default;
 
 void DontDestroyOnload::Awake() {
     if (instance) {

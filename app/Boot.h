@@ -44,6 +44,8 @@ public:
     // Logs an analytics event; a failure of the logging never escapes.
     static void logEvent(const std::string& key);
 
+    // The opening count's length, 60 to 79, from the game's random generator.
+    static int DrawFakeStep();
     // The percentage shown for a load progress (0..0.9 while loading).
     static int ShownPercent(int fakeStep, float progress);
 };
@@ -69,6 +71,8 @@ public:
     // The frame time the check samples (the engine's unscaled frame time when unset).
     static inline std::function<float()> frameTime;
 
+    DontDestroyOnload();
+    ~DontDestroyOnload() override;
     void Awake() override;
     void Start() override;
     void OnDestroy() override;

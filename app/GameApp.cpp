@@ -27,6 +27,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "game/board/BoardContent.h"
+#include "game/board/BoardDriver.h"
 #include "game/meta/MetaContent.h"
 #include "game/session/SessionContent.h"
 
@@ -76,6 +77,7 @@ void ConnectDriverInput() {
     });
     Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
     RegisterAdsDriverSteps();
+    RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
 }
 
@@ -116,17 +118,10 @@ bool BootGame(const GameOptions& options) {
 
 namespace {
 
-// Scripted clicks (--click) start once the first frames have settled
-// (window shown, first layout done); press and release get a frame each,
-// and the screenshot waits for the frame after the last release.
-constexpr int kSettleFrames = 5;
-
 struct WindowLoop {
     std::unique_ptr<Window> window;
     std::string screenshot;
     double screenshotAfter = 0.0;
-    std::vector<ScreenClick> clicks;
-    int frameNumber = 0;
     int exitCode = 0;
     std::chrono::steady_clock::time_point last;
     int renderHook = 0;
@@ -142,9 +137,7 @@ struct WindowLoop {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
         }
-        feedScriptedClick();
         Engine::Get().Tick(delta);
-        ++frameNumber;
         window->SwapBuffers();
 #ifndef __EMSCRIPTEN__
         if (int fps = AppFrame::targetFrameRate(); fps > 0) {
@@ -155,19 +148,16 @@ struct WindowLoop {
         return true;
     }
 
-    void feedScriptedClick() {
-        const int f = frameNumber - kSettleFrames;
-        if (f < 0 || std::size_t(f / 2) >= clicks.size()) return;
-        const glm::vec2 at(clicks[std::size_t(f / 2)].x, clicks[std::size_t(f / 2)].y);
-        if (f % 2 == 0) Input::FeedPointerMove(at);
-        Input::FeedPointer(f % 2 == 0, at);
-    }
-    bool clicksDone() const { return clicks.empty() || frameNumber > kSettleFrames + 2 * int(clicks.size()) - 1; }
+    bool scripted = false;
 
     void render() {
         Renderer& r = Renderer::Get();
+        if (scripted) {
+            window->PollEvents();
+            AppFrame::SetScreen(window->framebufferSize());
+        }
         AppFrame::Render(r, window->framebufferSize());
-        if (!screenshot.empty() && clicksDone() && Time::realtimeSinceStartup() >= screenshotAfter) {
+        if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
                 std::fprintf(stderr, "towerbrawl: screenshot written to %s\n", screenshot.c_str());
@@ -176,8 +166,9 @@ struct WindowLoop {
                 exitCode = 1;
             }
             screenshot.clear();
-            window->RequestClose();
+            if (!scripted) window->RequestClose();
         }
+        if (scripted) window->SwapBuffers();
     }
 };
 
@@ -201,10 +192,24 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     AppFrame::SetScreen(loop.window->framebufferSize());
-    if (!BootGame(options)) return 1;
     loop.screenshot = options.screenshot;
     loop.screenshotAfter = options.screenshotAfter;
-    loop.clicks = options.clicks;
+#ifndef __EMSCRIPTEN__
+    if (!options.script.empty()) {
+        // The driver ticks the fixed clock; every frame is drawn and shown.
+        loop.scripted = true;
+        loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
+        const int code = Driver::RunFiles(options.script, options.report, options.seed,
+                                          [&options] { return BootGame(options); });
+        Engine::Get().RemoveHook(loop.renderHook);
+        Engine::Get().Reset();
+        Audio::Shutdown();
+        Renderer::Get().Shutdown();
+        loop.window.reset();
+        return code != 0 ? code : loop.exitCode;
+    }
+#endif
+    if (!BootGame(options)) return 1;
     loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
     loop.last = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__

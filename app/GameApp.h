@@ -2,10 +2,9 @@
 // The seam between the executable's options and the game: bring the game up
 // (used by both the window loop and the headless driver) and run the window
 // loop.
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
-
-#include "engine/driver/CommandLine.h"
 
 namespace tb {
 
@@ -19,7 +18,9 @@ struct GameOptions {
     bool fastBoot = false;   // the loading bar skips its opening count
     std::string screenshot;  // window runs: a PNG of one frame, then exit
     double screenshotAfter = 0.0;
-    std::vector<ScreenClick> clicks;  // window runs: clicked before that frame
+    // A driver script played in the window on the fixed clock.
+    std::string script, report;
+    std::optional<std::uint64_t> seed;
 };
 
 // The scene the app opens first.

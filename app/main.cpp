@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "towerbrawl: %s\n%s", cl.error.c_str(), tb::CommandLineUsage());
         return tb::Driver::kExitUsage;
     }
-    tb::GameOptions options{cl.headless, cl.dataDir,  cl.contentDir, cl.scene,         cl.levelPack,
-                            cl.fresh,    cl.fastBoot, cl.screenshot, cl.screenshotAfter, cl.clicks};
+    tb::GameOptions options{cl.headless,       cl.dataDir, cl.contentDir, cl.scene,  cl.levelPack, cl.fresh,
+                            cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed};
+    if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
-        tb::ConnectDriverInput();
         return tb::Driver::RunFiles(cl.script, cl.report, cl.seed, [&options] { return tb::BootGame(options); });
     }
     if (!tb::HasDisplay()) {

@@ -6,26 +6,11 @@
 
 namespace tb {
 
-namespace {
-// "X,Y": two whole, non-negative pixel numbers.
-bool parseClick(std::string_view text, ScreenClick& out) {
-    auto comma = text.find(',');
-    if (comma == std::string_view::npos) return false;
-    auto number = [](std::string_view s, float& v) {
-        int n = -1;
-        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-        v = float(n);
-        return !s.empty() && ec == std::errc() && end == s.data() + s.size() && n >= 0;
-    };
-    return number(text.substr(0, comma), out.x) && number(text.substr(comma + 1), out.y);
-}
-}  // namespace
-
 const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
-           "             [--fast-boot] [--screenshot FILE\n"
-           "             [--screenshot-after SECONDS] [--click X,Y]...]\n"
+           "             [--fast-boot] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
            "Options:\n"
@@ -40,9 +25,7 @@ const char* CommandLineUsage() {
            "  --fresh            start from a new, empty user data folder (nothing saved is touched)\n"
            "  --fast-boot        the loading bar skips its opening count (development)\n"
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
-           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
-           "  --click X,Y        press and release at pixel X,Y (from the top left) before that\n"
-           "                     frame; may be repeated\n";
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -108,13 +91,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (end != text.c_str() + text.size() || !(v >= 0.0) || v > 3600.0))
                 fail("--screenshot-after needs seconds from 0 to 3600, not '" + text + "'");
             c.screenshotAfter = v;
-        } else if (name == "--click") {
-            std::string text;
-            takeValue(text);
-            if (!c.error.empty()) break;
-            ScreenClick click;
-            if (!parseClick(text, click)) fail("--click needs X,Y in pixels, not '" + text + "'");
-            c.clicks.push_back(click);
         } else {
             fail("unknown option '" + std::string(arg) + "'");
         }
@@ -122,13 +98,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (c.error.empty() && !c.help) {
         if (c.headless && (c.script.empty() || c.report.empty()))
             fail("--headless needs --script FILE and --report FILE");
-        if (!c.headless && (!c.script.empty() || !c.report.empty() || c.seed))
-            fail("--script, --report and --seed need --headless");
+        if (!c.headless && c.script.empty() != c.report.empty())
+            fail("a script run in the window needs both --script FILE and --report FILE");
         if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
-        if (c.headless && (!c.screenshot.empty() || !c.clicks.empty()))
-            fail("--screenshot and --click need a window (headless runs tap through the script)");
-        if (!c.clicks.empty() && c.screenshot.empty())
-            fail("--click needs --screenshot (the run ends after that frame)");
+        if (c.headless && !c.screenshot.empty()) fail("--screenshot needs a window (not --headless)");
     }
     return c;
 }

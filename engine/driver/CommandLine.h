@@ -3,15 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace tb {
-
-// A pointer press and release at a framebuffer pixel (origin top-left).
-struct ScreenClick {
-    float x = 0;
-    float y = 0;
-};
 
 struct CommandLine {
     bool headless = false;
@@ -28,7 +21,6 @@ struct CommandLine {
     bool fastBoot = false;     // the loading bar skips its count
     std::string screenshot;    // window runs: PNG of a rendered frame, then exit
     double screenshotAfter = 0.0;  // seconds of play before that frame
-    std::vector<ScreenClick> clicks;  // window runs: clicks made before that frame
     std::string error;  // set when the options cannot be used
 };
 

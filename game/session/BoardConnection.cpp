@@ -4,6 +4,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Ui.h"
 #include "game/board/BoardCalls.h"
+#include "game/board/Characters.h"
+#include "game/board/Props.h"
 #include "game/board/LoadMapController.h"
 #include "game/meta/UIController.h"
 #include "game/session/GameplayController.h"
@@ -57,6 +59,13 @@ void ConnectBoardCalls() {
         if (!g) return RoutineHandle{};
         return g->startSpinWinPanel(arrow ? &arrow->transform() : nullptr, bar ? &bar->transform() : nullptr,
                                     bonusText ? bonusText->GetComponent<Text>() : nullptr, coin);
+    };
+    CharacterHooks::onSound = [](const std::string& key) {
+        if (auto k = StaticVar::FromText<keySound>(key)) UIController::onSound(*k);
+    };
+    PropHooks::rateScreenToCamera = [] {
+        UIController* ui = UIController::instance.get();
+        return ui ? ui->rateScreenToCamera : 0.0f;
     };
     BoardCalls::setBootLevelHook = [](int level) { GameplayController::setBootLevel(level); };
     SessionCalls::boardWinHook = [](bool isDelay, float time) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analytics/AnalyticsSink.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
@@ -118,6 +119,26 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    // Every analytics event in order, with its parameters as sent.
+    Driver::AddReportSection("events", [] {
+        nlohmann::json events = nlohmann::json::array();
+        for (const AnalyticsRecord& r : AnalyticsSink::Records()) {
+            if (r.service != "analytics" || r.kind != "event") continue;
+            nlohmann::json params = nlohmann::json::array();
+            for (const AnalyticsParam& p : r.params) {
+                nlohmann::json v;
+                const char* type = "text";
+                switch (p.value.type) {
+                    case AnalyticsValue::Type::Int: v = p.value.i; type = "int"; break;
+                    case AnalyticsValue::Type::Float: v = p.value.f; type = "float"; break;
+                    case AnalyticsValue::Type::Text: v = p.value.s; break;
+                }
+                params.push_back({{"name", p.key}, {"type", type}, {"value", v}});
+            }
+            events.push_back({{"service", r.service}, {"name", r.name}, {"parameters", params}, {"time", r.time}});
+        }
+        return events.dump();
+    });
     Driver::AddReportSection("session", [] {
         nlohmann::json r = nlohmann::json::object();
         GameplayController* g = GameplayController::instance.get();

@@ -1,7 +1,7 @@
 // Runs the real towerbrawl in a window on the showcase scene (under a
 // virtual display), then checks its screenshots by pixels: the colours the
-// scene must show, and that a click on the button counts while a click
-// beside it does not.
+// scene must show; and, with a driver script played in the window, that a
+// click on the button counts while a click beside it does not.
 //   showcase_window_check TOWERBRAWL OUT_DIR
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -210,24 +212,39 @@ int main(int argc, char** argv) {
     CheckScene(first);
     Check("nothing counted without a click", Read(out / "showcase.log").find("clicks:") == std::string::npos);
 
-    // 2. A click beside the button (on the panel) and one on it: one count,
-    //    shown by the label and a longer fill bar.
+    // 2. A driver script played in the window: a click beside the button (on
+    //    the panel), a press on it released beside it, and a click on it. One
+    //    count, shown in the report, by the label and by a longer fill bar.
     const fs::path clicked = out / "showcase-clicked.png";
-    const int bx = first.CanvasX(540), by = first.CanvasY(0.18f * 1920);
-    const std::string beside = std::to_string(first.CanvasX(100)) + "," + std::to_string(by);
-    const std::string on = std::to_string(bx) + "," + std::to_string(by);
+    const int bx = first.CanvasX(540), by = first.CanvasY(0.18f * 1920), px = first.CanvasX(100);
+    auto pointer = [by](const char* phase, int x) {
+        return std::string("{\"") + phase + "\": [" + std::to_string(x) + ", " + std::to_string(by) + "], \"screen\": true}";
+    };
+    std::ofstream(out / "clicks.json") << "{\"steps\": [{\"frames\": 5}, " << pointer("press", px) << ", "
+                                       << pointer("release", px) << ", " << pointer("press", bx) << ", "
+                                       << pointer("release", px) << ", " << pointer("press", bx) << ", "
+                                       << pointer("release", bx)
+                                       << ", {\"wait\": 1.0}, {\"dump\": \"Canvas/Button\"}]}";
+    const fs::path report = out / "clicks-report.json";
+    fs::remove(report);
     code = Run(exe,
-               {"--scene", "Showcase", "--data-dir", data.string(), "--screenshot", clicked.string(), "--click", beside,
-                "--click", on},
+               {"--scene", "Showcase", "--data-dir", data.string(), "--script", (out / "clicks.json").string(),
+                "--report", report.string(), "--screenshot", clicked.string(), "--screenshot-after", "0.5"},
                out / "showcase-clicked.log");
     Shot second;
-    const std::string log = Read(out / "showcase-clicked.log");
     if (code != 0 || !second.Load(clicked)) {
-        std::printf("FAIL towerbrawl exited with %d and no screenshot:\n%s", code, log.c_str());
+        std::printf("FAIL towerbrawl exited with %d and no screenshot:\n%s", code,
+                    Read(out / "showcase-clicked.log").c_str());
         return 1;
     }
-    Check("the click on the button counted once", log.find("showcase button clicks: 1") != std::string::npos &&
-                                                      log.find("showcase button clicks: 2") == std::string::npos);
+    const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    const bool dumped = r.is_object() && r["nodes"].is_array() && r["nodes"].size() == 1;
+    Check("the report holds the button", dumped);
+    if (dumped) {
+        const nlohmann::json& button = r["nodes"][0];
+        Check("only the click on the button counted", button["fields"]["ClickCounter"]["clicks"] == 1);
+        Check("its label says so", button["text"] == "Clicks: 1");
+    }
     const float barY = 0.32f * 1920;
     Expect(second, "fill bar grew with the click", second.CanvasX(BarFillX(0.4f)), second.CanvasY(barY), kAmber);
     Expect(first, "fill bar there before the click", first.CanvasX(BarFillX(0.4f)), first.CanvasY(barY), kInk);

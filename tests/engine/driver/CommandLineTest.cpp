@@ -14,30 +14,30 @@ CommandLine Parse(std::vector<std::string> args) {
     return ParseCommandLine(int(argv.size()), argv.data());
 }
 
-TEST(CommandLine, ScreenshotAndClicksForWindowRuns) {
-    CommandLine c = Parse({"--scene", "Showcase", "--screenshot", "out.png", "--click", "270,787", "--click=0,12"});
+TEST(CommandLine, ScriptPlayedInTheWindowWithAScreenshot) {
+    CommandLine c = Parse({"--scene", "Showcase", "--script", "s.json", "--report", "r.json", "--screenshot",
+                           "out.png", "--screenshot-after", "0.5", "--seed", "7"});
     ASSERT_EQ(c.error, "");
+    EXPECT_FALSE(c.headless);
+    EXPECT_EQ(c.script, "s.json");
+    EXPECT_EQ(c.report, "r.json");
     EXPECT_EQ(c.screenshot, "out.png");
-    ASSERT_EQ(c.clicks.size(), 2u);
-    EXPECT_EQ(c.clicks[0].x, 270);
-    EXPECT_EQ(c.clicks[0].y, 787);
-    EXPECT_EQ(c.clicks[1].x, 0);
-    EXPECT_EQ(c.clicks[1].y, 12);
+    EXPECT_DOUBLE_EQ(c.screenshotAfter, 0.5);
+    ASSERT_TRUE(c.seed.has_value());
+    EXPECT_EQ(*c.seed, 7u);
 }
 
-TEST(CommandLine, UnusableScreenshotAndClickOptions) {
+TEST(CommandLine, UnusableCombinations) {
     struct Case {
         std::vector<std::string> args;
         const char* error;
     } cases[] = {
-        {{"--screenshot", "a.png", "--click", "270"}, "--click needs X,Y in pixels, not '270'"},
-        {{"--screenshot", "a.png", "--click", "-1,5"}, "--click needs X,Y in pixels, not '-1,5'"},
-        {{"--screenshot", "a.png", "--click", "1.5,5"}, "--click needs X,Y in pixels, not '1.5,5'"},
-        {{"--screenshot", "a.png", "--click", "5,"}, "--click needs X,Y in pixels, not '5,'"},
-        {{"--screenshot", "a.png", "--click"}, "--click needs a value"},
-        {{"--click", "1,2"}, "--click needs --screenshot (the run ends after that frame)"},
+        {{"--script", "s.json"}, "a script run in the window needs both --script FILE and --report FILE"},
+        {{"--report", "r.json"}, "a script run in the window needs both --script FILE and --report FILE"},
+        {{"--headless", "--script", "s"}, "--headless needs --script FILE and --report FILE"},
         {{"--headless", "--script", "s", "--report", "r", "--screenshot", "a.png"},
-         "--screenshot and --click need a window (headless runs tap through the script)"},
+         "--screenshot needs a window (not --headless)"},
+        {{"--fresh", "--data-dir", "d"}, "--fresh and --data-dir cannot be used together"},
     };
     for (const Case& c : cases) EXPECT_EQ(Parse(c.args).error, c.error) << c.args.back();
 }

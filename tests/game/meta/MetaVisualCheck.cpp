@@ -30,6 +30,8 @@
 #include "game/meta/MetaContent.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/UIController.h"
+#include "game/session/GameplayController.h"
+#include "game/session/SessionContent.h"
 
 using namespace tb;
 
@@ -127,11 +129,16 @@ int main(int argc, char** argv) {
     }
     PreferenceStore::Install(MakeMemoryPreferenceStore());
     Audio::Init(Audio::Mode::Silent);
-    RegisterMetaContent();
+    RegisterGameContent();  // the play scene holds every module's nodes
     LoadResult load = LoadSceneFile("scenes/Gameplay");
     if (!load.ok()) {
         std::fprintf(stderr, "meta visual check: %s\n", load.error.c_str());
         return 1;
+    }
+    // The screens on their own: the session stays idle and its menu out of the way.
+    if (GameplayController* g = GameplayController::instance.get()) {
+        g->startSession = false;
+        if (g->menuPanel) g->menuPanel->SetActive(false);
     }
     Engine::Get().Tick();
     UIController& ui = *UIController::instance;
