@@ -25,6 +25,8 @@ void AdScreen::SetAutoClose(bool autoClose) { gAutoClose = autoClose; }
 bool AdScreen::autoClose() { return gAutoClose; }
 
 void AdScreen::Awake() { BuildView(); }
+void AdScreen::OnDestroy() { DestroyView(); }
+AdScreen::~AdScreen() { DestroyView(); }
 
 bool AdScreen::Present(AdPresentation presentation) {
     if (showing_) return false;

@@ -61,6 +61,8 @@ public:
 
     void Awake() override;
     void Update() override;
+    void OnDestroy() override;
+    ~AdScreen() override;
 
 private:
     void Finish();
@@ -68,14 +70,15 @@ private:
     void BuildView();
     void RefreshView();
 
+    struct View;
+    View* view_ = nullptr;  // owned; drawing nodes (AdScreenView.cpp)
+    void DestroyView();
+
     AdPresentation current_;
     bool showing_ = false;
     float elapsed_ = 0;
     bool bannerVisible_ = false;
     std::string bannerNetwork_;
-    GameObject* overlay_ = nullptr;
-    GameObject* closeButton_ = nullptr;
-    GameObject* banner_ = nullptr;
 };
 
 }  // namespace tb

@@ -200,10 +200,10 @@ void AdsController::Milestone(const char* prefix, int count) {
 
 void AdsController::logEvent(std::string_view name) { logEvent(name, {}); }
 void AdsController::logEvent(eventKey key) { logEvent(StaticVar::ToText(key), {}); }
-void AdsController::logEvent(eventKey key, const std::vector<AdEventParameter>& parameters) {
+void AdsController::logEvent(eventKey key, const std::vector<Parameter>& parameters) {
     logEvent(StaticVar::ToText(key), parameters);
 }
-void AdsController::logEvent(std::string_view name, const std::vector<AdEventParameter>& parameters) {
+void AdsController::logEvent(std::string_view name, const std::vector<Parameter>& parameters) {
     try {
         if (auto& fn = AdsHost::Get().logEvent) fn(name, parameters);
     } catch (const std::exception& e) {

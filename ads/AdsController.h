@@ -60,8 +60,8 @@ public:
     // Event logging: the one entry point of every analytics event.
     static void logEvent(std::string_view name);
     static void logEvent(eventKey key);
-    static void logEvent(std::string_view name, const std::vector<AdEventParameter>& parameters);
-    static void logEvent(eventKey key, const std::vector<AdEventParameter>& parameters);
+    static void logEvent(std::string_view name, const std::vector<Parameter>& parameters);
+    static void logEvent(eventKey key, const std::vector<Parameter>& parameters);
 
     static bool IsMilestone(int count);
     // Real time since start, and its whole-second form (toward zero; +inf

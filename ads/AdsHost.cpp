@@ -3,6 +3,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "analytics/AppsflyerAnalytist.h"
+#include "analytics/EventLog.h"
+#include "analytics/FirebaseAnalytist.h"
 #include "app/RealTime.h"
 #include "app/SaveGame.h"
 #include "app/StaticVar.h"
@@ -84,14 +87,20 @@ AdsHost MakeDefault() {
         SaveGame::setValueNode(key, 1, false);
         return SaveGame::getValueNode(key, 0);
     };
-    h.logEvent = [](std::string_view name, const std::vector<AdEventParameter>&) {
-        log::Info("event " + std::string(name));
+    h.logEvent = [](std::string_view name, const std::vector<Parameter>& parameters) {
+        if (parameters.empty()) EventLog::logEvent(name);
+        else EventLog::logEvent(name, parameters);
     };
-    h.userProperty_Viewads = [](int, float) {};
-    h.logAdRevenue = [](const std::string&, const std::string&, const AdPaidData&) {};
+    h.userProperty_Viewads = [](int count, float delay) {
+        if (FirebaseAnalytist* f = FirebaseAnalytist::instance.get())
+            f->StartCoroutine(f->userProperty_Viewads(count, delay));
+    };
+    h.logAdRevenue = [](const std::string& platform, const std::string& adType, const AdPaidData& data) {
+        LogAdRevenue(platform, adType, data);
+    };
     h.internetStatus = [] { return RealTime::checkNetwork(); };
     h.session = []() -> std::optional<SessionState> { return std::nullopt; };
-    h.loadingScenePresent = [] { return SceneManager::activeSceneName() == "Loading"; };
+    h.loadingScenePresent = [] { return SceneManager::activeSceneName() == "LoadingScene"; };
     h.timeStartFirstScene = [] { return 0.0; };
     h.setCurtain = [](bool show) { Curtain()->SetActive(show); };
     h.curtainActive = [] {

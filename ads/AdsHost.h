@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "ads/AdTypes.h"
+#include "analytics/Parameter.h"
 
 namespace tb {
 
@@ -27,11 +27,6 @@ struct NetworkKeyOverrides {
     std::string appOpen;
 };
 
-// One analytics parameter as the ads stack sends it (int, float or text).
-struct AdEventParameter {
-    std::string key;
-    std::variant<int, float, std::string> value;
-};
 
 // What the ads policy reads from the session controller of the play scene.
 struct SessionState {
@@ -61,8 +56,9 @@ struct AdsHost {
     std::function<int()> sessionOpen;
     std::function<int(std::string_view counterKey)> addToCounter;  // returns the new value
 
-    // Analytics.
-    std::function<void(std::string_view name, const std::vector<AdEventParameter>&)> logEvent;
+    // Analytics. An empty list is an event without parameters (the kind the
+    // analytics service keeps until it is ready).
+    std::function<void(std::string_view name, const std::vector<Parameter>&)> logEvent;
     std::function<void(int adsCount, float timeDelay)> userProperty_Viewads;
     std::function<void(const std::string& platform, const std::string& adType, const AdPaidData&)> logAdRevenue;
     std::function<bool()> internetStatus;

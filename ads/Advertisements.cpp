@@ -295,11 +295,17 @@ bool Advertisements::ShowInterstitial(ClosedMethod closed) {
 }
 
 bool Advertisements::ShowInterstitial(ClosedMethodNamed closed) {
-    ICustomAds* picked = nullptr;
-    if (!debugMode && CanShowInterstitial())
-        if (const Advertiser* a = Pick(SupportedAdTypes::Interstitial)) picked = a->advertiserScript;
-    std::string name = picked ? Name(picked->advertiser()) : std::string();
-    return ShowInterstitial(closed ? ClosedMethod([closed, name] { closed(name); }) : ClosedMethod());
+    // Pick once so the name handed back is the network that shows.
+    const Advertiser* a = (!debugMode && CanShowInterstitial()) ? Pick(SupportedAdTypes::Interstitial) : nullptr;
+    std::string name = a ? Name(a->advertiser) : std::string();
+    ClosedMethod plain = closed ? ClosedMethod([closed, name] { closed(name); }) : ClosedMethod();
+    if (!a) {
+        if (plain) plain();
+        return false;
+    }
+    timeShowInterstitial = static_cast<float>(Time::time());
+    DelayedShow(SupportedAdTypes::Interstitial, a->advertiserScript, std::move(plain), {});
+    return true;
 }
 
 bool Advertisements::ShowInterstitial(SupportedAdvertisers advertiser, ClosedMethod closed) {
@@ -325,10 +331,18 @@ bool Advertisements::ShowRewardedVideo(CompleteMethod completeMethod) {
 }
 
 bool Advertisements::ShowRewardedVideo(CompleteMethodNamed completeMethod) {
-    const Advertiser* a = (debugMode || rewardedAdvertisers.empty()) ? nullptr : Pick(SupportedAdTypes::Rewarded);
-    std::string name = a ? Name(a->advertiser) : std::string();
-    return ShowRewardedVideo(completeMethod ? CompleteMethod([completeMethod, name](bool ok) { completeMethod(ok, name); })
-                                            : CompleteMethod());
+    if (debugMode || rewardedAdvertisers.empty()) {
+        if (completeMethod) completeMethod(true, std::string());
+        return false;
+    }
+    const Advertiser* a = Pick(SupportedAdTypes::Rewarded);
+    if (!a) return false;
+    std::string name = Name(a->advertiser);
+    timeShowRewarded = static_cast<float>(Time::time());
+    DelayedShow(SupportedAdTypes::Rewarded, a->advertiserScript, {},
+                completeMethod ? CompleteMethod([completeMethod, name](bool ok) { completeMethod(ok, name); })
+                               : CompleteMethod());
+    return true;
 }
 
 bool Advertisements::ShowRewardedVideo(SupportedAdvertisers advertiser, CompleteMethod completeMethod) {

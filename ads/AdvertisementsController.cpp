@@ -373,7 +373,7 @@ void AdvertisementsController::HandlePaidImpress(const std::string& platform, co
     if (auto& revenue = AdsHost::Get().logAdRevenue) revenue(platform, adType, paidData);
 }
 
-std::vector<AdEventParameter> AdvertisementsController::ErrorParameters(const AdLoadFailedData& d) const {
+std::vector<Parameter> AdvertisementsController::ErrorParameters(const AdLoadFailedData& d) const {
     bool online = AdsHost::Get().internetStatus ? AdsHost::Get().internetStatus() : false;
     return {{"ad_error_domain", d.ErrorDomain},
             {"ad_error_code", d.ErrorCode},

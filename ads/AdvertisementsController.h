@@ -92,7 +92,7 @@ private:
     void ReleaseRewarded(int request, const char* why);
     void HideCurtain();
     static int Now();
-    std::vector<AdEventParameter> ErrorParameters(const AdLoadFailedData& data) const;
+    std::vector<Parameter> ErrorParameters(const AdLoadFailedData& data) const;
 
     int serial_ = 0;
     int interRequest_ = 0;

@@ -46,7 +46,7 @@ public:
     void FetchComplete(const FetchTask& fetchTask);
 
     // User properties: stepped routines the callers start (see the On...
-    // helpers for the callers' delays).
+    // operations for the callers' delays).
     void UserPropertyData(std::string_view properties, std::string_view value);
     Routine userProperty_Resource(int coin, float timeDelay);
     Routine userProperty_Playtime(int time, float timeDelay);

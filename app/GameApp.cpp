@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/StaticVar.h"
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -45,6 +46,8 @@ void ConnectDriverInput() {
 
 bool BootGame(const GameOptions& options) {
     if (!options.contentDir.empty()) SetContentRoot(options.contentDir);
+    // One content folder for every reader of packed texts.
+    StaticVar::SetTextLoader([](std::string_view path) { return LoadText(path); });
     if (!installStorage(options)) return false;
     InstallPlatformFrameHooks();
     installInputHook();

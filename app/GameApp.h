@@ -14,7 +14,7 @@ struct GameOptions {
 };
 
 // The scene the app opens first.
-inline constexpr const char* kFirstScene = "Loading";
+inline constexpr const char* kFirstScene = "LoadingScene";
 
 // Content folder, storage, scene builder, first scene. False (logged) when
 // the game cannot start.

@@ -36,5 +36,28 @@ function(tb_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main tb_warnings)
   target_compile_definitions(${name} PRIVATE TB_SOURCE_ROOT="${TB_ROOT}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${TB_ROOT} DISCOVERY_TIMEOUT 60)
+  # Tests never write into the player's own data folder.
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${TB_ROOT} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data-home")
+endfunction()
+
+# tb_window_test(name COMMAND exe args...): a test that needs a real window.
+# It runs under Xvfb; window tests share one lock because parallel
+# `xvfb-run -a` calls can race for the same display number. Skipped (77)
+# where xvfb-run is missing.
+find_program(TB_XVFB_RUN xvfb-run)
+function(tb_window_test name)
+  cmake_parse_arguments(W "" "WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  if(NOT W_WORKING_DIRECTORY)
+    set(W_WORKING_DIRECTORY ${TB_ROOT})
+  endif()
+  if(TB_XVFB_RUN)
+    add_test(NAME ${name} COMMAND ${TB_XVFB_RUN} -a -s "-screen 0 540x960x24" ${W_COMMAND}
+             WORKING_DIRECTORY ${W_WORKING_DIRECTORY})
+    # The GL driver keeps a few allocations until exit; unit tests check our own leaks.
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK tb_xvfb ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  else()
+    add_test(NAME ${name} COMMAND sh -c "echo 'xvfb-run is not installed: skipped'; exit 77")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endfunction()

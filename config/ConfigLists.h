@@ -1,7 +1,7 @@
 #pragma once
 // The list forms found in configuration texts. Level lists and threshold
 // lists look alike ("3-5-8") but are read differently; every reader goes
-// through these helpers.
+// through these functions.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -8,14 +8,19 @@ build_pkgs=(build-essential cmake pkg-config libglfw3-dev libgles-dev libegl-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev
   libstb-dev fonts-dejavu-core)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3)
-web_pkgs=(emscripten node-acorn nodejs npm chromium)
+web_pkgs=(emscripten node-acorn chromium)
 
 want=("${build_pkgs[@]}")
 for kind in "$@"; do
   case "$kind" in
     build) ;;
     test) want+=("${test_pkgs[@]}") ;;
-    web) want+=("${web_pkgs[@]}") ;;
+    web)
+      want+=("${web_pkgs[@]}")
+      # Node may come from elsewhere with npm bundled; Debian's npm would conflict with it.
+      command -v node >/dev/null 2>&1 || want+=(nodejs)
+      command -v npm >/dev/null 2>&1 || want+=(npm)
+      ;;
     *) echo "deps.sh: unknown kind '$kind'" >&2; exit 2 ;;
   esac
 done

@@ -25,7 +25,8 @@ ChildPathResult WalkChildPath(GameObject* start, std::string_view indexPath) {
         int index = -1;
         auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
         if (ec != std::errc() || end != part.data() + part.size() || index < 0) {
-            r.error = "'" + std::string(part) + "' in \"" + std::string(indexPath) + "\" is not a child index";
+            // Appended piecewise: g++ 12 warns falsely on "literal" + string at -O3.
+            r.error.append("'").append(part).append("' in \"").append(indexPath).append("\" is not a child index");
             return r;
         }
         Transform* child = cur->transform().GetChild(index);
@@ -35,7 +36,7 @@ ChildPathResult WalkChildPath(GameObject* start, std::string_view indexPath) {
             return r;
         }
         cur = child->gameObject();
-        walked += "/" + std::to_string(index);
+        walked.append("/").append(std::to_string(index));
     }
     r.node = cur;
     return r;

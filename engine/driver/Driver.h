@@ -6,6 +6,10 @@
 // Script: {"seed": 7, "steps": [{"wait": 1.5}, {"tap": "Canvas/Play"}, {"dump": ["Canvas/Coins"]}]}
 // Every input step runs one frame after feeding its event, so the game sees
 // each press and release in a frame of its own.
+// A dumped node: path, frame, time, active (in hierarchy), activeSelf,
+// position (world), localPosition, scale (local), childCount, text (from a
+// DescribedInReport component, else null), component type names, and the
+// fields each DescribedInReport component chose to show.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -73,7 +77,11 @@ public:
     // Game-specific steps ("dragHero", ...). Replaces a step of that name.
     static void RegisterStep(const std::string& name, StepHandler handler);
     // An extra top-level report member; fn returns its JSON text. "events"
-    // is filled this way by analytics (an empty list until then).
+    // is filled this way by analytics (an empty list until then), one entry
+    // per event in order, e.g.
+    //   {"service": "analytics", "name": "level_start",
+    //    "parameters": [{"name": "level", "type": "int", "value": 3}], "time": 1.5}
+    // A section whose text is not JSON shows as null, with an error logged.
     static void AddReportSection(const std::string& name, std::function<std::string()> jsonText);
     static void RemoveReportSection(const std::string& name);
 

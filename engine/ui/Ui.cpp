@@ -6,6 +6,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "engine/content/Rect.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -78,6 +79,19 @@ float Canvas::ScaleFor(glm::vec2 screen, glm::vec2 reference, float match) {
 
 glm::vec2 Canvas::ScreenToCanvas(glm::vec2 s) const { return {s.x / scale_, (screenHeight_ - s.y) / scale_}; }
 glm::vec2 Canvas::CanvasToScreen(glm::vec2 c) const { return {c.x * scale_, screenHeight_ - c.y * scale_}; }
+
+RectTransform* AdoptRectNode(GameObject& go) {
+    if (auto* rt = go.GetComponent<RectTransform>()) return rt;
+    auto* rt = go.AddComponent<RectTransform>();
+    if (auto* layout = go.GetComponent<RectNode>()) {
+        rt->anchorMin = layout->rect.anchorMin;
+        rt->anchorMax = layout->rect.anchorMax;
+        rt->pivot = layout->rect.pivot;
+        rt->anchoredPosition = layout->rect.anchoredPosition;
+        rt->sizeDelta = layout->rect.sizeDelta;
+    }
+    return rt;
+}
 
 void Image::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Find(name); }
 
@@ -165,6 +179,8 @@ void UiSystem::Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanv
         interactable = interactable && group->interactable;
     }
     RectTransform* rt = go->GetComponent<RectTransform>();
+    // Plain layout nodes from content carry only their "rect".
+    if (!rt && go->GetComponent<RectNode>()) rt = AdoptRectNode(*go);
     glm::mat3 toCanvas = parentToCanvas;
     glm::vec2 min = parentMin, size = parentSize;
     if (rt && go->GetComponent<Canvas>() == canvas) {

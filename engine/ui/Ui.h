@@ -161,6 +161,10 @@ private:
     bool pressed_ = false;
 };
 
+// The node's RectTransform; made from its content "rect" (or with the
+// defaults) when it has none yet.
+RectTransform* AdoptRectNode(GameObject& go);
+
 class UiSystem {
 public:
     static UiSystem& Get();

@@ -14,14 +14,14 @@
 
 namespace tb::testing_ads {
 
-struct NetworkSpec {
+struct NetworkSetup {
     std::string name;                      // "AppLovin", "IronSource", ...
     int banner = 0, inter = 0, reward = 0, appOpen = 0;  // order or weight per type
     nlohmann::json simulation = nlohmann::json::object();
     bool useSDK = true;
 };
 
-inline nlohmann::json SettingsJson(const std::vector<NetworkSpec>& nets, float intervals = 0) {
+inline nlohmann::json SettingsJson(const std::vector<NetworkSetup>& nets, float intervals = 0) {
     using nlohmann::json;
     json mediation = json::array(), advertisers = json::array();
     for (const auto& n : nets) {

@@ -106,6 +106,17 @@ TEST_F(MediationTest, WeightedListsSortDescendingAndStableAndDrawByWeight) {
     EXPECT_EQ(Fake(admob)->interShows, 0);
     EXPECT_GT(Fake(kIs)->interShows, 250);
     EXPECT_GT(Fake(kMax)->interShows, 50);
+
+    // The named callbacks carry the network that was drawn.
+    for (int i = 0; i < 20; ++i) {
+        Engine::Get().Tick();
+        int isBefore = Fake(kIs)->interShows;
+        std::string named;
+        ASSERT_TRUE(layer->ShowInterstitial(ClosedMethodNamed([&](std::string n) { named = n; })));
+        FakeAds* shown = Fake(kIs)->interShows > isBefore ? Fake(kIs) : Fake(kMax);
+        shown->lastClosed();
+        EXPECT_EQ(named, shown == Fake(kIs) ? "IronSource" : "AppLovin");
+    }
 }
 
 TEST_F(MediationTest, SpacingRulesOnGameTime) {

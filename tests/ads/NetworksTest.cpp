@@ -4,11 +4,13 @@
 #include "ads/Advertisements.h"
 #include "ads/CustomAppLovin.h"
 #include "ads/CustomIronSource.h"
+#include "ads/Implementation.h"
 #include "ads/TarnCommon.h"
 #include "config/ConfigureIntegration.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
+#include "engine/ui/Ui.h"
 #include "tests/ads/AdsTestSupport.h"
 
 using namespace tb;
@@ -40,7 +42,7 @@ protected:
         Engine::Get().Reset();
         AdsHost::Reset();
     }
-    Advertisements* Start(const std::vector<NetworkSpec>& nets) {
+    Advertisements* Start(const std::vector<NetworkSetup>& nets) {
         UseSettings(SettingsJson(nets));
         Advertisements* layer = Advertisements::Instance();
         auto name = [this](const char* e) {
@@ -319,6 +321,41 @@ TEST_F(NetworksTest, ConfigurationKeysReplaceTheAssetIdsForTheRunningPlatform) {
         EXPECT_EQ(is->rewardedId(), c.isReward);
         EXPECT_EQ(is->appKey(), "IronSource-key");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworksTest, TestPanelFollowsAvailabilityAndPaysCoins) {
+    UseSettings(SettingsJson({{"AppLovin", 1, 1, 1, 1, json{{"loadLatency", 0.5}, {"rewardedLength", 2}}}}));
+    GameObject* go = GameObject::Create("TestPanel");
+    auto* panel = go->AddComponent<Implementation>();
+    auto button = [go](const char* name) {
+        return GameObject::Create(name, &go->transform())->AddComponent<Button>();
+    };
+    panel->interstitialButton = button("Interstitial");
+    panel->rewardedButton = button("Rewarded");
+    panel->appOpenButton = button("AppOpen");
+    panel->coinsText = GameObject::Create("Coins", &go->transform())->AddComponent<Text>();
+    Engine::Get().Tick();
+    EXPECT_EQ(panel->coinsText->text, "0");
+    EXPECT_FALSE(panel->rewardedButton->interactable);
+    Engine::Get().TickSeconds(0.7);
+    EXPECT_TRUE(panel->interstitialButton->interactable);
+    EXPECT_TRUE(panel->rewardedButton->interactable);
+    EXPECT_TRUE(panel->appOpenButton->interactable);
+
+    panel->rewardedButton->Click();
+    Engine::Get().Tick();
+    EXPECT_FALSE(panel->rewardedButton->interactable) << "the video is on screen";
+    Engine::Get().TickSeconds(2.1);
+    EXPECT_EQ(panel->coins, 100);
+    EXPECT_EQ(panel->coinsText->text, "100");
+    EXPECT_FALSE(log::Contains("==> Rewarded Closed")) << "only after ShawBanner subscribes";
+    panel->ShawBanner();
+    Engine::Get().TickSeconds(1);
+    EXPECT_TRUE(log::Contains("==> Banner Loaded"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 
 struct Event {
     std::string name;
-    std::vector<AdEventParameter> params;
+    std::vector<Parameter> params;
 };
 
 // The whole stack on simulated networks: policy and facade on one object,
@@ -41,7 +41,7 @@ protected:
         SaveGame::defaultKey();
         auto& host = AdsHost::Get();
         host.configuration = [this] { return &config; };
-        host.logEvent = [this](std::string_view name, const std::vector<AdEventParameter>& p) {
+        host.logEvent = [this](std::string_view name, const std::vector<Parameter>& p) {
             events.push_back({std::string(name), p});
         };
         host.session = [this] { return session; };
@@ -163,6 +163,7 @@ TEST_F(PolicyTest, BetweenLevelsInterstitialRunsTheCurtainCountsAndContinues) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->params.size(), 1u);
     EXPECT_EQ(m->params[0].key, "session");
+    EXPECT_TRUE(m->params[0].is_int_value);
     EXPECT_NE(Find("campaign_ad_total_view_1"), nullptr);
     EXPECT_FALSE(policy->CheckTimeShowInter()) << "timeDelayInter now applies";
     Engine::Get().TickSeconds(5);
@@ -179,7 +180,7 @@ TEST_F(PolicyTest, InLevelInterstitialCountsButLeavesTheBetweenLevelsTime) {
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->params.size(), 1u);
     EXPECT_EQ(shown->params[0].key, "ad_video_position");
-    EXPECT_EQ(std::get<std::string>(shown->params[0].value), "in_game");
+    EXPECT_EQ(shown->params[0].string_value, "in_game");
     AdScreen::Instance()->DriverAction("watch");
     Engine::Get().TickSeconds(0.1);
     EXPECT_EQ(continued, 1);
@@ -320,7 +321,7 @@ TEST_F(PolicyTest, LaunchAppOpenOnlyWithinEightSeconds) {
         Engine::Get().TickSeconds(12);
         EXPECT_EQ(EventCount("ad_open_show"), c.shown ? 1 : 0);
         if (c.shown) {
-            EXPECT_EQ(std::get<std::string>(Find("ad_open_show")->params[0].value), "loading");
+            EXPECT_EQ(Find("ad_open_show")->params[0].string_value, "loading");
             EXPECT_EQ(AdScreen::Instance()->type(), SupportedAdTypes::AppOpen);
         }
         // Ready at 9 s and asked for directly: still too late.
@@ -375,7 +376,7 @@ TEST_F(PolicyTest, ResumeAppOpenWaitsAfterAFullScreenAd) {
     Engine::Get().TickSeconds(closedAt + 30.5 - Time::realtimeSinceStartup());
     facade->OnApplicationPause(false);
     ASSERT_EQ(EventCount("ad_open_show"), 1);
-    EXPECT_EQ(std::get<std::string>(Find("ad_open_show")->params[0].value), "resume");
+    EXPECT_EQ(Find("ad_open_show")->params[0].string_value, "resume");
     EXPECT_TRUE(log::Contains("On App Open Advertisements.Instance.ShowAppOpenAd();"));
     int before = Count("TotalAds_TotalCount");
     Engine::Get().TickSeconds(2.5);
@@ -495,10 +496,22 @@ TEST_F(PolicyTest, LoadFailuresAreLoggedWithTheirErrorTexts) {
     for (auto& p : e->params) keys.push_back(p.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"ad_error_domain", "ad_error_code", "ad_error_message",
                                               "ad_error_response", "internet_status"}));
-    EXPECT_EQ(std::get<std::string>(e->params[1].value), "3");
-    EXPECT_EQ(std::get<std::string>(e->params[4].value), "True");
+    EXPECT_EQ(e->params[1].string_value, "3");
+    EXPECT_EQ(e->params[4].string_value, "True");
     EXPECT_NE(Find("ad_video_load_failed"), nullptr);
     EXPECT_TRUE(log::Contains("==> Interstitial Load Failed AppLovin No fill"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PolicyTest, PaidImpressionsReachTheRevenueReport) {
+    Start();
+    policy->ShowIntersitialAd();
+    Engine::Get().TickSeconds(0.1);
+    EXPECT_TRUE(log::Contains("==> Paid Event AppLovin Interstitial 2500"));
+    EXPECT_TRUE(log::Contains("StaticVar.eventKey.paid_ad_impressions  0.0025  2500  estimated  USD"));
 }
 
 }  // namespace

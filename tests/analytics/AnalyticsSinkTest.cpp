@@ -13,6 +13,13 @@
 namespace tb::test {
 namespace {
 
+// "e<i>" (built without operator+, which trips a false g++ 12 warning at -O3).
+std::string EventName(std::size_t i) {
+    std::string name = "e";
+    name += std::to_string(i);
+    return name;
+}
+
 using AnalyticsSinkTest = AnalyticsFixture;
 
 std::vector<nlohmann::json> FileLines(const std::filesystem::path& path) {
@@ -72,7 +79,7 @@ TEST_F(AnalyticsSinkTest, CollectorQueueSurvivesOfflineIsBoundedAndDrainsInBatch
         for (auto& done : pending) done(WebResponse{online ? 200 : 0, "", online ? "" : "offline"});
     };
     for (std::size_t i = 0; i < AnalyticsSink::kMaxPending + 30; ++i)
-        AnalyticsService::LogEvent("e" + std::to_string(i));
+        AnalyticsService::LogEvent(EventName(i));
     EXPECT_EQ(AnalyticsSink::PendingCount(), AnalyticsSink::kMaxPending);
 
     // Offline: the batch fails and nothing is lost.

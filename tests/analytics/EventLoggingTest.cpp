@@ -6,6 +6,13 @@
 namespace tb::test {
 namespace {
 
+// "e<i>" (built without operator+, which trips a false g++ 12 warning at -O3).
+std::string EventName(std::size_t i) {
+    std::string name = "e";
+    name += std::to_string(i);
+    return name;
+}
+
 using EventLogging = AnalyticsFixture;
 
 TEST_F(EventLogging, EarlyEventsAreFlushedInOrderOnePerFrameAfterReadiness) {
@@ -121,10 +128,10 @@ TEST_F(EventLogging, DependencyCheckStartsHalfASecondAfterStart) {
 TEST_F(EventLogging, EarlyQueueIsBounded) {
     CreateBridges();
     for (std::size_t i = 0; i < FirebaseAnalytist::kMaxDelayedEvents + 40; ++i)
-        EventLog::logEvent("e" + std::to_string(i));
+        EventLog::logEvent(EventName(i));
     ASSERT_EQ(firebase->listEventDelay.size(), FirebaseAnalytist::kMaxDelayedEvents);
     EXPECT_EQ(firebase->listEventDelay.front(), "e0");
-    EXPECT_EQ(firebase->listEventDelay.back(), "e" + std::to_string(FirebaseAnalytist::kMaxDelayedEvents - 1));
+    EXPECT_EQ(firebase->listEventDelay.back(), EventName(FirebaseAnalytist::kMaxDelayedEvents - 1));
     EXPECT_EQ(Names("attribution").size(), FirebaseAnalytist::kMaxDelayedEvents + 40);
 }
 

@@ -20,7 +20,7 @@ std::vector<std::pair<std::string, std::string>> Properties() {
 int Doc(const char* key) { return SaveGame::getValueNode(key, 0); }
 bool HasDoc(const char* key) { return SaveGame::hasValueNode(key); }
 
-TEST(ThresholdLists, ReadTheSameAsTheSharedHelper) {
+TEST(ThresholdLists, ReadTheSameAsTheSharedListReader) {
     for (const char* text : {"10- 20-x-40", "", "5--6", " 7 ", "1.5-2", "2147483647-2147483648", "-", "+3-0"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(ParseIntList(text), StaticVar::getListByString(std::string_view(text), "-"));

@@ -346,14 +346,17 @@ def enemy_looks():
                       head=[circle((-0.12, 0.2), 0.12, "#3B2A5C", tint=False),
                             ellipse((0, 0.02), (0.19, 0.23), "#F2D6B0", tint=False)] + eyes(0.06, 0.05)
                       + [arc((0.06, -0.06), 0.05, 0.03, 200, 140, "#B8377F")])
-    # A toy of stacked blocks.
-    L["Obbies"] = dict(color="#2FB3C8", limb=0.16, torso=[rect((0, -0.26), (0.42, 0.5), WHITE, r=0.02),
+    # A toy of stacked building blocks, studs on top.
+    L["Obbies"] = dict(color="#E8665A", limb=0.16, torso=[rect((0, -0.26), (0.42, 0.5), WHITE, r=0.02),
                                                            rect((0, -0.14), (0.42, 0.08), "#FFF7E8", tint=False,
                                                                 w=0.02)],
-                       head=[rect((0, 0.02), (0.36, 0.36), "#FFD84D", r=0.04, tint=False),
+                       head=[rect((0, 0.02), (0.36, 0.36), "#9AD0C2", r=0.04, tint=False),
+                             rect((0, 0.17), (0.36, 0.06), "#6FB3A4", tint=False, w=0.02),
                              rect((0.04, 0.06), (0.05, 0.07), INK, outline=False, tint=False),
                              rect((0.14, 0.06), (0.05, 0.07), INK, outline=False, tint=False),
-                             rect((0.09, -0.07), (0.14, 0.03), INK, outline=False, tint=False)])
+                             rect((0.09, -0.07), (0.14, 0.03), INK, outline=False, tint=False),
+                             rect((-0.09, 0.24), (0.09, 0.06), "#9AD0C2", tint=False, w=0.02),
+                             rect((0.09, 0.24), (0.09, 0.06), "#9AD0C2", tint=False, w=0.02)])
     # A round purple blob wearing a crown.
     L["Purple"] = dict(color="#8A4FD1", limb=0.12, torso=[ellipse((0, -0.3), (0.3, 0.3), WHITE)],
                        head=[ellipse((0, 0.0), (0.24, 0.2), WHITE),
@@ -421,7 +424,8 @@ def node(name, pos=(0, 0, 0), children=None, components=None, euler=None, scale=
     return n
 
 
-def look(sprite_name, materials=None, skinned=False, order=0):
+# Board objects draw over the floors (orders 0 and 1); parts of one figure sort by depth.
+def look(sprite_name, materials=None, skinned=False, order=5):
     c = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "sprite": sprite_name}
     if materials:
         c["materials"] = materials
@@ -950,6 +954,27 @@ def burst_prefabs():
                                                              {"type": "BossBoxCollision"}])]})
 
 
+def item_scripts():
+    """Power-ups and traps carry their board scripts and looks; the rest of their prefab is left as it is."""
+    def patch(name, component, sprite_name):
+        path = os.path.join(PREFABS, name + ".json")
+        with open(path) as f:
+            d = json.load(f)
+        comps = [c for c in d.get("components", []) if c["type"] != component["type"]]
+        d["components"] = [component] + comps
+        for child in d.get("children", []):
+            if child["name"] == "Model":
+                child["components"] = [look(sprite_name)]
+        write(path, d)
+    for b in ["Key", "Thunder", "Shield", "Health"]:
+        patch("BuffItem_" + b, {"type": "BuffItemScript", "buffItemId": b, "numberValueScript": ".",
+                                "modelPos": "./Model", "model": "./Model"}, "buff_" + b)
+    for o in ["Trap", "SawBlade"]:
+        patch("ObstacleObject_" + o, {"type": "ObstacleObjectScript", "obstacleObjectId": o,
+                                      "numberValueScript": ".", "modelPos": "./Model", "model": "./Model"},
+              "trap_" + o)
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
@@ -965,6 +990,7 @@ def main():
     girl_prefabs()
     chest_prefabs()
     burst_prefabs()
+    item_scripts()
     effect_prefabs()
     hero_clips()
     girl_clips()

@@ -41,18 +41,25 @@ bool IsTextKey(int64_t n) { return (n % kKeys) % 2 == 1; }
 
 std::string IntegrityCheck(const std::string& path) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Read-write, as the store itself opens it: a writer killed mid-write
+    // leaves a hot journal that only a writable connection may roll back.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return "cannot open";
     }
     std::string result;
+    char* error = nullptr;
     sqlite3_exec(
         db, "PRAGMA integrity_check",
         [](void* out, int, char** values, char**) {
             *static_cast<std::string*>(out) += values[0] ? values[0] : "null";
             return 0;
         },
-        &result, nullptr);
+        &result, &error);
+    if (error) {
+        result = std::string("error: ") + error;
+        sqlite3_free(error);
+    }
     sqlite3_close(db);
     return result;
 }
@@ -95,6 +102,12 @@ TEST(SqlitePreferenceStoreDurability, KilledWriterLosesNoReturnedWrite) {
             returned.insert(returned.end(), buf, buf + n / static_cast<ssize_t>(sizeof(int64_t)));
             return true;
         };
+        // Every other round waits for the writer's first write, so kills land
+        // among writes even on a loaded machine.
+        if (rounds % 2 == 0) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (returned.empty() && std::chrono::steady_clock::now() < giveUp) readSome(5);
+        }
         const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs(rng));
         while (std::chrono::steady_clock::now() < killAt) readSome(1);
         ::kill(pid, SIGKILL);

@@ -72,7 +72,8 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     log::Clear();
     EXPECT_EQ(lib.LoadDirectory(dir.string()), int(shipped));
     EXPECT_TRUE(log::Contains("broken.json"));
-    for (const char* name : {"floor_block", "tower_top", "coin", "gem", "button", "panel"})
+    for (const char* name : {"floor_block", "tower_top", "tower_top_castle", "floor_highlight", "power_bubble", "coin", "gem",
+                             "button", "panel"})
         EXPECT_NE(lib.Find(name), nullptr) << name;
     EXPECT_EQ(lib.Find("broken"), nullptr);
     EXPECT_EQ(lib.Find("missing"), nullptr);

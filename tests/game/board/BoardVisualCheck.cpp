@@ -29,6 +29,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "game/board/BoardContent.h"
+#include "game/board/draw/LooksDraw.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 #include "game/data/LevelFile.h"
@@ -79,6 +80,11 @@ Color LabelColor(NumberValue* label) {
 
 void DrawNode(Renderer& r, const SpriteLibrary& lib, GameObject* g, const std::string& look) {
     if (!g->activeInHierarchy()) return;
+    // Characters, power-ups, traps and chests draw their own looks.
+    if (g->GetComponent<AnimScript>()) {
+        DrawLooks(r, &g->transform());
+        return;
+    }
     const std::string name = SpriteFor(g, look);
     if (!name.empty())
         if (const Sprite* s = lib.Find(name)) {

@@ -175,10 +175,14 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
     // The ragdoll: limbs are kinematic until death, then fall free.
     ASSERT_TRUE(hero->rootRigidbody);
     EXPECT_TRUE(hero->rootRigidbody->isKinematic);
+    Engine::Get().TickFrames(1);
+    const glm::vec3 hips = hero->rootRigidbody->transform().position();
+    EXPECT_TRUE(Physics::OverlapPoint({hips.x, hips.y}).empty());  // a living figure blocks nothing
     const glm::vec3 before = hero->rootRigidbody->transform().position();
     hero->dead({20, 10, 0});  // as a lost fight throws it
     for (Rigidbody* b : hero->model->GetComponentsInChildren<Rigidbody>()) EXPECT_FALSE(b->isKinematic);
     EXPECT_FALSE(hero->anim->enabled());
+    EXPECT_FALSE(Physics::OverlapPoint({hips.x, hips.y}).empty());
     Engine::Get().TickSeconds(0.6);
     // It flew, and its limbs stayed on their sockets.
     EXPECT_GT(hero->rootRigidbody->transform().position().x, before.x + 0.5f);
@@ -187,6 +191,25 @@ TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
         const glm::vec3 at = j->transform().TransformPoint(glm::vec3(j->anchor, 0.0f));
         const glm::vec3 socket = j->connectedBody->transform().position();
         EXPECT_LT(glm::length(glm::vec2(at - socket)), 0.08f) << j->gameObject()->name();
+    }
+}
+
+TEST_F(CharacterContent, PowerUpsAndTrapsCarryTheirScripts) {
+    for (const auto& t : templates.buffItemTemplate) {
+        GameObject* g = Make(t.prefab);
+        ASSERT_TRUE(g);
+        auto* item = g->GetComponent<BuffItemScript>();
+        ASSERT_TRUE(item) << t.name;
+        EXPECT_EQ(BuffTemplateName(static_cast<BuffItemId>(item->buffItemId)), t.name);
+        EXPECT_TRUE(item->numberValueScript && item->model) << t.name;
+    }
+    for (const auto& t : templates.obstacleObjectTemplate) {
+        GameObject* g = Make(t.prefab);
+        ASSERT_TRUE(g);
+        auto* trap = g->GetComponent<ObstacleObjectScript>();
+        ASSERT_TRUE(trap) << t.name;
+        EXPECT_EQ(ObstacleTemplateName(static_cast<ObstacleObjectId>(trap->obstacleObjectId)), t.name);
+        EXPECT_TRUE(trap->numberValueScript && trap->model) << t.name;
     }
 }
 

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "app/SaveGame.h"
 #include "engine/anim/Animation.h"
+#include "engine/platform/PreferenceStore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -231,6 +233,35 @@ TEST_F(Characters, EquipmentShowsTheSavedItemsAndHeadItemsReplaceCostumeHeadgear
     }
     Engine::Get().TickFrames(1);
     EXPECT_EQ(rig.hero->animCurrentStatus, "Dual_Idle");
+}
+
+TEST_F(Characters, SavedChoicesComeFromTheSaveDocument) {
+    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    PlayerCharacterController::SetEquipmentReader(nullptr);
+    const Equipment fresh = PlayerCharacterController::ReadEquipment();  // nothing saved: the starting items
+    EXPECT_EQ(fresh.weapon, "Null");
+    EXPECT_EQ(fresh.skin, "Blue");
+    SaveGame::setValueNode(keyDataSave::WeaponChoose, "Katana", true);
+    SaveGame::setValueNode(keyDataSave::HeadChoose, "Pumpkin", true);
+    SaveGame::setValueNode(keyDataSave::CostumeChoose, "Armor_3", true);
+    SaveGame::setValueNode(keyDataSave::SkinChoose, "Pink", true);
+    const Equipment e = PlayerCharacterController::ReadEquipment();
+    EXPECT_EQ(e.weapon, "Katana");
+    EXPECT_EQ(e.head, "Pumpkin");
+    EXPECT_EQ(e.costume, "Armor_3");
+    EXPECT_EQ(e.skin, "Pink");
+
+    // The menu figure waits for the save store to exist.
+    HeroRig rig = MakeHero("Menu");
+    auto* menu = GameObject::Create("MenuFigure")->AddComponent<PlayerUICharacter>();
+    menu->weaponsPos = rig.hero->weaponsPos;
+    menu->resetSkinCharacter();
+    EXPECT_TRUE(menu->defaultAnimOnEnable.empty());
+    SaveGame::instance = GameObject::Create("Save")->AddComponent<SaveGame>();
+    menu->resetSkinCharacter();
+    EXPECT_EQ(menu->defaultAnimOnEnable, "Katana_Idle");
+    EXPECT_EQ(menu->weaponsId, static_cast<int>(WeaponsId::Katana));
+    SaveGame::instance = nullptr;
 }
 
 TEST_F(Characters, SkinRepaintsOnlySkinSlotsAndKeepsTheNumberTextsLook) {
