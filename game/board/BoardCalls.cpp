@@ -14,6 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Tween.h"
 #include "game/board/Props.h"
+#include "game/meta/UIController.h"
 
 namespace tb {
 
@@ -33,47 +34,49 @@ void notConnected(const std::string& call) {
 
 void BoardCalls::onSound(keySound key) {
     if (onSoundHook) return onSoundHook(key);
-    notConnected("onSound");
+    UIController::onSound(key);
 }
 
 void BoardCalls::onMusic(keyMusic key) {
     if (onMusicHook) return onMusicHook(key);
-    notConnected("onMusic");
+    UIController::onMusic(key);
 }
 
 void BoardCalls::offMusic(keyMusic key) {
     if (offMusicHook) return offMusicHook(key);
-    notConnected("offMusic");
+    UIController::offMusic(key);
 }
 
 void BoardCalls::onVibrate(int milliseconds) {
     if (onVibrateHook) return onVibrateHook(milliseconds);
-    notConnected("onVibrate");
+    UIController::onVibrate(milliseconds);
 }
 
 void BoardCalls::notRaycastItem(bool shown) {
     if (setNotRaycastItemHook) return setNotRaycastItemHook(shown);
-    notConnected("notRaycastItem");
+    if (!UIController::instance) notConnected("notRaycastItem");
+    UIController::setNotRaycastItem(shown);
 }
 
 bool BoardCalls::loadingAdsPanelActive() {
     if (isLoadingAdsPanelHook) return isLoadingAdsPanelHook();
-    notConnected("loadingAdsPanel");
-    return false;
+    return UIController::isLoadingAdsPanel();
 }
 
 void BoardCalls::setNotiAds() {
     if (setNotiAdsHook) return setNotiAdsHook();
-    notConnected("setNotiAds");
+    if (!UIController::instance) notConnected("setNotiAds");
+    UIController::setNotiAds();
 }
 
 void BoardCalls::setDiamond() {
     if (setDiamondHook) return setDiamondHook();
-    notConnected("setDiamond");
+    UIController::setDiamond();
 }
 
 void BoardCalls::showRatePanel() {
     if (showRatePanelHook) return showRatePanelHook();
+    if (UIController::instance) return UIController::instance->showRateGame();
     notConnected("ratePanel");
 }
 
@@ -83,20 +86,13 @@ void BoardCalls::CurveMove(Transform* target, glm::vec3 destination, float maxOf
     if (curveMoveHook)
         return curveMoveHook(target, destination, maxOffset, time, type, std::move(isDone), delayTime,
                              isDontDestroy, isRotate, isDisable);
-    notConnected("CurveMove");
-    // Fallback: a straight move, so the figure still arrives.
-    if (!target) return;
-    auto h = Tweens::Move(*target, destination, time).SetDelay(delayTime);
-    if (isDone) h.OnComplete(std::move(isDone));
+    UIController::CurveMove(target, destination, maxOffset, time, type, std::move(isDone), delayTime, isDontDestroy,
+                            isRotate, isDisable);
 }
 
 void BoardCalls::delaySetActive(GameObject* g, float time, bool active) {
     if (delaySetActiveHook) return delaySetActiveHook(g, time, active);
-    // The same behaviour as the UI controller's: a timer that checks the object still exists.
-    Ref<GameObject> ref(g);
-    Tweens::Delay(time, [ref, active] {
-        if (ref) ref->SetActive(active);
-    });
+    UIController::delaySetActive(g, time, active);
 }
 
 void BoardCalls::coinFlyEffect(const CoinFlight& flight) {

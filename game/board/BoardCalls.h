@@ -1,10 +1,12 @@
 #pragma once
-// The calls the board makes into the UI controller, the session's reward
-// effects and panels, the ads policy, analytics and the configuration. Each
-// hook is installed by its owner; the ads policy, analytics and the
-// configuration are reached directly when no hook replaces them. A call whose
-// owner is not connected is logged (once per call) and takes its safe
-// fallback, so play never stops on a missing piece.
+// The calls the board makes outward. The UI controller, the ads policy, the
+// event log, the user properties, the live configuration and the camera-follow
+// object are reached directly unless a hook replaces them (tests record
+// through the hooks). The session's reward flights, effects and win-panel
+// needle and the boot object's level are hooks their owners install. A call
+// whose owner is missing is logged once and takes a safe fallback (no ad, the
+// continuation at once, coins credited without a flight), so play never
+// stops on a missing piece.
 #include <functional>
 #include <string>
 #include <vector>

@@ -2,7 +2,13 @@
 
 #include "PlayScene.h"
 #include "app/SaveGame.h"
+#include "ads/AdScreen.h"
 #include "ads/AdsController.h"
+#include "ads/AdsHost.h"
+#include "ads/Advertisements.h"
+#include "ads/AdvertisementsController.h"
+#include "config/ConfigureIntegration.h"
+#include "tests/ads/AdsTestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -158,17 +164,41 @@ TEST_F(DragInput, AnInterstitialAfterAMoveHoldsTheFloorCheckUntilItCloses) {
     EXPECT_EQ(scene.heroPower(), 12);
 }
 
-TEST_F(DragInput, AnInterstitialThatNoNetworkAnswersStillGivesControlBack) {
+TEST_F(DragInput, AnInterstitialThatTheNetworkNeverReportsStillGivesControlBack) {
+    using namespace tb::testing_ads;
+    // The real ads stack over a network that takes the request and never answers.
+    ConfigureIntegration config;
+    config.adsSettingConfig.isEnableAds = true;
+    config.adsSettingConfig.timeShowLoadingAds = 0;
+    AdsHost::Reset();
+    auto& host = AdsHost::Get();
+    host.configuration = [&] { return &config; };
+    host.logEvent = [](std::string_view, const std::vector<Parameter>&) {};
+    host.internetStatus = [] { return true; };
+    AdScreen::SetAutoClose(true);
+    UseSettings(SettingsJson({{"AppLovin", 1, 1, 1, 1, nlohmann::json{{"loadLatency", 0.1}}}}));
+    struct SilentAds : FakeAds {
+        SilentAds() { interReady = rewardReady = true; }
+    };
+    Advertisements::SetAdapterFactory(
+        [](SupportedAdvertisers, GameObject* go) -> ICustomAds* { return go->AddComponent<SilentAds>(); });
     scene.Build(TwoTowers());
-    // The real ads policy with no network behind it.
-    auto* ads = GameObject::Create("Ads")->AddComponent<AdsController>();
-    AdsController::instance = ads;
-    BoardCalls::checkShowInterIngameHook = [] { return true; };
+    GameObject* ads = GameObject::Create("Ads");
+    AdsController::instance = ads->AddComponent<AdsController>();
+    ads->AddComponent<AdvertisementsController>();
+    scene.Run(2.5);  // the networks start
+
+    BoardCalls::checkShowInterIngameHook = [] { return true; };  // an ad is due after this move
     scene.DragHero({1, 0});
+    scene.Run(AdvertisementsController::kNoReportSeconds - 2);
     EXPECT_FALSE(scene.joy->isJoystick);
+    EXPECT_EQ(scene.heroPower(), 10);
     ASSERT_TRUE(scene.WaitForControl(10.0));
+    EXPECT_TRUE(log::Contains("==> Interstitial not reported by the network"));
     EXPECT_EQ(scene.heroPower(), 12);
+    Advertisements::SetAdapterFactory({});
     AdsController::instance = nullptr;
+    AdsHost::Reset();
 }
 
 }  // namespace

@@ -79,16 +79,18 @@ TEST_F(FloorActions, InTheExchangeTheEnemyStrikesFirstAndCostsTheWinnerNothing) 
 }
 
 TEST_F(FloorActions, AnEnemyStepsTowardsTheHeroOnlyFromAfar) {
-    // Hero at PosLeft (x -0.6): an enemy at PosCenter stands 0.6 away, at PosLastRight 1.6.
     struct Case {
-        FloorPosType pos;
+        float distance;
         bool steps;
-    } cases[] = {{FloorPosType::PosCenter, false}, {FloorPosType::PosLastRight, true}};
+    } cases[] = {{0.5f, false}, {2.0f, true}};
     for (const auto& c : cases) {
         PlayScene s;
         s.Build(Level(TypeLevelTargetWin::KillAllEnemies,
-                      {{Floor({Hero(20)})}, {Floor({Enemy(5, c.pos)}), Floor({Enemy(99)})}}));
+                      {{Floor({Hero(20)})}, {Floor({Enemy(5, FloorPosType::PosCenter)}), Floor({Enemy(99)})}}));
         Transform* enemy = s.floorData({1, 0}).floorPosDatas[0].posDataObject.objectTransform.get();
+        // Stand the enemy the given distance right of the hero's place on that floor.
+        const float heroX = LoadMapController::getPosParent(s.floorObject({1, 0}), FloorPosType::PosLeft)->position().x;
+        enemy->SetPosition({heroX + c.distance, enemy->position().y, enemy->position().z});
         const float startX = enemy->position().x;
         s.DragHero({1, 0});
         float nearest = 1e9f;

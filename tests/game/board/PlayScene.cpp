@@ -15,6 +15,7 @@
 #include "engine/platform/PreferenceStore.h"
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/UiContent.h"
 #include "game/board/BoardCalls.h"
 #include "game/board/Props.h"
 #include "game/session/SessionContent.h"
@@ -265,10 +266,6 @@ GameObject* Panel(const char* prefab) {
     return g;
 }
 
-void AddText(Transform* t) {
-    if (t && !t->gameObject()->GetComponent<Text>()) t->gameObject()->AddComponent<Text>();
-}
-
 void InstallInputHook() {
     static bool done = false;
     if (done) return;
@@ -286,6 +283,7 @@ PlayScene::PlayScene() {
     CharacterHooks::Reset();
     PropHooks::Reset();
     log::Clear();
+    RegisterUiContent();
     PreferenceStore::Install(MakeMemoryPreferenceStore());
     SaveGame::defaultKey();
     SaveGame::setKey(0, "IsDoneTutorial");  // no tutorial hints unless a test asks for them
@@ -336,11 +334,6 @@ PlayScene::PlayScene() {
     session->losePanel = Panel("prefabs/session/LosePanel");
     session->winPanel->SetActive(false);
     session->losePanel->SetActive(false);
-    for (Transform* t : {&session->winPanel->transform(), &session->losePanel->transform()})
-        for (Transform* node : {t->Find("Body/Buttons/BonusButton/BonusText"),
-                                t->Find("Body/Buttons/CollectButton/CollectText"),
-                                t->Find("Banner/TitleBox/TitleText")})
-            AddText(node);
     for (auto* hint : {&session->hintLv1_0, &session->hintLv1_1, &session->hintLv2_0, &session->hintLv3_0,
                        &session->hintLv3_1})
         *hint = Node("Hint", &canvas->transform(), {}, false);
