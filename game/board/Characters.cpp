@@ -1,9 +1,14 @@
 #include "game/board/Characters.h"
 
+#include <algorithm>
+
 #include "app/SaveGame.h"
 #include "engine/anim/Animation.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Physics.h"
+#include "game/board/BoardCalls.h"
 #include "game/board/MapLayout.h"
 
 namespace tb {
@@ -37,7 +42,27 @@ void AnimScript::loadAnimClipDuration() {
     if (clipsLoaded_ || !anim || !anim->controller) return;
     clipsLoaded_ = true;
     for (const auto& clip : anim->controller->clips)
-        if (clip) animationClipDurationList.push_back({clip->name, clip->length});
+        if (clip) animationClipDurationList.push_back({clip->name, clip->length, clip->events, clip});
+}
+
+std::vector<AnimationEvent> AnimScript::getEventClipByName(const std::string& animationKey,
+                                                           eventAnimationKey key) const {
+    std::vector<AnimationEvent> out;
+    const std::string fn = ToString(key);
+    for (const auto& c : animationClipDurationList)
+        if (c.name == animationKey)
+            for (const auto& e : c.events)
+                if (e.functionName == fn) out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> AnimScript::getListSameAnim(const std::string& defaultAnim) const {
+    std::vector<std::string> out;
+    for (const auto& c : animationClipDurationList)
+        if (c.name.rfind(defaultAnim, 0) == 0 &&
+            std::find(out.begin(), out.end(), c.name) == out.end())
+            out.push_back(c.name);
+    return out;
 }
 
 void AnimScript::OnDisable() { StopAllCoroutines(); }
@@ -128,6 +153,48 @@ void EnemyCharacterScript::Awake() {
 void EnemyCharacterScript::Start() {
     AnimScript::Start();
     setAnim(ToString(static_cast<EnemyCharacterId>(enemyCharacterId)) + "_Idle", false, 0, 0);
+}
+
+}  // namespace tb
+
+namespace tb {
+
+namespace {
+void HideLabel(NumberValue* label) {
+    if (label && label->numberPos) label->numberPos->gameObject()->SetActive(false);
+}
+}  // namespace
+
+void PlayerCharacterController::setWeapons() {
+    weaponsActive.clear();
+    const std::string name = ToString(static_cast<WeaponsId>(weaponsId));
+    for (auto& socket : weaponsPos) {
+        if (!socket) continue;
+        for (int i = 0; i < socket->childCount(); ++i) {
+            GameObject* w = socket->GetChild(i)->gameObject();
+            const bool on = w->name() == name;
+            w->SetActive(on);
+            if (on) weaponsActive.emplace_back(w);
+        }
+    }
+}
+
+void PlayerCharacterController::dead(glm::vec3 force) {
+    if (isDead) return;
+    isDead = true;
+    transform().SetPosition(transform().position() + glm::vec3(0, 0, -5));
+    HideLabel(numberValueScript.get());
+    if (rootRigidbody) rootRigidbody->AddImpulse(force);
+    BoardCalls::onSound(keySound::StickDie);
+}
+
+void EnemyCharacterScript::dead(glm::vec3 force) {
+    if (isDead) return;
+    isDead = true;
+    transform().SetPosition(transform().position() + (isBoss ? glm::vec3(0, 1.5f, -5) : glm::vec3(0, 0.05f, -5)));
+    HideLabel(numberValueScript.get());
+    if (rootRigidbody) rootRigidbody->AddImpulse(force);
+    BoardCalls::onSound(keySound::EnemiesDie);
 }
 
 }  // namespace tb

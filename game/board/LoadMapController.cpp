@@ -73,6 +73,8 @@ Routine LoadMapController::instantiateMapIEnumerator(std::shared_ptr<LevelDataSc
                                                      std::shared_ptr<LevelDataScriptable> current) {
     co_await EndOfFrame{};
     clearMap();
+    start_ = start;
+    current_ = current;
     co_await EndOfFrame{};
     if (!start || !current) {
         log::Error("instantiateMap without level data");
@@ -241,6 +243,13 @@ void LoadMapController::placeGiantBoss(GameObject* boss, Transform* floor, float
 void LoadMapController::clearMap() {
     if (actionObjectRoutine) StopCoroutine(actionObjectRoutine);
     actionObjectRoutine = {};
+    if (flightGuard_) StopCoroutine(flightGuard_);
+    flightGuard_ = {};
+    // A board cleared while the boss flies must not leave the world weightless.
+    if (isGiantBossPunch) {
+        isGiantBossPunch = false;
+        Physics::SetGravity(gravityDefault);
+    }
     if (JoystickNumberController::instance)
         JoystickNumberController::instance->playerCharacterController = nullptr;
     listGadsmeIngame = {};

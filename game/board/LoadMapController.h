@@ -4,9 +4,11 @@
 // tower and floor indexes.
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/AnimationCurve.h"
@@ -69,8 +71,90 @@ public:
     // Re-anchors every limb joint of g and below before a ragdoll takes over.
     void resetCharacterJoint(GameObject* g);
 
+    // Floor occupancy and floor moves.
+    void objectDataChangeFloor(FloorAddress oldFloorId, FloorPosType oldFloorPosType, FloorAddress newFloorId,
+                               FloorPosType newFloorPosType, bool isDisable, float timeDelayDisable);
+    Routine checkFloorObject(Ref<Transform> floorCurrentTransform);
+    std::pair<bool, float> checkMoveFloorEmpty();
+    Routine moveEmptyFloor(FloorAddress floorEmpty, float timeMoveFloor);
+    Routine moveChangeFloor(FloorAddress floorChange, float timeMoveFloor);
+    Routine actionObject(FloorAddress floorCurrentId, int posIndex);
+    void doneActionObject();
+    void continueJoystick();
+
+    // Combat.
+    Routine attackEnemyCounterVailingAttack(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                                            FloorPosData floorPosData);
+    Routine attackEnemy(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId, FloorPosData floorPosData,
+                        glm::vec2 offsetDirection);
+    Routine ObstacleObjectDamage(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                                 FloorPosData floorPosData, glm::vec2 offsetDirection);
+    // Counts a label from oldValue to newValue (at most 15 steps).
+    Routine changeValue(Ref<NumberValue> textValue, int oldValue, int newValue, float timeDelay);
+    void sfxWeapon(int weaponsId);
+    void soundEnemyAttack(const std::string& enemyId);
+    void setBloodEffect(const std::string& nameEffect, glm::vec3 pos);
+
+    // Pickups and bonus targets.
+    Routine buffItemGet(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId, FloorPosData floorPosData,
+                        glm::vec2 offsetDirection);
+    Routine weaponsItemGet(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                           FloorPosData floorPosData, glm::vec2 offsetDirection);
+    Routine weaponsItemGetReward(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                                 FloorPosData floorPosData, glm::vec2 offsetDirection);
+    Routine treasureBonusGet(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                             FloorPosData floorPosData);
+    Routine seduceGirlsGet(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId,
+                           FloorPosData floorPosData);
+
+    // Level resolution.
+    Routine checkEmptyEnemyTowerInteractive();
+    bool autoLastAction();
+    Routine actionTreasure(Ref<Transform> treasureObject);
+    Routine actionSaveGirl(Ref<Transform> girlSaveObject);
+    Routine win(bool isSetWinAnim, float timeDelay);
+    Routine lose();
+
+    // Giant boss finale.
+    Routine actionGiantBossCounterVailingAttack(Ref<PlayerCharacterController> hero,
+                                                Ref<EnemyCharacterScript> giantBossScript);
+    Routine actionGiantBossNormal(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> giantBossScript);
+    Routine scaleCamera(float offset, float time);
+    void addForceFloorPart(Transform* floorPartParent, glm::vec3 centerPoint, glm::vec3 direction, float forceOffset,
+                           float gravity);
+    void addForceFloor_1_Part(Transform* item, glm::vec3 centerPoint, glm::vec3 direction, float forceOffset,
+                              float gravity);
+    // The landing of the flying boss (the landing collider calls it; the
+    // flight guard calls it when the boss never arrives).
+    void giantBossLanded();
+    // Longest flight before the landing is handled without the collider.
+    float giantBossFlightLimit = 6.0f;
+
+    // The session's copies the board plays on (the session's when unset).
+    std::shared_ptr<LevelDataScriptable> levelDataStart() const;
+    std::shared_ptr<LevelDataScriptable> levelDataCurrent() const;
+
 private:
+    // Floor (t, f) of the current copy, or nothing.
+    FloorData* floorAt(FloorAddress a) const;
+    int enemyCountOfPair() const;
+    void startAction(Routine r);
+    Routine attackSequence(AnimScript* attacker, bool attackerIsHero, Ref<PlayerCharacterController> hero,
+                           Ref<EnemyCharacterScript> enemy, bool lastClip, bool boss, std::function<void(const std::string&)> finalEffect);
+    void blowOnEnemy(PlayerCharacterController* hero, EnemyCharacterScript* enemy, const std::string& word, bool boss);
+    void blowOnHero(PlayerCharacterController* hero, EnemyCharacterScript* enemy, const std::string& word, bool boss);
+    void dropHeroWeapons(PlayerCharacterController* hero);
+    Routine approach(Ref<PlayerCharacterController> hero, glm::vec2 offsetDirection, float reach, bool* moved);
+    Routine bonusGroup(Ref<PlayerCharacterController> hero, FloorAddress floorCurrentId, FloorPosData floorPosData,
+                       bool girls);
+    Routine giantBossOpening(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss);
+    Routine giantBossTransform(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss, bool exchange);
+    Routine giantBossKnockOut(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss);
+    Routine giantBossDefeat(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss, bool exchange);
+    Routine giantBossFlightGuard(Ref<EnemyCharacterScript> boss);
     InGameAdSwitches adSwitches() const;
+    std::shared_ptr<LevelDataScriptable> start_, current_;
+    RoutineHandle flightGuard_;
     const ObjectTemplateListData* registry() const;
     GameObject* make(const ObjectTemplate& t, Transform* parent);
     void chooseTowerSet(TowerType type);

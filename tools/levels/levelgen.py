@@ -8,7 +8,7 @@ Floor notation, ground floor first in each tower, one string per floor:
   W+4:Axe       a weapon pickup;  R+6:Katana  a weapon granted for a video
   T4  Z6        a trap / saw blade taking 4 / 6 power
   G  $          the captive girl / the treasure chest
-  B50  B50@2    the giant boss of power 50 (of size 2)
+  B50  B50:Mommy@2   the giant boss of power 50 (a Mommy of size 2)
   D  C          a group of dancing girls / of bonus chests
   AV  AB        an in-game video / banner ad placement
 A floor string starting with "~" is a hidden reserve floor. Objects stand
@@ -43,7 +43,9 @@ class Cast:
 
 
 def parse_object(token, cast, looks, where):
-    name = None
+    name, size = None, None
+    if "@" in token:
+        token, size = token.split("@", 1)
     if ":" in token:
         token, name = token.split(":", 1)
     head = token[0]
@@ -72,8 +74,7 @@ def parse_object(token, cast, looks, where):
     if token == "$":
         return {"objectType": "Treasure"}
     if head == "B":
-        power, _, size = token[1:].partition("@")
-        return {"objectType": "GIANT_BOSS", "value": int(power),
+        return {"objectType": "GIANT_BOSS", "value": int(token[1:]),
                 "enemyCharacterId": name or "A_Boss", "sizeObject": float(size or 1.8)}
     if token == "D":
         return {"objectType": "SeduceGirls"}

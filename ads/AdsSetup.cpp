@@ -1,0 +1,52 @@
+#include "ads/AdsSetup.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ads/AdScreen.h"
+#include "ads/AdsController.h"
+#include "ads/Advertisements.h"
+#include "ads/AdvertisementsController.h"
+#include "engine/content/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/driver/Driver.h"
+
+namespace tb {
+
+GameObject* CreateAdsServices() {
+    if (auto* f = AdvertisementsController::instance.get()) return f->gameObject();
+    GameObject* go = GameObject::Create("AdsServices");
+    DontDestroyOnLoad(go);
+    go->AddComponent<AdsController>();
+    go->AddComponent<AdvertisementsController>();
+    return go;
+}
+
+void RegisterAdsDriverSteps() {
+    Driver::RegisterStep("adAction", [](JsonFields& step, StepContext& ctx) {
+        std::string action;
+        if (!step.isText("adAction")) ctx.Fail("\"adAction\" takes \"close\" or \"watch\"");
+        step.get("adAction", action);
+        if (action != "close" && action != "watch") ctx.Fail("\"adAction\" takes \"close\" or \"watch\", not '" + action + "'");
+        AdScreen* screen = AdScreen::Instance();
+        if (!screen->isShowing()) ctx.Fail("no ad is on screen");
+        screen->DriverAction(action);
+        ctx.RunFrames(1);
+    });
+    Driver::AddReportSection("ads", [] {
+        nlohmann::json r = nlohmann::json::object();
+        AdScreen* screen = AdScreen::Instance();
+        r["screen"] = {{"showing", screen->isShowing()},
+                       {"type", screen->isShowing() ? AdTypeName(screen->type()) : ""},
+                       {"network", screen->isShowing() ? screen->network() : ""},
+                       {"countdown", screen->countdown()}};
+        r["banner"] = {{"visible", screen->bannerVisible()}, {"network", screen->bannerNetwork()}};
+        if (auto* p = AdsController::instance.get())
+            r["policy"] = {{"isAdsShowed", p->isAdsShowed},
+                           {"lastTimeShowInter", p->lastTimeShowInter},
+                           {"lastTimeShowRewardOrAppOpenAds", p->lastTimeShowRewardOrAppOpenAds}};
+        return r.dump();
+    });
+}
+
+}  // namespace tb
