@@ -94,6 +94,9 @@ bool LevelPlay::WaitForWinPanel(double limit) {
 int LevelPlay::heroPower() const { return scene_->heroPower(); }
 
 std::string LevelPlay::StateKey() const {
+    // The hero is written as "H" where it stands: its place among the
+    // floor's records changes with every drop on its own floor, and no rule
+    // reads that place.
     std::ostringstream k;
     k << scene_->heroPower() << '|' << scene_->map->towerInteractive_1 << ',' << scene_->map->towerInteractive_2;
     for (const auto& tower : scene_->current->towerDatas) {
@@ -101,10 +104,16 @@ std::string LevelPlay::StateKey() const {
         for (const auto& floor : tower.floorDatas) {
             Transform* obj = floor.floorTransform.get();
             k << (obj && obj->gameObject()->activeInHierarchy() ? '(' : '{');
-            for (const auto& r : floor.floorPosDatas)
+            bool hero = false;
+            for (const auto& r : floor.floorPosDatas) {
+                if (r.posDataObject.objectType == ObjectType::PlayerCharacter) {
+                    hero = true;
+                    continue;
+                }
                 k << static_cast<int>(r.posDataObject.objectType) << ':' << r.posDataObject.value << ':'
                   << static_cast<int>(r.posType) << ' ';
-            k << ')';
+            }
+            k << (hero ? "H)" : ")");
         }
         k << ']';
     }

@@ -2,6 +2,10 @@
 
 #include <deque>
 #include <set>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "LevelPlay.h"
 #include "engine/core/Time.h"
@@ -16,6 +20,68 @@ bool PlayPrefix(LevelPlay& play, const std::vector<FloorAddress>& moves) {
     for (const auto& m : moves)
         if (play.Drop(m) != DropOutcome::Continue) return false;
     return true;
+}
+
+struct Child {
+    DropOutcome outcome = DropOutcome::Stuck;
+    std::string key;
+    double gameSeconds = 0;
+};
+
+// The board cannot be copied, so each drop from a position is tried in a
+// forked copy of the whole process: the position is played once, every
+// drop from it runs side by side in its own copy and reports back.
+std::vector<Child> TryEach(LevelPlay& play, const std::vector<FloorAddress>& choices, int parallel) {
+    std::vector<Child> out(choices.size());
+    struct Running {
+        std::size_t index;
+        pid_t pid;
+        int fd;
+    };
+    std::deque<Running> running;
+    auto collect = [&] {
+        Running r = running.front();
+        running.pop_front();
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(r.fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+        close(r.fd);
+        waitpid(r.pid, nullptr, 0);
+        // "<outcome> <game seconds> <key>"
+        Child& c = out[r.index];
+        const auto a = text.find(' '), b = a == std::string::npos ? a : text.find(' ', a + 1);
+        if (b == std::string::npos) return;  // the copy died: leave it stuck
+        c.outcome = static_cast<DropOutcome>(std::stoi(text.substr(0, a)));
+        c.gameSeconds = std::stod(text.substr(a + 1, b - a - 1));
+        c.key = text.substr(b + 1);
+    };
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (static_cast<int>(running.size()) >= parallel) collect();
+        int fds[2];
+        if (pipe(fds) != 0) break;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const double t0 = Time::time();
+            const DropOutcome o = play.Drop(choices[i]);
+            const std::string msg = std::to_string(static_cast<int>(o)) + " " + std::to_string(Time::time() - t0) +
+                                    " " + (o == DropOutcome::Continue ? play.StateKey() : std::string());
+            for (std::size_t done = 0; done < msg.size();) {
+                const ssize_t n = write(fds[1], msg.data() + done, msg.size() - done);
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            break;
+        }
+        running.push_back({i, pid, fds[0]});
+    }
+    while (!running.empty()) collect();
+    return out;
 }
 
 }  // namespace
@@ -34,36 +100,33 @@ SolveResult SolveLevel(const LevelDataScriptable& level, int campaignIndex, bool
     while (!queue.empty()) {
         const std::vector<FloorAddress> path = std::move(queue.front());
         queue.pop_front();
-        std::vector<FloorAddress> choices;
-        {
-            LevelPlay play(level, campaignIndex, challenge);
-            PlayPrefix(play, path);
-            choices = play.Choices();
-        }
-        for (const auto& c : choices) {
-            LevelPlay play(level, campaignIndex, challenge);
-            const double t0 = Time::time();
-            PlayPrefix(play, path);
-            const DropOutcome o = play.Drop(c);
-            result.gameSeconds += Time::time() - t0;
+        LevelPlay play(level, campaignIndex, challenge);
+        const double t0 = Time::time();
+        PlayPrefix(play, path);
+        result.gameSeconds += Time::time() - t0;
+        const std::vector<FloorAddress> choices = play.Choices();
+        const std::vector<Child> tried = TryEach(play, choices, limits.parallel);
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+            const Child& c = tried[i];
+            result.gameSeconds += c.gameSeconds;
             if (path.empty()) {
-                result.firstMovesLosing += o == DropOutcome::Lost;
-                result.firstMovesWinning += o == DropOutcome::Won;
+                result.firstMovesLosing += c.outcome == DropOutcome::Lost;
+                result.firstMovesWinning += c.outcome == DropOutcome::Won;
             }
-            if (o == DropOutcome::Won && !result.solved) {
+            if (c.outcome == DropOutcome::Won && !result.solved) {
                 result.solved = true;
                 result.shortest = path;
-                result.shortest.push_back(c);
+                result.shortest.push_back(choices[i]);
             }
-            if (o != DropOutcome::Continue) continue;
-            if (!seen.insert(play.StateKey()).second) continue;
+            if (c.outcome != DropOutcome::Continue) continue;
+            if (!seen.insert(c.key).second) continue;
             if (static_cast<int>(path.size()) + 1 >= limits.maxMoves) continue;
             auto next = path;
-            next.push_back(c);
+            next.push_back(choices[i]);
             queue.push_back(std::move(next));
         }
-        // Breadth first: once a win is found at this depth, the first moves
-        // have all been tried and nothing shorter exists.
+        // Breadth first: the first win found is a shortest one, and the
+        // first moves were all tried at the start.
         if (result.solved) break;
         if (static_cast<int>(seen.size()) >= limits.maxStates) break;
     }

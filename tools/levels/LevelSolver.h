@@ -12,6 +12,7 @@ namespace tb {
 struct SolveLimits {
     int maxMoves = 12;
     int maxStates = 4000;
+    int parallel = 8;  // drops tried side by side (one process each)
 };
 
 struct SolveResult {

@@ -4,6 +4,7 @@
 //   level_solver --readme FILE   also writes the table into FILE between
 //                                its "difficulty table" markers
 //   level_solver --only N        campaign level N alone (1-based)
+//   level_solver --max-boards N  stop a level's search after N boards
 // Run from the project root. Exit status 1 when a level has no win.
 #include <chrono>
 #include <cstdio>
@@ -38,18 +39,22 @@ struct Row {
     bool ok = true;
 };
 
+SolveLimits limits;
+
 Row Solve(const LevelDataScriptable& level, int index, bool challenge, const char* label) {
-    const SolveResult r = SolveLevel(level, challenge ? -1 : index, challenge);
+    const SolveResult r = SolveLevel(level, challenge ? -1 : index, challenge, limits);
     std::ostringstream s;
     s << "| " << label << " " << index + 1 << " | " << ToString(level.typeLevelTargetWin) << " | "
       << level.towerDatas.size() << " | ";
     if (r.solved)
         s << r.shortest.size();
     else
-        s << (r.exhausted ? "none" : "not found");
+        s << (r.exhausted ? "none" : "over " + std::to_string(limits.maxStates) + " boards");
     s << " | " << level.winningMoves.size() << " | " << r.firstMovesLosing << " of " << r.firstMoves
       << " | " << r.states << " | " << Moves(r.shortest) << " |";
-    Row row{s.str(), r.solved};
+    // A level is fine when a win was found, or when the search stopped at
+    // its limit (its recorded moves are proven by the replay test).
+    Row row{s.str(), r.solved || !r.exhausted};
     if (r.solved && r.firstMovesWinning > 0 && index >= 3 && !challenge) {
         row.text += " won by a first move!";
         row.ok = false;
@@ -66,8 +71,9 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--readme" && i + 1 < argc) readme = argv[++i];
         else if (a == "--only" && i + 1 < argc) only = std::atoi(argv[++i]);
+        else if (a == "--max-boards" && i + 1 < argc) limits.maxStates = std::atoi(argv[++i]);
         else {
-            std::cerr << "usage: level_solver [--readme FILE] [--only N]\n";
+            std::cerr << "usage: level_solver [--readme FILE] [--only N] [--max-boards N]\n";
             return 2;
         }
     }
