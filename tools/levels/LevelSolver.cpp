@@ -1,5 +1,7 @@
 #include "LevelSolver.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
@@ -50,7 +52,10 @@ std::vector<Child> TryEach(LevelPlay& play, const std::vector<FloorAddress>& cho
         // "<outcome> <game seconds> <key>"
         Child& c = out[r.index];
         const auto a = text.find(' '), b = a == std::string::npos ? a : text.find(' ', a + 1);
-        if (b == std::string::npos) return;  // the copy died: leave it stuck
+        if (b == std::string::npos) {  // the copy died mid-drop
+            std::fprintf(stderr, "level solver: a drop's copy ended without a report\n");
+            std::exit(2);
+        }
         c.outcome = static_cast<DropOutcome>(std::stoi(text.substr(0, a)));
         c.gameSeconds = std::stod(text.substr(a + 1, b - a - 1));
         c.key = text.substr(b + 1);
@@ -58,8 +63,16 @@ std::vector<Child> TryEach(LevelPlay& play, const std::vector<FloorAddress>& cho
     for (std::size_t i = 0; i < choices.size(); ++i) {
         if (static_cast<int>(running.size()) >= parallel) collect();
         int fds[2];
-        if (pipe(fds) != 0) break;
+        // Without a copy the search would silently miss drops: stop instead.
+        if (pipe(fds) != 0) {
+            std::perror("level solver: pipe");
+            std::exit(2);
+        }
         const pid_t pid = fork();
+        if (pid < 0) {
+            std::perror("level solver: fork");
+            std::exit(2);
+        }
         if (pid == 0) {
             close(fds[0]);
             const double t0 = Time::time();
@@ -74,10 +87,6 @@ std::vector<Child> TryEach(LevelPlay& play, const std::vector<FloorAddress>& cho
             _exit(0);
         }
         close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            break;
-        }
         running.push_back({i, pid, fds[0]});
     }
     while (!running.empty()) collect();
