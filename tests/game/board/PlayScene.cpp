@@ -293,7 +293,7 @@ PlayScene::PlayScene() {
 
     auto reg = LoadObjectTemplateList("content/board/ObjectTemplateList.json");
     if (!reg.ok()) log::Error("play scene: no template list");
-    templates = reg.templates;
+    static_cast<ObjectTemplateListData&>(templates) = reg.templates;
 
     cameraFollow = &Node("CameraFollow", nullptr)->transform();
     cameraFollow->gameObject()->AddComponent<CameraFollow>();
