@@ -28,7 +28,7 @@ TEST(AdSettingsFuzz, MalformedSettingsGiveNothingAndALogLine) {
 
     std::mt19937 rng(555);
     int refused = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < fuzz::Rounds(500); ++i) {
         const bool order = fuzz::Pick(rng, 2) == 1;
         const std::string text = fuzz::MalformedJson(rng, order ? kOrder : settings);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text.substr(0, 300));

@@ -37,7 +37,7 @@ bool BackedUp(PreferenceStore& store, const std::string& text) {
 // key, and the store is left holding a readable object.
 TEST(SaveGameFuzz, DamagedDocumentsAreKeptAndEveryAccessorCopes) {
     std::mt19937 rng(77);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < fuzz::Rounds(400); ++i) {
         Engine::Get().Reset();
         PreferenceStore::Install(MakeMemoryPreferenceStore());
         log::Clear();

@@ -31,7 +31,7 @@ TEST_F(ConfigFuzz, MalformedSectionTextsAreRefusedOrApplied) {
     std::mt19937 rng(2024);
     ConfigureIntegration c;
     ASSERT_TRUE(c.loadConventionData("ConfigureIntegrationsData"));
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < fuzz::Rounds(500); ++i) {
         const std::string seed = shipped.sectionToJson(names[fuzz::Pick(rng, names.size())]);
         const std::string text = fuzz::MalformedJson(rng, seed);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text);
@@ -39,7 +39,9 @@ TEST_F(ConfigFuzz, MalformedSectionTextsAreRefusedOrApplied) {
         bool applied = false;
         ASSERT_NO_THROW(applied = c.updateConventionData(text));
         EXPECT_EQ(applied, nlohmann::json::parse(text, nullptr, false).is_object());
-        if (!applied) EXPECT_FALSE(log::Lines().empty());
+        if (!applied) {
+            EXPECT_FALSE(log::Lines().empty());
+        }
 
         std::string flat;
         ASSERT_NO_THROW(flat = c.conventionDataToJson());
@@ -59,7 +61,7 @@ TEST_F(ConfigFuzz, DamagedResourceLoadsAsZeroValuesOrItsFields) {
     const std::string zero = ConfigureIntegration().conventionDataToJson();
 
     std::mt19937 rng(99);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < fuzz::Rounds(300); ++i) {
         const std::string text = fuzz::MalformedJson(rng, seed);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text.substr(0, 300));
         SetResourceTextLoader([&text](std::string_view) { return text; });

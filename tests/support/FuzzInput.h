@@ -4,6 +4,7 @@
 // repeats exactly; the iteration number in the failure message finds it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +13,14 @@
 #include <nlohmann/json.hpp>
 
 namespace tb::fuzz {
+
+// The iteration count of a test; TB_FUZZ_ROUNDS=N runs N times as many for a
+// deeper search on a developer machine (same seed, so the first part repeats).
+inline int Rounds(int base) {
+    const char* scale = std::getenv("TB_FUZZ_ROUNDS");
+    const int n = scale ? std::atoi(scale) : 1;
+    return base * (n > 1 ? n : 1);
+}
 
 inline std::size_t Pick(std::mt19937& rng, std::size_t count) {
     return count == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, count - 1)(rng);

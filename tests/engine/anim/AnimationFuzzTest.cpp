@@ -54,7 +54,7 @@ bool Finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 TEST(AnimationFuzz, MalformedControllersAreRefusedOrPlaySafely) {
     std::mt19937 rng(4242);
     int refused = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < fuzz::Rounds(500); ++i) {
         const std::string text = fuzz::MalformedJson(rng, kController);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text);
         std::string error;

@@ -32,7 +32,7 @@ TEST(WavFuzz, DamagedImagesAreRefusedWithAReasonOrReadInBounds) {
 
     std::mt19937 rng(808);
     int refused = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < fuzz::Rounds(3000); ++i) {
         std::string image = seeds[fuzz::Pick(rng, seeds.size())];
         switch (fuzz::Pick(rng, 3)) {
             case 0: image = fuzz::MutateBytes(rng, image); break;

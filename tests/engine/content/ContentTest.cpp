@@ -298,7 +298,7 @@ TEST_F(ContentTest, DamagedScenesAndPrefabsFailCleanly) {
 
     std::mt19937 rng(6060);
     int failed = 0;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < fuzz::Rounds(400); ++i) {
         Engine::Get().Reset();
         awakeCount = 0;
         const std::string sceneText = fuzz::MalformedJson(rng, scene);

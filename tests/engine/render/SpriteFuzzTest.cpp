@@ -26,7 +26,7 @@ TEST(SpriteFuzz, MalformedDocumentsAreRefusedWithAReason) {
 
     std::mt19937 rng(31337);
     int refused = 0;
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < fuzz::Rounds(800); ++i) {
         const std::string text = fuzz::MalformedJson(rng, seeds[fuzz::Pick(rng, seeds.size())]);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text.substr(0, 300));
         Sprite sprite;

@@ -40,7 +40,7 @@ TEST(LevelFileFuzz, MalformedLevelsAreRejectedWithMessages) {
 
     std::mt19937 rng(1234);
     int rejected = 0;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < fuzz::Rounds(600); ++i) {
         const std::string text = fuzz::MalformedJson(rng, seeds[fuzz::Pick(rng, seeds.size())]);
         SCOPED_TRACE("iteration " + std::to_string(i) + ": " + text.substr(0, 300));
         for (bool campaign : {false, true}) {
