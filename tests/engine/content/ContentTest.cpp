@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/content/Content.h"
 #include "engine/content/Operations.h"
 #include "engine/content/Rect.h"
@@ -18,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/engine/platform/TempDir.h"
 #include "tests/support/FuzzInput.h"
 
 using namespace tb;
@@ -282,8 +281,9 @@ TEST_F(ContentTest, ChildIndexPathsWalkTheLoadedScene) {
 TEST_F(ContentTest, DamagedScenesAndPrefabsFailCleanly) {
     namespace fs = std::filesystem;
     const fs::path fixtures = fs::path(TB_SOURCE_ROOT) / "tests/engine/content/fixtures";
-    const fs::path root = fs::temp_directory_path() / ("tb_content_fuzz_" + std::to_string(getpid()));
-    fs::remove_all(root);
+    test::TempDir tmp;
+    const fs::path root = tmp.path();
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "scenes");
     fs::copy(fixtures / "prefabs", root / "prefabs");
     SetContentRoot(root);
@@ -332,5 +332,4 @@ TEST_F(ContentTest, DamagedScenesAndPrefabsFailCleanly) {
         }
     }
     EXPECT_GT(failed, 100);
-    fs::remove_all(root);
 }
