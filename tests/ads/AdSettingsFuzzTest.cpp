@@ -16,6 +16,30 @@ const char* kOrder = R"({"bannerMediation": "OrderMediation", "interstitialMedia
    "interstitialSettings": {"adType": "Interstitial", "orderAndroid": 1, "weightAndroid": 60}},
   {"advertiser": "IronSource", "rewardedSettings": {"adType": "Rewarded", "orderiOS": 2, "percentiOS": 40}}]})";
 
+// Numbers a field cannot hold are refused by name instead of being
+// converted (which is undefined and gave a negative interval or weight).
+TEST(AdSettingsFuzz, NumbersBeyondTheFieldAreRefused) {
+    const struct {
+        bool order;
+        const char* json;
+        const char* mentions;
+    } cases[] = {
+        {false, R"({"IntervalBetweenInterstitial": 1e300})", "IntervalBetweenInterstitial"},
+        {false, R"({"mediationSettings": [{"bannerSettings": {"orderAndroid": 3e9}}]})", "orderAndroid"},
+        {false, R"({"advertiserSettings": [{"simulation": {"fillRate": -1e300}}]})", "fillRate"},
+        {true, R"({"advertisers": [{"rewardedSettings": {"weightiOS": -2147483649}}]})", "weightiOS"},
+    };
+    for (const auto& c : cases) {
+        log::Clear();
+        EXPECT_FALSE(c.order ? ParseAdOrder(c.json).has_value() : ParseAdSettings(c.json).has_value()) << c.json;
+        EXPECT_TRUE(log::Contains(c.mentions)) << c.json;
+    }
+    // The limits themselves still load.
+    const auto edge = ParseAdSettings(R"({"mediationSettings": [{"bannerSettings": {"orderAndroid": 2147483647}}]})");
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->mediationSettings.at(0).bannerSettings.orderAndroid, 2147483647);
+}
+
 // Broken settings and ordering texts never throw out of the parser: they give
 // nothing and a log line, or a settings record.
 TEST(AdSettingsFuzz, MalformedSettingsGiveNothingAndALogLine) {
