@@ -1,5 +1,9 @@
 #include "ads/AdSettings.h"
 
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -14,6 +18,14 @@ template <class T>
 void Read(const json& j, const char* key, T& out) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return;
+    // A number the field cannot hold is refused: converting it is undefined.
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (it->is_number()) {
+            const double d = it->get<double>();
+            if (!(d >= double(std::numeric_limits<T>::lowest()) && d <= double(std::numeric_limits<T>::max())))
+                throw std::runtime_error(std::string(key) + " is out of range: " + it->dump());
+        }
+    }
     out = it->get<T>();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -44,10 +45,17 @@ glm::vec3 sample(const std::vector<VectorKey>& keys, float t) {
     return keys.back().value;
 }
 
+// A number a float holds: beyond that a key would put the bone at infinity.
+bool isFloat(const nlohmann::json& v) {
+    return v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
     if (!j.is_array()) return false;
     for (auto& k : j) {
-        if (!k.is_array() || k.size() != 2 || !k[0].is_number() || !k[1].is_array() || k[1].size() != 3) return false;
+        if (!k.is_array() || k.size() != 2 || !isFloat(k[0]) || !k[1].is_array() || k[1].size() != 3) return false;
+        for (auto& v : k[1])
+            if (!isFloat(v)) return false;
         out.push_back({k[0].get<float>(), {k[1][0].get<float>(), k[1][1].get<float>(), k[1][2].get<float>()}});
     }
     std::stable_sort(out.begin(), out.end(), [](const VectorKey& a, const VectorKey& b) { return a.time < b.time; });
@@ -78,15 +86,20 @@ std::optional<AnimatorController> AnimatorController::FromJson(const std::string
         auto clip = std::make_shared<AnimationClip>();
         clip->name = jc["name"].get<std::string>();
         const std::string where = "clip " + clip->name + ": ";
-        if (!jc.contains("length") || !jc["length"].is_number() || jc["length"].get<float>() <= 0)
-            return fail(where + "length must be a positive number");
+        if (!jc.contains("length") || !jc["length"].is_number() || !(jc["length"].get<double>() > 0) ||
+            jc["length"].get<double>() > 1e6)
+            return fail(where + "length must be a positive number of seconds");
         clip->length = jc["length"].get<float>();
+        if (jc.contains("loop") && !jc["loop"].is_boolean()) return fail(where + "loop must be true or false");
         clip->wrapMode = jc.value("loop", false) ? WrapMode::Loop : WrapMode::Once;
         if (jc.contains("events")) {
             if (!jc["events"].is_array()) return fail(where + "events must be a list");
             for (auto& e : jc["events"]) {
-                if (!e.is_object() || !e.contains("function") || !e.contains("time") || !e["time"].is_number())
+                if (!e.is_object() || !e.contains("function") || !e["function"].is_string() || !e.contains("time") ||
+                    !e["time"].is_number())
                     return fail(where + "an event needs function and time");
+                if (e.contains("parameter") && !e["parameter"].is_string())
+                    return fail(where + "an event parameter must be a text");
                 AnimationEvent ev{e["function"].get<std::string>(), e["time"].get<float>(), e.value("parameter", "")};
                 if (ev.time < 0 || ev.time > clip->length + 1e-4f) return fail(where + "event time outside the clip");
                 clip->events.push_back(ev);

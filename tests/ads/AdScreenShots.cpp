@@ -8,35 +8,20 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "ads/AdScreen.h"
 #include "engine/core/Engine.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Ui.h"
+#include "tests/support/PixelCheck.h"
 
 using namespace tb;
 
 namespace {
 
-int gFailures = 0;
+test::PixelChecks gChecks(0.08f);
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    Color At(int x, int y) const {
-        const unsigned char* p = &px[(size_t(y) * w + x) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-};
+using test::Shot;
 
 bool Save(Window& window, const std::string& path, Shot* shot) {
     Renderer& r = Renderer::Get();
@@ -55,23 +40,9 @@ bool Save(Window& window, const std::string& path, Shot* shot) {
         return false;
     }
     window.SwapBuffers();
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &shot->w, &shot->h, &n, 4);
-    if (!data) return false;
-    shot->px.assign(data, data + size_t(shot->w) * shot->h * 4);
-    stbi_image_free(data);
+    if (!Shot::Load(path, shot)) return false;
     std::printf("saved %s (%dx%d)\n", path.c_str(), shot->w, shot->h);
     return true;
-}
-
-void Expect(const Shot& s, const char* what, glm::vec2 at, Color want, bool equal = true, float tol = 0.08f) {
-    Color got = s.At(int(at.x), int(at.y));
-    float err = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-    bool ok = equal ? err <= tol : err > tol;
-    std::printf("%s %-40s at (%3.0f,%3.0f): got %3d %3d %3d %s %3d %3d %3d\n", ok ? "ok  " : "FAIL", what, at.x, at.y,
-                int(got.r * 255), int(got.g * 255), int(got.b * 255), equal ? "want" : "not ", int(want.r * 255),
-                int(want.g * 255), int(want.b * 255));
-    if (!ok) ++gFailures;
 }
 
 void Run(double seconds) {
@@ -113,14 +84,14 @@ int main(int argc, char** argv) {
     Run(3.5);
     Shot inter;
     if (!Save(*window, out + "/ad_interstitial.png", &inter)) return 1;
-    Expect(inter, "interstitial background", {40, 600}, maxBackground);
-    Expect(inter, "network header", {W / 2, 20}, maxAccent);
-    Expect(inter, "close button (skippable now)", {30, 165}, colors::White);
-    Expect(inter, "emblem", {W / 2 - 120, H / 2 - 20}, maxAccent);
+    gChecks.Expect(inter, "interstitial background", {40, 600}, maxBackground);
+    gChecks.Expect(inter, "network header", {W / 2, 20}, maxAccent);
+    gChecks.Expect(inter, "close button (skippable now)", {30, 165}, colors::White);
+    gChecks.Expect(inter, "emblem", {W / 2 - 120, H / 2 - 20}, maxAccent);
     screen->PressClose();
     if (!finished || watched) {
         std::printf("FAIL closing the interstitial early reported watched=%d finished=%d\n", watched, finished);
-        ++gFailures;
+        gChecks.Fail();
     }
 
     finished = false;
@@ -131,22 +102,22 @@ int main(int argc, char** argv) {
     Run(2.0);
     Shot reward;
     if (!Save(*window, out + "/ad_rewarded.png", &reward)) return 1;
-    Expect(reward, "rewarded background", {40, 600}, isBackground);
-    Expect(reward, "network header", {W / 2, 20}, isAccent);
-    Expect(reward, "no close button before 5 s", {30, 165}, colors::White, false);
+    gChecks.Expect(reward, "rewarded background", {40, 600}, isBackground);
+    gChecks.Expect(reward, "network header", {W / 2, 20}, isAccent);
+    gChecks.ExpectNot(reward, "no close button before 5 s", {30, 165}, colors::White);
     screen->DriverAction("watch");
     if (!finished || !watched) {
         std::printf("FAIL watching the rewarded video to the end reported watched=%d\n", watched);
-        ++gFailures;
+        gChecks.Fail();
     }
 
     screen->ShowBannerStrip("AppLovin");
     Run(0.2);
     Shot banner;
     if (!Save(*window, out + "/ad_banner.png", &banner)) return 1;
-    Expect(banner, "banner strip at the bottom", {20, H - 20}, maxAccent);
-    Expect(banner, "the game above the banner", {20, H / 2}, maxBackground, false);
+    gChecks.Expect(banner, "banner strip at the bottom", {20, H - 20}, maxAccent);
+    gChecks.ExpectNot(banner, "the game above the banner", {20, H / 2}, maxBackground);
 
-    std::printf("%s\n", gFailures ? "ad screen shots: FAILED" : "ad screen shots: ok");
-    return gFailures ? 1 : 0;
+    std::printf("%s\n", gChecks.failures() ? "ad screen shots: FAILED" : "ad screen shots: ok");
+    return gChecks.failures() ? 1 : 0;
 }

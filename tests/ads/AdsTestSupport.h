@@ -7,10 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "ads/AdScreen.h"
 #include "ads/AdsHost.h"
 #include "ads/Advertisements.h"
 #include "ads/ICustomAds.h"
+#include "ads/TarnCommon.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/platform/PreferenceStore.h"
 
 namespace tb::testing_ads {
 
@@ -20,6 +25,18 @@ struct NetworkSetup {
     nlohmann::json simulation = nlohmann::json::object();
     bool useSDK = true;
 };
+
+// A first launch for every ads test: empty scene, log and store, default
+// host seams, ad screens that close themselves, the real network adapters.
+inline void FreshAdsWorld() {
+    Engine::Get().Reset();
+    log::Clear();
+    AdsHost::Reset();
+    TarnCommon::Reset();
+    AdScreen::SetAutoClose(true);
+    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    Advertisements::SetAdapterFactory({});
+}
 
 inline nlohmann::json SettingsJson(const std::vector<NetworkSetup>& nets, float intervals = 0) {
     using nlohmann::json;

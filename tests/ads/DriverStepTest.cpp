@@ -35,13 +35,7 @@ struct AskLater : Behaviour {
 class DriverStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
-        log::Clear();
-        AdsHost::Reset();
-        TarnCommon::Reset();
-        AdScreen::SetAutoClose(true);
-        PreferenceStore::Install(MakeMemoryPreferenceStore());
-        Advertisements::SetAdapterFactory({});
+        FreshAdsWorld();
         AdsHost::Get().configuration = [this] { return &config; };
         UseSettings(SettingsJson({{"AppLovin", 1, 1, 1, 1, nlohmann::json{{"loadLatency", 0.2}, {"rewardedLength", 30}}}}));
         RegisterAdsDriverSteps();

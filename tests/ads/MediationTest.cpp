@@ -21,11 +21,7 @@ namespace {
 class MediationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
-        log::Clear();
-        AdsHost::Reset();
-        TarnCommon::Reset();
-        PreferenceStore::Install(MakeMemoryPreferenceStore());
+        FreshAdsWorld();
         UseFakeAdapters();
     }
     void TearDown() override {

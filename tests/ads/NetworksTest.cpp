@@ -30,13 +30,7 @@ struct Recorded {
 class NetworksTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
-        log::Clear();
-        AdsHost::Reset();
-        TarnCommon::Reset();
-        AdScreen::SetAutoClose(true);
-        PreferenceStore::Install(MakeMemoryPreferenceStore());
-        Advertisements::SetAdapterFactory({});
+        FreshAdsWorld();
     }
     void TearDown() override {
         Engine::Get().Reset();

@@ -31,13 +31,7 @@ struct Event {
 class PolicyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Engine::Get().Reset();
-        log::Clear();
-        AdsHost::Reset();
-        TarnCommon::Reset();
-        AdScreen::SetAutoClose(true);
-        PreferenceStore::Install(MakeMemoryPreferenceStore());
-        Advertisements::SetAdapterFactory({});
+        FreshAdsWorld();
         SaveGame::defaultKey();
         auto& host = AdsHost::Get();
         host.configuration = [this] { return &config; };

@@ -8,6 +8,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/Wav.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace tb;
 using tb::audio::PcmData;
@@ -87,8 +88,8 @@ TEST(Wav, RejectsBadFilesWithTheReason) {
 }
 
 TEST(Wav, FileErrorsNameTheFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "tb_wav_test";
-    std::filesystem::create_directories(dir);
+    test::TempDir dir;  // runs of other builds may be in this test at once
+    ASSERT_FALSE(dir.path().empty());
     const std::string good = (dir / "good.wav").string();
     const std::string bad = (dir / "bad.wav").string();
     const std::string missing = (dir / "missing.wav").string();
@@ -115,5 +116,4 @@ TEST(Wav, FileErrorsNameTheFile) {
         EXPECT_EQ(error.rfind(path, 0), 0u) << error;
     }
     EXPECT_NE(error.find("cannot open"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +16,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "tests/engine/platform/TempDir.h"
+#include "tests/support/FuzzInput.h"
 
 using namespace tb;
 
@@ -268,3 +274,62 @@ TEST_F(ContentTest, ChildIndexPathsWalkTheLoadedScene) {
 }
 
 }  // namespace
+
+// Damaged scene and prefab files, as a hand edit or a bad merge leaves them:
+// no load crashes or throws, a failed one names the file it stopped in and
+// leaves nothing behind, and a prefab instance is all or nothing too.
+TEST_F(ContentTest, DamagedScenesAndPrefabsFailCleanly) {
+    namespace fs = std::filesystem;
+    const fs::path fixtures = fs::path(TB_SOURCE_ROOT) / "tests/engine/content/fixtures";
+    test::TempDir tmp;
+    const fs::path root = tmp.path();
+    ASSERT_FALSE(root.empty());
+    fs::create_directories(root / "scenes");
+    fs::copy(fixtures / "prefabs", root / "prefabs");
+    SetContentRoot(root);
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string scene = read(fixtures / "scenes/Shop.json");
+    const std::string cell = read(fixtures / "prefabs/Cell.json");
+
+    std::mt19937 rng(6060);
+    int failed = 0;
+    for (int i = 0; i < fuzz::Rounds(400); ++i) {
+        Engine::Get().Reset();
+        awakeCount = 0;
+        const std::string sceneText = fuzz::MalformedJson(rng, scene);
+        const std::string cellText = fuzz::Pick(rng, 3) == 0 ? fuzz::MalformedJson(rng, cell) : cell;
+        std::ofstream(root / "scenes/Fuzz.json", std::ios::binary | std::ios::trunc) << sceneText;
+        std::ofstream(root / "prefabs/Cell.json", std::ios::binary | std::ios::trunc) << cellText;
+        ClearContentCache();
+        SCOPED_TRACE("iteration " + std::to_string(i) + ": " + sceneText.substr(0, 300) + "\ncell: " +
+                     cellText.substr(0, 200));
+
+        LoadResult r;
+        ASSERT_NO_THROW(r = LoadSceneFile("scenes/Fuzz"));
+        if (r.ok()) {
+            EXPECT_EQ(Engine::Get().roots().size(), r.roots.size());
+        } else {
+            ++failed;
+            EXPECT_TRUE(r.error.rfind("scenes/Fuzz.json", 0) == 0 || r.error.find("prefabs/") != std::string::npos)
+                << r.error;
+            EXPECT_TRUE(r.roots.empty());
+            EXPECT_TRUE(Engine::Get().roots().empty()) << r.error;
+            EXPECT_EQ(awakeCount, 0);
+        }
+
+        Engine::Get().Reset();
+        std::string error;
+        GameObject* instance = nullptr;
+        ASSERT_NO_THROW(instance = Instantiate("prefabs/Cell", nullptr, &error));
+        if (!instance) {
+            EXPECT_FALSE(error.empty());
+            EXPECT_TRUE(Engine::Get().roots().empty()) << error;
+        }
+    }
+    EXPECT_GT(failed, 100);
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -124,7 +125,12 @@ TEST(SqlitePreferenceStoreDurability, KilledWriterLosesNoReturnedWrite) {
         for (int64_t n : returned) settled[KeyOf(n)] = n;
         totalReturned += static_cast<int>(returned.size());
 
-        ASSERT_EQ(IntegrityCheck(path), "ok") << "round " << rounds;
+        // A writer killed before it opened the store leaves no file; that is
+        // only sound while no write has ever returned.
+        if (std::filesystem::exists(path))
+            ASSERT_EQ(IntegrityCheck(path), "ok") << "round " << rounds;
+        else
+            ASSERT_EQ(totalReturned, 0) << "round " << rounds << ": the store file is gone";
         auto store = MakeSqlitePreferenceStore(path);
         ASSERT_TRUE(store) << "round " << rounds;
         for (int k = 0; k < kKeys; ++k) {

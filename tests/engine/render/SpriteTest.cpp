@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Sprite.h"
+#include "tests/engine/platform/TempDir.h"
 
 namespace tb {
 namespace {
@@ -59,9 +60,10 @@ TEST(Sprite, BadDocumentsNameTheirFault) {
 
 TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / "tb_sprite_test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of its own: runs of other builds may be in this test at once.
+    test::TempDir tmp;
+    const fs::path dir = tmp.path();
+    ASSERT_FALSE(dir.empty());
     for (const auto& e : fs::directory_iterator(fs::path(TB_SOURCE_ROOT) / "content/sprites"))
         fs::copy_file(e.path(), dir / e.path().filename());
     const size_t shipped = size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
@@ -78,7 +80,6 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     EXPECT_EQ(lib.Find("broken"), nullptr);
     EXPECT_EQ(lib.Find("missing"), nullptr);
     EXPECT_TRUE(log::Contains("missing"));
-    fs::remove_all(dir);
 }
 
 // The outline stays inside the shape, so the box is all the sprite covers.

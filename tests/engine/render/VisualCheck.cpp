@@ -10,20 +10,12 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "engine/core/GameObject.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Ui.h"
+#include "tests/support/PixelCheck.h"
 
 using namespace tb;
 
@@ -185,40 +177,9 @@ void DrawScene(Renderer& r, const SpriteLibrary& lib, glm::ivec2 fb) {
     r.Rect(Draw::Screen(SortingLayer::Overlay, 1), {470, 736}, {24, 24}, colors::Black.WithAlpha(0.5f));
 }
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    Color At(int x, int y) const {
-        const unsigned char* p = &px[(size_t(y) * w + x) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-};
+using test::Shot;
 
-int g_failures = 0;
-
-void Expect(const Shot& img, const char* what, glm::vec2 at, Color want, float tolerance = 0.06f) {
-    Color got = img.At(int(at.x), int(at.y));
-    float err = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
-    bool ok = err <= tolerance;
-    std::printf("%s %-34s at (%4.0f,%4.0f): got %3d %3d %3d want %3d %3d %3d\n", ok ? "ok  " : "FAIL", what, at.x, at.y,
-                int(got.r * 255), int(got.g * 255), int(got.b * 255), int(want.r * 255), int(want.g * 255), int(want.b * 255));
-    if (!ok) ++g_failures;
-}
-
-// Text shows as both fill and outline pixels inside its box.
-void ExpectText(const Shot& img, const char* what, glm::vec2 lo, glm::vec2 hi, Color fill, Color outline) {
-    int fills = 0, outlines = 0;
-    for (int y = int(lo.y); y < int(hi.y); ++y)
-        for (int x = int(lo.x); x < int(hi.x); ++x) {
-            Color c = img.At(x, y);
-            auto near = [&](Color w) { return std::abs(c.r - w.r) + std::abs(c.g - w.g) + std::abs(c.b - w.b) < 0.15f; };
-            fills += near(fill);
-            outlines += near(outline);
-        }
-    bool ok = fills > 40 && outlines > 40;
-    std::printf("%s %-34s fill pixels %d, outline pixels %d\n", ok ? "ok  " : "FAIL", what, fills, outlines);
-    if (!ok) ++g_failures;
-}
+test::PixelChecks g_checks(0.06f);
 
 }  // namespace
 
@@ -261,45 +222,41 @@ int main(int argc, char** argv) {
     r.Shutdown();  // GL objects go while the context is still there
 
     Shot img;
-    int n = 0;
-    unsigned char* data = stbi_load(shot.c_str(), &img.w, &img.h, &n, 4);
-    if (!data) {
+    if (!Shot::Load(shot, &img)) {
         std::fprintf(stderr, "visual check: cannot read back %s\n", shot.c_str());
         return 1;
     }
-    img.px.assign(data, data + size_t(img.w) * img.h * 4);
-    stbi_image_free(data);
     if (img.w != fb.x || img.h != fb.y) {
         std::fprintf(stderr, "visual check: screenshot is %dx%d, framebuffer %dx%d\n", img.w, img.h, fb.x, fb.y);
         return 1;
     }
     const float W = float(fb.x);
     if (fb != glm::ivec2(540, 960)) std::printf("note: framebuffer is not 540x960; probes assume it\n");
-    Expect(img, "sky gradient, top", {W / 2, 160}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 160.0f / 960.0f), 0.05f);
-    Expect(img, "sky gradient, lower", {W / 2, 560}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 560.0f / 960.0f), 0.05f);
-    Expect(img, "rect", {50, 810}, kHero);
-    Expect(img, "rounded rect", {120, 810}, kEnemy);
-    Expect(img, "rounded rect, cut corner", {94, 784}, kCream, 0.08f);
-    Expect(img, "circle", {190, 810}, kItem);
-    Expect(img, "pie, inside the sweep", {270, 798}, kAmber);
-    Expect(img, "pie, inside the sweep", {250, 820}, kAmber);
-    Expect(img, "pie, in the gap", {250, 798}, kCream, 0.08f);
-    Expect(img, "ring", {330 + 22, 810}, kTrap);
-    Expect(img, "ring, hole", {330, 810}, kCream, 0.08f);
-    Expect(img, "polygon", {400, 812}, kAmber);
-    Expect(img, "line", {460, 810}, kHero, 0.1f);
-    Expect(img, "UI image: tinted sprite button", {W / 2 - 100, 920}, kAmber);
-    Expect(img, "UI above the world", {24, 736}, Color::Hex("#FF00FF"));
-    Expect(img, "world square around UI", {24, 722}, Color::Hex("#00FF00"));
-    Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
-    Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
-    Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
-    Expect(img, "clipped circle, kept half", {434, 736}, kHero);
-    Expect(img, "clipped circle, cut half", {446, 736}, img.At(395, 736), 0.03f);
+    g_checks.Expect(img, "sky gradient, top", {W / 2, 160}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 160.0f / 960.0f), 0.05f);
+    g_checks.Expect(img, "sky gradient, lower", {W / 2, 560}, Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 560.0f / 960.0f), 0.05f);
+    g_checks.Expect(img, "rect", {50, 810}, kHero);
+    g_checks.Expect(img, "rounded rect", {120, 810}, kEnemy);
+    g_checks.Expect(img, "rounded rect, cut corner", {94, 784}, kCream, 0.08f);
+    g_checks.Expect(img, "circle", {190, 810}, kItem);
+    g_checks.Expect(img, "pie, inside the sweep", {270, 798}, kAmber);
+    g_checks.Expect(img, "pie, inside the sweep", {250, 820}, kAmber);
+    g_checks.Expect(img, "pie, in the gap", {250, 798}, kCream, 0.08f);
+    g_checks.Expect(img, "ring", {330 + 22, 810}, kTrap);
+    g_checks.Expect(img, "ring, hole", {330, 810}, kCream, 0.08f);
+    g_checks.Expect(img, "polygon", {400, 812}, kAmber);
+    g_checks.Expect(img, "line", {460, 810}, kHero, 0.1f);
+    g_checks.Expect(img, "UI image: tinted sprite button", {W / 2 - 100, 920}, kAmber);
+    g_checks.Expect(img, "UI above the world", {24, 736}, Color::Hex("#FF00FF"));
+    g_checks.Expect(img, "world square around UI", {24, 722}, Color::Hex("#00FF00"));
+    g_checks.Expect(img, "nearer z above farther", {516, 736}, Color::Hex("#0000FF"));
+    g_checks.Expect(img, "farther z around it", {516, 724}, Color::Hex("#FF0000"));
+    g_checks.Expect(img, "half alpha over white", {470, 736}, Color(0.5f, 0.5f, 0.5f), 0.03f);
+    g_checks.Expect(img, "clipped circle, kept half", {434, 736}, kHero);
+    g_checks.Expect(img, "clipped circle, cut half", {446, 736}, img.At(395, 736), 0.03f);
     glm::vec2 label = r.camera().WorldToScreen({-2.4f, 2.1f, 0});
-    Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
-    ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);
-    ExpectText(img, "UI text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
-    std::printf("%s: %d check(s) failed; screenshot %s\n", g_failures ? "FAILED" : "passed", g_failures, shot.c_str());
-    return g_failures ? 1 : 0;
+    g_checks.Expect(img, "power bubble (world space)", label + glm::vec2(-22, 0), kHero, 0.08f);
+    g_checks.ExpectText(img, "world label text", label - glm::vec2(20, 14), label + glm::vec2(20, 14), colors::White, kInk);
+    g_checks.ExpectText(img, "UI text with outline", {W / 2 - 60, 885}, {W / 2 + 60, 930}, colors::White, kInk);
+    std::printf("%s: %d check(s) failed; screenshot %s\n", g_checks.failures() ? "FAILED" : "passed", g_checks.failures(), shot.c_str());
+    return g_checks.failures() ? 1 : 0;
 }

@@ -8,15 +8,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "app/SaveGame.h"
 #include "engine/audio/Audio.h"
 #include "engine/content/Content.h"
@@ -32,6 +23,7 @@
 #include "game/meta/UIController.h"
 #include "game/session/GameplayController.h"
 #include "game/session/SessionContent.h"
+#include "tests/support/PixelCheck.h"
 
 using namespace tb;
 
@@ -43,31 +35,12 @@ const Color kAmber = Color::Hex("#FFB000");
 const Color kGray = Color::Hex("#9AA6BD");
 const Color kInk = Color::Hex("#232838");
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<unsigned char> px;
-    Color At(int x, int y) const {
-        const unsigned char* p = &px[(size_t(y) * w + x) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-};
+using test::Shot;
 
-int g_failures = 0;
+test::PixelChecks g_checks(0.08f);
 
 // The colour seen through the panel's dim backdrop (ink at 70 %) over the sky.
 Color Dimmed(Color c) { return Color::Lerp(c, kInk, 0.70f); }
-
-bool Near(Color got, Color want, float tolerance) {
-    return std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)}) <= tolerance;
-}
-
-void Expect(const Shot& img, const char* what, glm::vec2 at, Color want, float tolerance = 0.08f) {
-    Color got = img.At(int(at.x), int(at.y));
-    bool ok = Near(got, want, tolerance);
-    std::printf("%s %-40s at (%4.0f,%4.0f): got %3d %3d %3d want %3d %3d %3d\n", ok ? "ok  " : "FAIL", what, at.x, at.y,
-                int(got.r * 255), int(got.g * 255), int(got.b * 255), int(want.r * 255), int(want.g * 255), int(want.b * 255));
-    if (!ok) ++g_failures;
-}
 
 bool Render(Window& window, const std::string& path, Shot* out) {
     Renderer& r = Renderer::Get();
@@ -88,12 +61,7 @@ bool Render(Window& window, const std::string& path, Shot* out) {
         return false;
     }
     window.SwapBuffers();
-    int n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &out->w, &out->h, &n, 4);
-    if (!data) return false;
-    out->px.assign(data, data + size_t(out->w) * out->h * 4);
-    stbi_image_free(data);
-    return true;
+    return Shot::Load(path, out);
 }
 
 // Screen centre of a node's rectangle.
@@ -157,7 +125,7 @@ int main(int argc, char** argv) {
     if (!Render(*window, dir + "/settings_on.png", &on)) return 1;
     for (auto k : {keySaveGame::Sound, keySaveGame::Music, keySaveGame::Vibration}) {
         std::string what = std::string("switch on: ") + std::string(StaticVar::ToText(k));
-        Expect(on, what.c_str(), PillPoint(row(k)->GetChild(2)->gameObject(), true), kAmber, 0.1f);
+        g_checks.Expect(on, what.c_str(), PillPoint(row(k)->GetChild(2)->gameObject(), true), kAmber, 0.1f);
     }
 
     // Flip all three through their buttons, as a player would.
@@ -168,7 +136,7 @@ int main(int argc, char** argv) {
     if (!Render(*window, dir + "/settings_off.png", &off)) return 1;
     for (auto k : {keySaveGame::Sound, keySaveGame::Music, keySaveGame::Vibration}) {
         std::string what = std::string("switch off: ") + std::string(StaticVar::ToText(k));
-        Expect(off, what.c_str(), PillPoint(row(k)->GetChild(1)->gameObject(), false), kGray, 0.1f);
+        g_checks.Expect(off, what.c_str(), PillPoint(row(k)->GetChild(1)->gameObject(), false), kGray, 0.1f);
     }
 
     ui.closePanel(ui.settingPanel.get());
@@ -181,11 +149,11 @@ int main(int argc, char** argv) {
     Transform* stars = board->Find("Stars");
     for (int i = 0; i < stars->childCount(); ++i) {
         std::string what = "star " + std::to_string(i + 1);
-        Expect(rate, what.c_str(), CentreOf(stars->GetChild(i)->gameObject()), kAmber, 0.1f);
+        g_checks.Expect(rate, what.c_str(), CentreOf(stars->GetChild(i)->gameObject()), kAmber, 0.1f);
     }
     glm::vec2 rateButton = CentreOf(board->Find("Rate")->gameObject());
-    Expect(rate, "rate button", rateButton + glm::vec2(-100, 0), kAmber, 0.1f);
-    Expect(rate, "dim backdrop", {20, 20}, Dimmed(Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 20.0f / 960.0f)), 0.1f);
+    g_checks.Expect(rate, "rate button", rateButton + glm::vec2(-100, 0), kAmber, 0.1f);
+    g_checks.Expect(rate, "dim backdrop", {20, 20}, Dimmed(Color::Lerp(kSkyBottom, kSkyTop, 1.0f - 20.0f / 960.0f)), 0.1f);
 
     // The loading curtain part way, then the ads curtain with a notice over it.
     ui.closePanel(ui.ratePanel.get());
@@ -201,17 +169,17 @@ int main(int argc, char** argv) {
     auto barPoint = [bar](float x) {
         return bar->canvas()->CanvasToScreen(bar->CanvasPoint(bar->rectMin() + bar->size() * glm::vec2(x, 0.5f)));
     };
-    Expect(loading, "loading bar, filled part", barPoint(0.2f), kAmber, 0.1f);
-    Expect(loading, "loading bar, empty part", barPoint(0.8f), Color::Lerp(Color::Hex("#6BAA4A"), kInk, 0.6f), 0.1f);
+    g_checks.Expect(loading, "loading bar, filled part", barPoint(0.2f), kAmber, 0.1f);
+    g_checks.Expect(loading, "loading bar, empty part", barPoint(0.8f), Color::Lerp(Color::Hex("#6BAA4A"), kInk, 0.6f), 0.1f);
     curtain->SetActive(false);
     UIController::setLoadingAdsPanel(true);
     ui.setNoticationText("Not enough coins");
     Engine::Get().TickSeconds(0.6);
     Shot ads;
     if (!Render(*window, dir + "/loading_ads.png", &ads)) return 1;
-    Expect(ads, "notice", CentreOf(ui.noticationTextPanel.get()) + glm::vec2(-200, 0), Color::Lerp(Dimmed(kSkyTop), kInk, 0.9f), 0.12f);
+    g_checks.Expect(ads, "notice", CentreOf(ui.noticationTextPanel.get()) + glm::vec2(-200, 0), Color::Lerp(Dimmed(kSkyTop), kInk, 0.9f), 0.12f);
 
     r.Shutdown();
-    std::printf("%s: %d check(s) failed; screenshots in %s\n", g_failures ? "FAILED" : "passed", g_failures, dir.c_str());
-    return g_failures ? 1 : 0;
+    std::printf("%s: %d check(s) failed; screenshots in %s\n", g_checks.failures() ? "FAILED" : "passed", g_checks.failures(), dir.c_str());
+    return g_checks.failures() ? 1 : 0;
 }
