@@ -19,6 +19,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/driver/Driver.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/FrameHooks.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PreferenceStore.h"
@@ -91,6 +92,12 @@ bool BootGame(const GameOptions& options) {
     InstallBoardLooks();
     InstallContentSceneBuilder();
     Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
+    // A headless run (tests, CI) never starts a browser: the address is logged.
+    if (options.headless)
+        SetProcessSpawner([](const std::vector<std::string>& argv) {
+            log::Info("OpenURL (headless): " + (argv.size() > 1 ? argv[1] : std::string()));
+            return true;
+        });
     Audio::HookIntoEngine();
     if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().LoadDirectory((ContentRoot() / "sprites").string());
     registerContent();
@@ -113,7 +120,10 @@ bool BootGame(const GameOptions& options) {
         log::Error("no scene '" + first + "' in " + (ContentRoot() / "scenes").generic_string());
         return false;
     }
-    return SceneManager::LoadSceneImmediate(first);
+    if (!SceneManager::LoadSceneImmediate(first)) return false;
+    // The ads stack outlives every scene; the test scene has no use for it.
+    if (first != "Showcase") CreateAdsServices();
+    return true;
 }
 
 namespace {

@@ -23,7 +23,9 @@ void ConnectBoardCalls() {
     BoardCalls::setNotiAdsHook = [] { UIController::setNotiAds(); };
     BoardCalls::setDiamondHook = [] { UIController::setDiamond(); };
     BoardCalls::showRatePanelHook = [] {
-        if (UIController* ui = UIController::instance.get()) ui->showRateGame();
+        // Shows the popup; its rate button is what opens the store.
+        if (UIController* ui = UIController::instance.get())
+            if (ui->ratePanel) ui->ratePanel->SetActive(true);
     };
     BoardCalls::curveMoveHook = [](Transform* target, glm::vec3 destination, float maxOffset, float time,
                                    const std::string& type, std::function<void()> isDone, float delayTime,

@@ -5,6 +5,8 @@
 #include "config/LiveConfiguration.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
+#include "engine/platform/Device.h"
+#include "game/meta/UIController.h"
 #include "game/session/PanelTween.h"
 
 namespace tb {
@@ -287,6 +289,26 @@ TEST_F(PanelsTest, DirectWinMovesTheLevelOnOnceAndShowsThePanel) {
     g.lose();
     Run(1.5);
     EXPECT_TRUE(Shown(g.losePanel));
+}
+
+TEST_F(PanelsTest, RatePopupDueAfterAWinWaitsForThePlayersAnswer) {
+    ReturningPlayer(4);
+    std::vector<std::string> opened;
+    SetProcessSpawner([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return true;
+    });
+    BoardCalls::showRatePanel();
+    Run(0.5);
+    UIController* ui = UIController::instance.get();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(Shown(ui->ratePanel));
+    EXPECT_TRUE(opened.empty()) << "the store opened before the player chose to rate";
+    EXPECT_EQ(Count("rate_submit"), 0);
+    ui->showRateGame();  // the popup's rate button
+    EXPECT_FALSE(Shown(ui->ratePanel));
+    EXPECT_EQ(opened.size(), 1u);
+    SetProcessSpawner({});
 }
 
 }  // namespace
