@@ -38,73 +38,6 @@ using namespace tb;
 
 namespace {
 
-const Color kInk = Color::Hex("#232838");
-
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-// Until scene objects draw themselves, the check picks each node's sprite
-// from its name and its owner's name.
-std::string SpriteFor(GameObject* g, const std::string& look) {
-    const std::string& n = g->name();
-    Transform* parent = g->transform().parent();
-    const std::string owner = parent ? parent->gameObject()->name() : "";
-    if (StartsWith(n, "Ground_")) return "ground_" + look;
-    if (n == "Base") return "tower_base_" + look;
-    if (StartsWith(n, "Pillar")) return "castle_pillar";
-    if (owner == "Sprite" && n == "Middle") return "floor_middle";
-    if (owner == "Sprite" && n == "Top") return "floor_top";
-    if (owner == "Highlight" && n == "Available") return "floor_available";
-    if (owner == "Highlight" && n == "Hovered") return "floor_hovered";
-    if (n == "RewardBadge") return "reward_badge";
-    if (n != "Model" && n != "Screen" && n != "Board") return "";
-    if (StartsWith(owner, "WeaponItem_")) return "weapon_" + owner.substr(11);
-    if (StartsWith(owner, "BuffItem_")) return "buff_" + owner.substr(9);
-    if (StartsWith(owner, "ObstacleObject_")) return "trap_" + owner.substr(15);
-    if (StartsWith(owner, "EnemyCharacter_")) return "figure_enemy";
-    if (owner == "PlayerCharacter") return "figure_hero";
-    if (owner == "Treasure") return "treasure_chest";
-    if (StartsWith(owner, "Chest_")) return "bonus_chest";
-    if (StartsWith(owner, "Girl")) return "figure_girl";
-    if (owner == "GadsmeVideoIngame") return "ad_video";
-    if (owner == "GadsmeBannerIngame") return "ad_banner";
-    return "";
-}
-
-Color LabelColor(NumberValue* label) {
-    GameObject* g = label->gameObject();
-    if (g->GetComponent<PlayerCharacterController>()) return Color::Hex("#0072B2");
-    if (g->GetComponent<EnemyCharacterScript>()) return Color::Hex("#E07000");
-    if (StartsWith(g->name(), "ObstacleObject_")) return Color::Hex("#CC79A7");
-    return Color::Hex("#009E73");
-}
-
-void DrawNode(Renderer& r, const SpriteLibrary& lib, GameObject* g, const std::string& look) {
-    if (!g->activeInHierarchy()) return;
-    // Characters, power-ups, traps and chests draw their own looks.
-    if (g->GetComponent<AnimScript>()) {
-        DrawLooks(r, &g->transform());
-        return;
-    }
-    const std::string name = SpriteFor(g, look);
-    if (!name.empty())
-        if (const Sprite* s = lib.Find(name)) {
-            const bool backdrop = StartsWith(name, "ground_") || StartsWith(name, "tower_base") || name == "castle_pillar";
-            const bool floor = StartsWith(name, "floor_");
-            const int order = backdrop ? -10 : floor ? (name == "floor_middle" || name == "floor_top" ? 0 : 1) : 5;
-            r.DrawSprite(Draw::World(SortingLayer::Default, order).With(g->transform().localToWorld()), *s);
-        }
-    if (auto* label = g->GetComponent<NumberValue>(); label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
-        const glm::vec3 p = label->numberPos->position();
-        Draw d = Draw::World(SortingLayer::Effects);
-        const glm::vec2 size = Renderer::MeasureText(label->valueText, 0.44f);
-        const glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
-        r.RoundedRect(d, {p.x, p.y}, box, 0.18f, LabelColor(label));
-        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f, 0.05f, kInk);
-        r.Text(d, label->valueText, {p.x, p.y}, {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
-    }
-    for (Transform* c : g->transform().children()) DrawNode(r, lib, c->gameObject(), look);
-}
-
 // Share of the screenshot's pixels within a small distance of colour hex.
 double Share(const std::string& path, const char* hex) {
     int w = 0, h = 0, n = 0;
@@ -195,7 +128,7 @@ int main(int argc, char** argv) {
         r.SetCamera(cam);
         r.Rect(Draw::Screen(SortingLayer::Background), {fb.x / 2.0f, fb.y / 2.0f}, {float(fb.x), float(fb.y)},
                Fill::Linear(Color::Hex("#D8F1FF"), Color::Hex("#6EC3EE"), -90));
-        DrawNode(r, lib, map->mapTransform->gameObject(), shot.look);
+        DrawLooks(r, map->mapTransform.get());  // the game's own draw path
         r.EndFrame();
         const std::string path = out + "/" + shot.file;
         if (!r.SaveScreenshot(path, &error)) {
