@@ -10,6 +10,7 @@
 #include "analytics/OutsideServices.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
+#include "app/PageHooks.h"
 #include "app/Showcase.h"
 #include "engine/audio/Audio.h"
 #include "app/StaticVar.h"
@@ -101,6 +102,11 @@ bool BootGame(const GameOptions& options) {
     Audio::HookIntoEngine();
     if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().LoadDirectory((ContentRoot() / "sprites").string());
     registerContent();
+#ifdef __EMSCRIPTEN__
+    // The page hooks read the report members the driver steps add.
+    ConnectDriverInput();
+#endif
+    InstallPageHooks();
     static bool servicesStarted = false;
     if (!servicesStarted) {
         servicesStarted = true;

@@ -321,6 +321,26 @@ bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' &&
 
 void Driver::RegisterStep(const std::string& name, StepHandler handler) { state().steps[name] = std::move(handler); }
 
+std::string Driver::SectionText(const std::string& name) {
+    for (const auto& [n, fn] : state().sections)
+        if (n == name) return parseSection(n, fn).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "null";
+}
+
+std::optional<glm::vec2> Driver::WorldToScreen(const glm::vec3& world) {
+    auto& s = state();
+    return s.worldToScreen ? s.worldToScreen(world) : std::nullopt;
+}
+
+std::optional<glm::vec2> Driver::ScreenPointOf(const std::string& path) {
+    GameObject* go = findNode(path);
+    if (!go) return std::nullopt;
+    auto& s = state();
+    if (s.nodePoint)
+        if (auto p = s.nodePoint(*go)) return p;
+    return WorldToScreen(go->transform().position());
+}
+
 void Driver::AddReportSection(const std::string& name, std::function<std::string()> jsonText) {
     for (const char* b : kBuiltinMembers)
         if (name == b && name != "events") {

@@ -84,6 +84,14 @@ public:
     // A section whose text is not JSON shows as null, with an error logged.
     static void AddReportSection(const std::string& name, std::function<std::string()> jsonText);
     static void RemoveReportSection(const std::string& name);
+    // A report member's JSON text now ("null" when there is none); page
+    // hooks read the live game through it.
+    static std::string SectionText(const std::string& name);
+    // The screen point over the node at a scene path (as the "tap" step
+    // finds it); nullopt when there is no such node or no camera.
+    static std::optional<glm::vec2> ScreenPointOf(const std::string& path);
+    // World to screen through the installed camera seam.
+    static std::optional<glm::vec2> WorldToScreen(const glm::vec3& world);
 
     // Seams to the input and camera modules, installed by the app.
     static void SetPointerSink(std::function<void(PointerPhase, glm::vec2 screen)> sink);

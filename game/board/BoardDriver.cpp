@@ -33,12 +33,22 @@ void DragTo(StepContext& ctx, glm::vec3 to) {
 
 nlohmann::json Address(FloorAddress a) { return nlohmann::json::array({a.tower, a.floor}); }
 
+// Where a drag grabs or drops on a floor: its middle, in screen pixels
+// (null without a camera). Page tests drag real pointers between these.
+nlohmann::json ScreenOfFloor(Transform* floor) {
+    if (!floor) return nullptr;
+    const auto p = Driver::WorldToScreen(floor->position() + glm::vec3(0, 1, 0));
+    if (!p) return nullptr;
+    return nlohmann::json::array({p->x, p->y});
+}
+
 nlohmann::json HeroJson(PlayerCharacterController* hero) {
     if (!hero) return nullptr;
     return {{"power", hero->numberValueScript ? hero->numberValueScript->valueNumber : 0},
             {"weapon", ToString(static_cast<WeaponsId>(hero->weaponsId))},
             {"floor", Address(LoadMapController::getFloorByTransform(hero->floorCurrent.get()))},
-            {"alive", !hero->isDead}};
+            {"alive", !hero->isDead},
+            {"screen", ScreenOfFloor(hero->floorCurrent.get())}};
 }
 
 std::string BoardReport() {
@@ -66,7 +76,7 @@ std::string BoardReport() {
                                        {"alive", alive}});
                 }
                 const bool shown = f.floorTransform && f.floorTransform->gameObject()->activeSelf();
-                floors.push_back({{"shown", shown}, {"objects", objects}});
+                floors.push_back({{"shown", shown}, {"objects", objects}, {"screen", ScreenOfFloor(f.floorTransform.get())}});
             }
             towers.push_back(floors);
         }

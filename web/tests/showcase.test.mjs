@@ -1,7 +1,8 @@
 // Opens the game's web build on the showcase scene in Chromium from a
 // loopback server, clicks and taps its button and reads the count back
 // through the page hook window.towerBrawl.clicks(); then starts the game
-// itself and waits for its play scene.
+// itself and, as a new player on a phone, wins level 1 by dragging the
+// hero with touches.
 //   node web/tests/showcase.test.mjs <site folder>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -117,7 +118,51 @@ try {
     await page.waitForFunction(() => window.towerBrawl && window.towerBrawl.scene() === 'LoadingScene', null,
       { timeout: 30000 });
     await page.waitForFunction(() => window.towerBrawl.scene() === 'Gameplay', null, { timeout: 60000 });
-    await page.waitForTimeout(500);
+    // A new player is put straight into level 1: drag the hero with the
+    // finger onto the weaker enemy, then onto the stronger one, and win.
+    const board = () => page.evaluate(() => window.towerBrawl.report('board'));
+    const session = () => page.evaluate(() => window.towerBrawl.report('session'));
+    await page.waitForFunction(() => {
+      const b = window.towerBrawl.report('board');
+      const s = window.towerBrawl.report('session');
+      return s && s.ingame && b && b.hero && b.hero.screen && b.towers.length === 2;
+    }, null, { timeout: 60000 });
+    const box = await page.locator('#canvas').boundingBox();
+    const [cw, ch] = await page.evaluate(() => {
+      const c = document.querySelector('#canvas');
+      return [c.width, c.height];
+    });
+    const css = (p) => ({ x: box.x + (p[0] * box.width) / cw, y: box.y + (p[1] * box.height) / ch });
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y }],
+    });
+    // Press on the hero, slide over the floor, lift there.
+    async function dragHeroTo(tower, floor) {
+      const b = await board();
+      const from = css(b.hero.screen);
+      const to = css(b.towers[tower][floor].screen);
+      await touch('touchStart', from);
+      await page.waitForTimeout(50);
+      for (let i = 1; i <= 6; ++i) {
+        await touch('touchMove', { x: from.x + ((to.x - from.x) * i) / 6, y: from.y + ((to.y - from.y) * i) / 6 });
+        await page.waitForTimeout(30);
+      }
+      await touch('touchEnd', to);
+    }
+    const start = await board();
+    assert.equal(start.hero.power, 5);
+    await dragHeroTo(1, 0);
+    await page.waitForFunction(() => window.towerBrawl.report('board').hero.power === 8, null, { timeout: 20000 });
+    // The fight has to finish before the next drag is taken.
+    await page.waitForFunction(() => {
+      const b = window.towerBrawl.report('board');
+      return b.hero.floor[0] === 1 && b.hero.floor[1] === 0;
+    }, null, { timeout: 20000 });
+    await page.waitForTimeout(2500);
+    await dragHeroTo(1, 1);
+    await page.waitForFunction(() => window.towerBrawl.report('session').win === true, null, { timeout: 30000 });
+    assert.equal((await session()).savedLevel, 1, 'the win moves the saved level on');
     assert.deepEqual(problems, []);
     await context.close();
   }
