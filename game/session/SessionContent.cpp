@@ -6,6 +6,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
+#include "game/meta/UIController.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
 #include "engine/content/Operations.h"
@@ -98,6 +99,8 @@ void RegisterSessionContent() {
         Operations::Register("GameplayController", later, [later] {
             if (!Operations::Find("MetaScreens", later)) {
                 log::Info(std::string(later) + ": this screen is not in the game yet");
+                // The player hears back instead of a dead button.
+                if (UIController* ui = UIController::instance.get()) ui->setNoticationText("Coming soon!");
                 return;
             }
             Operations::Call("MetaScreens", later);

@@ -4,6 +4,7 @@
 
 #include "config/LiveConfiguration.h"
 #include "game/board/JoystickNumberController.h"
+#include "game/meta/UIController.h"
 
 namespace tb {
 namespace {
@@ -197,6 +198,33 @@ TEST_F(SessionTest, HomeButtonAsksForAnInterstitialPastTheFirstLevel) {
     EXPECT_EQ(interShown, 1);
     EXPECT_TRUE(Shown(g.menuPanel));
     EXPECT_FALSE(Shown(g.ingamePanel));
+}
+
+TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
+    ReturningPlayer(3);
+    UIController* ui = UIController::instance.get();
+    ASSERT_NE(ui, nullptr);
+    auto button = [](const char* path) {
+        GameObject* g = Engine::Get().FindPath(path);
+        return g ? g->GetComponent<Button>() : nullptr;
+    };
+    // Screens still to come say so instead of doing nothing.
+    for (const char* path : {"Canvas/MenuPanel/SideButtons/ShopButton", "Canvas/MenuPanel/SideButtons/ChallengeButton"}) {
+        SCOPED_TRACE(path);
+        Button* b = button(path);
+        ASSERT_NE(b, nullptr);
+        ui->noticationTextPanel->SetActive(false);
+        b->Click();
+        Run(0.1);
+        EXPECT_TRUE(Shown(ui->noticationTextPanel));
+        EXPECT_EQ(ui->noticationText->text, "Coming soon!");
+    }
+    Button* settings = button("Canvas/MenuPanel/SettingsButton");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_FALSE(Shown(ui->settingPanel));
+    settings->Click();
+    Run(0.5);
+    EXPECT_TRUE(Shown(ui->settingPanel));
 }
 
 TEST_F(SessionTest, ShortTextHelpers) {
