@@ -95,6 +95,10 @@ RectTransform* AdoptRectNode(GameObject& go) {
 
 void Image::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Find(name); }
 
+void Image::DescribeForReport(ReportFields& out) const {
+    if (fillMethod != FillMethod::None) out.Number("fillAmount", fillAmount);
+}
+
 void Image::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const {
     Color c = color * stateTint;
     c.a *= alpha;

@@ -20,6 +20,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/driver/Describe.h"
 #include "engine/render/Renderer.h"
 
 namespace tb {
@@ -107,7 +108,7 @@ public:
 // Fills: Horizontal shows the first fillAmount of the width (a sprite is
 // squeezed into it); Radial360 shows a pie of fillAmount inscribed in the
 // rectangle, in the image's colour.
-class Image : public Graphic {
+class Image : public Graphic, public DescribedInReport {
 public:
     enum class FillMethod { None, Horizontal, Radial360 };
     enum class Origin { Left, Right, Top, Bottom };
@@ -121,9 +122,11 @@ public:
 
     void SetSprite(std::string_view name);
     void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const override;
+    // Driver dumps show how far a fill has got.
+    void DescribeForReport(ReportFields& out) const override;
 };
 
-class Text : public Graphic {
+class Text : public Graphic, public DescribedInReport {
 public:
     std::string text;
     float fontSize = 44.0f;  // canvas units
@@ -135,6 +138,8 @@ public:
 
     Text() { raycastTarget = false; }
     void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const override;
+    // Driver dumps show the text as the node's text.
+    void DescribeForReport(ReportFields& out) const override { out.Text(text); }
 };
 
 class Button : public Component {

@@ -291,6 +291,9 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
         co_return;
     }
     if (Shown(s->winPanel)) co_return;
+    // The panel's bonus can start the next level before this routine logs
+    // its end, so the level just played is taken now.
+    const int played = s->levelCurrent;
     ++s->countLvWin;
     BoardCalls::notRaycastItem(true);
     co_await EndOfFrame{};
@@ -355,8 +358,8 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
     SetActive(bonus, true);
     co_await WaitSeconds{2.0f};
     if (Shown(s->winPanel) && paid) SetActive(collect, true);
-    BoardCalls::logEvent("level_end", LevelEndParameters(s->levelCurrent, "win"));
-    const int n = s->levelCurrent + 1;
+    BoardCalls::logEvent("level_end", LevelEndParameters(played, "win"));
+    const int n = played + 1;
     for (int m : {1, 3, 5, 8, 10, 15, 20})
         if (n == m)
             BoardCalls::logEvent("campaign_level_complete_" + std::to_string(n),
@@ -371,6 +374,7 @@ Routine LoadMapController::lose() {
         co_return;
     }
     if (Shown(s->losePanel)) co_return;
+    const int played = s->levelCurrent;
     co_await EndOfFrame{};
     if (auto current = levelDataCurrent())
         for (auto& tower : current->towerDatas)
@@ -403,7 +407,7 @@ Routine LoadMapController::lose() {
     co_await WaitSeconds{0.5f};
     if (Shown(s->losePanel)) {
         SetActive(Child(row, 2), true);
-        BoardCalls::logEvent("level_end", LevelEndParameters(s->levelCurrent, "lose"));
+        BoardCalls::logEvent("level_end", LevelEndParameters(played, "lose"));
     }
 }
 

@@ -129,6 +129,10 @@ TEST_F(DragInput, ControlComesBackWithTheNextHintOfTheFirstLevels) {
          Level(TypeLevelTargetWin::KillAllEnemies,
                {{Floor({Weapon(WeaponsId::Axe, 1, "+"), Hero(10)}), Floor({})}, {Floor({Enemy(2)}), Floor({Enemy(50)})}}),
          {1, 0}, &GameplayController::hintLv3_0, true},
+        {2, true,
+         Level(TypeLevelTargetWin::KillAllEnemies,
+               {{Floor({Weapon(WeaponsId::Axe, 1, "+")}), Floor({}), Floor({Hero(10)})}, {Floor({Enemy(50)})}}),
+         {0, 1}, &GameplayController::hintLv3_1, true},
     };
     for (auto& c : cases) {
         PlayScene s;

@@ -220,6 +220,24 @@ TEST_F(PanelsTest, CoinFlightsCreditPieceByPiece) {
     }
     // Every piece came back to its source.
     for (Transform* piece : g.coinFlyEffectTransform->children()) EXPECT_FALSE(piece->gameObject()->activeSelf());
+
+    // With one flight time and no start delay the pieces land in order: the
+    // first carries the remainder.
+    earnings.clear();
+    FlyParams f;
+    f.amount = 100;
+    f.countSeed = 15;
+    f.startTransform = ChildAt(&g.menuPanel->transform(), {1});
+    f.targetFly = ChildAt(&g.ingamePanel->transform(), {2, 1, 0, 0, 1});
+    f.timeRange = {1.2f, 1.2f};
+    f.source = "reward_win";
+    g.coinFlyEffect(f);
+    Run(2.0);
+    std::vector<int> inOrder;
+    for (const auto& [source, value] : earnings) inOrder.push_back(value);
+    std::vector<int> want(15, 7);
+    want[0] = 2;
+    EXPECT_EQ(inOrder, want);
 }
 
 TEST_F(PanelsTest, AOneGemFlightLogsOneEarning) {

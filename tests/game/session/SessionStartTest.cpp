@@ -2,6 +2,8 @@
 // the shipped play scene.
 #include "SessionFixture.h"
 
+#include <algorithm>
+
 #include "config/LiveConfiguration.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/meta/UIController.h"
@@ -74,20 +76,31 @@ TEST_F(SessionTest, ProgressBarStartsAFreshRowEverySixLevels) {
 }
 
 TEST_F(SessionTest, LevelsPastTheAuthoredOnesArePickedOnceAndKept) {
+    SaveGame::setKey(0, keySaveGame::IsDoneTutorial);
     GameplayController& g = Load();
     std::vector<LevelDataScriptable>* list = g.campaignList();
     ASSERT_TRUE(list);
-    const int authored = int(list->size());
-    ASSERT_GE(authored, 1);
-    const LevelDataScriptable* first = g.chooseCampaignLevel(authored);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(int(list->size()), authored + 1);
-    const int picked = first->levelId;
-    EXPECT_EQ(g.chooseCampaignLevel(authored)->levelId, picked);  // same level on replay
-    EXPECT_EQ(int(list->size()), authored + 1);
+    const int count = int(list->size());
+    ASSERT_GE(count, 2);
+    std::vector<int> authoredIds;
+    for (const auto& l : *list) authoredIds.push_back(l.levelId);
+    // The level routine plays index `count`: an authored level, appended once.
+    SaveGame::setValueNode(keyDataSave::Level, count, true);
+    g.nextLevel(false);
+    Run(2.0);
+    EXPECT_EQ(g.levelCurrent, count);
+    ASSERT_TRUE(g.levelDataStart);
+    const int picked = g.levelDataStart->levelId;
+    EXPECT_NE(std::find(authoredIds.begin(), authoredIds.end(), picked), authoredIds.end()) << picked;
+    EXPECT_EQ(int(list->size()), count + 1);
+    // Played again in the same run: the same level, nothing more appended.
+    g.nextLevel(false);
+    Run(2.0);
+    EXPECT_EQ(g.levelDataStart->levelId, picked);
+    EXPECT_EQ(int(list->size()), count + 1);
     // Three past the current end: four more entries before the pick.
-    g.chooseCampaignLevel(authored + 4);
-    EXPECT_EQ(int(list->size()), authored + 5);
+    ASSERT_TRUE(g.chooseCampaignLevel(count + 4));
+    EXPECT_EQ(int(list->size()), count + 5);
 }
 
 TEST_F(SessionTest, MatchStartMilestonesFollowTheShownLevelNumber) {

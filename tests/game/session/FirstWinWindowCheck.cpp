@@ -1,0 +1,130 @@
+// Runs the real towerbrawl in a window (under a virtual display) as a new
+// player: a driver script plays the first level through the drag input, then
+// the report must show the level won with its win panel up, and the
+// screenshot the panel's card, title, multiplier bar and bonus button.
+//   first_win_window_check TOWERBRAWL OUT_DIR
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/PixelCheck.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using tb::Color;
+using tb::test::PixelChecks;
+using tb::test::Shot;
+
+namespace {
+
+PixelChecks gChecks(0.08f);
+
+void Check(const char* what, bool ok) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
+    if (!ok) gChecks.Fail();
+}
+
+int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&io, 1, 2);
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&io);
+    if (err != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Canvas points (1080 units wide, y up from the bottom) to screenshot pixels.
+glm::vec2 Canvas(const Shot& s, float x, float y) {
+    const float k = float(s.w) / 1080.0f;
+    return {x * k, float(s.h) - y * k};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: first_win_window_check TOWERBRAWL OUT_DIR\n");
+        return 2;
+    }
+    const std::string exe = argv[1];
+    const fs::path out = argv[2];
+    fs::create_directories(out);
+    const fs::path script = out / "first-win.json", report = out / "first-win-report.json",
+                   shot = out / "first-win.png", log = out / "first-win.log";
+    fs::remove(report);
+    fs::remove(shot);
+    // Level 1's two tutorial drops; the panel is up well before the shot.
+    std::ofstream(script) << R"({"seed": 5, "steps": [{"wait": 7}, {"dragHero": [1, 0]}, {"wait": 3.5},
+        {"dragHero": [1, 1]}, {"wait": 6}, {"dump": ["Canvas/WinPanel", "Canvas/WinPanel/#3/#2/#0/#1"]}]})";
+    const int code = Run(exe,
+                         {"--fresh", "--script", script.string(), "--report", report.string(), "--screenshot",
+                          shot.string(), "--screenshot-after", "16"},
+                         log);
+    const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    if (r.is_object())
+        for (const auto& l : r["log"]) {
+            const std::string t = l["text"], prefix = "fresh user data folder ";
+            if (t.rfind(prefix, 0) == 0) fs::remove_all(t.substr(prefix.size()));
+        }
+    Shot s;
+    if (code != 0 || !r.is_object() || !Shot::Load(shot.string(), &s)) {
+        std::printf("FAIL towerbrawl exited with %d (report %s, screenshot %s):\n%s", code,
+                    r.is_object() ? "written" : "missing", fs::exists(shot) ? "written" : "missing", Read(log).c_str());
+        return 1;
+    }
+
+    // The report: level 1 won by the two drops, its panel up.
+    const nlohmann::json& session = r["session"];
+    Check("the run ended without a step error", r["error"].is_null());
+    Check("the win panel is shown", session["win"] == true && session["lose"] == false);
+    Check("level 1 was the level played", session["levelCurrent"] == 0 && session["isPlayChallenge"] == false);
+    Check("the save moved on to level 2", session["savedLevel"] == 1);
+    bool tutorial = false;
+    for (const auto& e : r["events"]) tutorial = tutorial || e["name"] == "tutorial_complete";
+    Check("the tutorial was completed", tutorial);
+    const auto& nodes = r["nodes"];
+    Check("the panel was up when the script ended", nodes.size() == 2 && nodes[0]["active"] == true);
+    Check("the bonus offers a multiple of level 1's coins",
+          nodes.size() == 2 && nodes[1]["text"].is_string() && nodes[1]["text"].get<std::string>().rfind("+", 0) == 0 &&
+              nodes[1]["text"].get<std::string>().size() == 4 && nodes[1]["text"].get<std::string>().substr(2) == "00");
+
+    // The screenshot: the panel drawn over the cleared board.
+    Check("the window is the 540 x 960 portrait default", s.w == 540 && s.h == 960);
+    const Color card = Color::Hex("#FFF7E8");
+    gChecks.Expect(s, "win panel card", Canvas(s, 120, 300), card);
+    gChecks.Expect(s, "win panel card, right side", Canvas(s, 960, 300), card);
+    gChecks.ExpectText(s, "title \"YOU WIN!\"", Canvas(s, 200, 1540), Canvas(s, 880, 1420), Color::Hex("#FFD84D"),
+                       Color::Hex("#232838"));
+    gChecks.Expect(s, "x5 segment of the bonus bar", Canvas(s, 470, 630), Color::Hex("#E8453A"));
+    gChecks.Expect(s, "x2 segment at the bar's left end", Canvas(s, 175, 630), Color::Hex("#F2B705"));
+    gChecks.Expect(s, "bonus button", Canvas(s, 320, 440), Color::Hex("#009E73"));
+    gChecks.ExpectText(s, "caption", Canvas(s, 240, 820), Canvas(s, 840, 725), Color::Hex("#232838"), card);
+
+    std::printf("%s\n", gChecks.failures() ? "first win window check FAILED" : "first win window check passed");
+    return gChecks.failures() ? 1 : 0;
+}
