@@ -135,6 +135,29 @@ TEST_F(LevelResolution, TheBossFinaleWaitsWhileSomethingStandsBesideAWeakerHero)
     EXPECT_TRUE(scene.loseShown());
 }
 
+TEST_F(LevelResolution, OnTheBossTowerAWeakerHeroWithSomethingBesideItKeepsControl) {
+    // Taking the first power-up clears tower 1 and moves the pair onto the
+    // boss; the second still stands beside the hero, so the finale waits.
+    scene.Build(Level(TypeLevelTargetWin::KillGiantBoss,
+                      {{Floor({Hero(10)})},
+                       {Floor({Buff(1, "+", FloorPosType::PosCenter), Buff(1, "+", FloorPosType::PosRight)})},
+                       {Floor({Boss(100)})}}));
+    scene.DragHero({1, 0});
+    ASSERT_TRUE(scene.WaitForControl());
+    EXPECT_EQ(scene.map->towerInteractive_2, 2);
+    scene.Run(2.0);
+    EXPECT_TRUE(scene.joy->isJoystick);
+    EXPECT_FALSE(scene.blocker);
+    EXPECT_NEAR(scene.hero()->transform().localScale().x, 1.0f, 1e-4f);
+    // Taking it leaves the hero alone: the finale starts by itself and is lost.
+    scene.DragHero(scene.heroFloor());
+    while (scene.count(keySound::BreakWall) == 0 && Time::time() < 30) Engine::Get().Tick();
+    EXPECT_EQ(scene.heroPower(), 12);
+    EXPECT_EQ(scene.floorData(scene.heroFloor()).floorPosDatas.size(), 1u);
+    scene.Run(10.0);
+    EXPECT_TRUE(scene.loseShown());
+}
+
 TEST_F(LevelResolution, WinLogsTheLevelAndItsCampaignMilestone) {
     struct Case {
         int levelIndex;
@@ -272,6 +295,57 @@ TEST_F(LevelResolution, AStrongerHeroTransformsKnocksTheBossOutAndWinsOnItsLandi
     EXPECT_FALSE(scene.winShown());  // win(false, 2): the panel after its 2 s delay
     scene.Run(0.3);
     EXPECT_TRUE(scene.winShown());
+}
+
+// The whole finale on the shipped hero, boss, breakable floor and boss-tower
+// destruction (whose landing collider stands on the flight path): the boss
+// must reach the landing by itself, and the win follows the landing.
+TEST_F(LevelResolution, TheKnockedOutBossFliesThroughItsTowerOntoTheLandingAndTheLevelIsWon) {
+    scene.shippedTemplates = {"PlayerCharacter", "EnemyCharacter_A_Boss", "Tower_1_Floor", "TowerBossDestroy"};
+    scene.Build(BossLevel(101));
+    ASSERT_TRUE(scene.hero());
+    const float charge = scene.hero()->getDurationClipByName("Charge");
+    ASSERT_GT(charge, 0.1f);
+    scene.DragHero({1, 0});
+    while (scene.count(keySound::BreakWall) == 0 && Time::time() < 20) Engine::Get().Tick();
+    const double burst = Time::time();
+    while (glm::length(Physics::gravity()) > 0 && Time::time() < 30) Engine::Get().Tick();
+    ASSERT_EQ(glm::length(Physics::gravity()), 0.0f);
+    const double knockOut = Time::time();
+    EXPECT_NEAR(knockOut - burst, charge - 0.1 + 4.0, 0.1);
+
+    PlayerCharacterController* hero = scene.hero();
+    Transform* node = hero->modelPos->GetChild(3);
+    EXPECT_TRUE(node->GetChild(0)->gameObject()->activeSelf());  // the transformed figure
+    EXPECT_FALSE(hero->model->activeSelf());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(node->GetChild(1)->GetChild(i)->gameObject()->activeSelf()) << i;
+    ASSERT_TRUE(scene.map->giantBossScriptPunch);
+    EnemyCharacterScript* boss = scene.map->giantBossScriptPunch.get();
+    ASSERT_TRUE(boss->rootRigidbody);
+    Transform* root = &boss->rootRigidbody->transform();
+    EXPECT_EQ(CameraFollow::instance->targetFollowTransform.get(), root);
+    const float startX = root->position().x;
+
+    while (scene.map->isGiantBossPunch && Time::time() < knockOut + scene.map->giantBossFlightLimit + 1) {
+        EXPECT_EQ(glm::length(Physics::gravity()), 0.0f);
+        Engine::Get().Tick();
+    }
+    const double landing = Time::time();
+    EXPECT_FALSE(scene.map->isGiantBossPunch);
+    EXPECT_LT(landing - knockOut, scene.map->giantBossFlightLimit) << "the boss never reached the landing";
+    EXPECT_FALSE(log::Contains("did not reach the landing"));
+    EXPECT_GT(root->position().x, startX + 30);  // it flew right, through its tower
+    EXPECT_GE(scene.count(keySound::BreakWall), 2);  // the floor burst, then the boss's tower
+    EXPECT_NEAR(Physics::gravity().y, -9.81f, 1e-4f);
+    EXPECT_FALSE(CameraFollow::instance->isFollow);
+
+    scene.Run(1.9);
+    EXPECT_FALSE(scene.winShown());  // win(false, 2)
+    scene.Run(0.3);
+    EXPECT_TRUE(scene.winShown());
+    EXPECT_EQ(scene.session->countLvWin, 1);
+    scene.Run(5.0);
+    EXPECT_TRUE(scene.logged("level_end"));
 }
 
 TEST_F(LevelResolution, TheBossTransformationTakesFourSecondsAfterTheBurst) {

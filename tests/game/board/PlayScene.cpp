@@ -17,6 +17,7 @@
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiContent.h"
 #include "game/board/BoardCalls.h"
+#include "game/board/BoardContent.h"
 #include "game/board/Props.h"
 #include "game/session/SessionContent.h"
 
@@ -290,6 +291,7 @@ PlayScene::PlayScene() {
     PlayerCharacterController::SetEquipmentReader([] { return PlayerCharacterController::Equipment{}; });
     Physics::SetGravity({0, -9.81f, 0});
     RegisterSessionContent();  // the session's panel prefabs name its types and operations
+    RegisterBoardComponents();  // for templates built from their shipped prefabs
 
     auto reg = LoadObjectTemplateList("content/board/ObjectTemplateList.json");
     if (!reg.ok()) log::Error("play scene: no template list");
@@ -309,7 +311,13 @@ PlayScene::PlayScene() {
     map->mapTowerClassic = TowerSet("MapTowerClassic");
     map->mapTowerCastle = TowerSet("MapTowerCastle");
     map->templates = &templates;
-    map->instantiate = &MakeTemplate;
+    map->instantiate = [this](const ObjectTemplate& t, Transform* parent) -> GameObject* {
+        if (!shippedTemplates.count(t.name)) return MakeTemplate(t, parent);
+        std::string error;
+        GameObject* g = Instantiate(t.prefab, parent, &error);
+        if (!g) log::Error("play scene: " + t.prefab + ": " + error);
+        return g;
+    };
     map->readAdSwitches = [] { return InGameAdSwitches{}; };
     map->curveScaleCamera = AnimationCurve::Linear();
 

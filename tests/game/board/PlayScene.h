@@ -5,6 +5,7 @@
 // clips carry blow events. Levels are written in code with the helpers
 // below. The calls the board makes outward are recorded.
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,9 @@ public:
     CameraComponent* camera = nullptr;
     Transform* cameraFollow = nullptr;
     ObjectTemplateListData templates;
+    // Templates (by name) built from their shipped prefabs rather than the
+    // code-built stand-ins; set before Build.
+    std::set<std::string> shippedTemplates;
     std::shared_ptr<LevelDataScriptable> start, current;
 
     std::vector<keySound> sounds;
