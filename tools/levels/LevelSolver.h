@@ -11,7 +11,7 @@ namespace tb {
 
 struct SolveLimits {
     int maxMoves = 12;
-    int maxStates = 4000;
+    int maxStates = 30000;  // the longest challenge needs about 23000
     int parallel = 8;  // drops tried side by side (one process each)
 };
 

@@ -4,6 +4,7 @@
 //   level_solver --readme FILE   also writes the table into FILE between
 //                                its "difficulty table" markers
 //   level_solver --only N        campaign level N alone (1-based)
+//   level_solver --challenge N   challenge N alone (1-based)
 //   level_solver --max-boards N  stop a level's search after N boards
 // Run from the project root. Exit status 1 when a level has no win.
 #include <chrono>
@@ -55,7 +56,9 @@ Row Solve(const LevelDataScriptable& level, int index, bool challenge, const cha
     // A level is fine when a win was found, or when the search stopped at
     // its limit (its recorded moves are proven by the replay test).
     Row row{s.str(), r.solved || !r.exhausted};
-    if (r.solved && r.firstMovesWinning > 0 && index >= 3 && !challenge) {
+    // The drag hints walk the player through the first three campaign
+    // levels; every other level must ask for more than one drop.
+    if (r.firstMovesWinning > 0 && (challenge || index >= 3)) {
         row.text += " won by a first move!";
         row.ok = false;
     }
@@ -66,14 +69,15 @@ Row Solve(const LevelDataScriptable& level, int index, bool challenge, const cha
 
 int main(int argc, char** argv) {
     std::string readme;
-    int only = 0;
+    int only = 0, onlyChallenge = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--readme" && i + 1 < argc) readme = argv[++i];
         else if (a == "--only" && i + 1 < argc) only = std::atoi(argv[++i]);
+        else if (a == "--challenge" && i + 1 < argc) onlyChallenge = std::atoi(argv[++i]);
         else if (a == "--max-boards" && i + 1 < argc) limits.maxStates = std::atoi(argv[++i]);
         else {
-            std::cerr << "usage: level_solver [--readme FILE] [--only N] [--max-boards N]\n";
+            std::cerr << "usage: level_solver [--readme FILE] [--only N] [--challenge N] [--max-boards N]\n";
             return 2;
         }
     }
@@ -93,7 +97,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     auto run = [&](const ListLevelDataScriptable& list, bool challenge, const char* label) {
         for (std::size_t i = 0; i < list.levelDataScriptables.size(); ++i) {
-            if (only && (challenge || static_cast<int>(i) + 1 != only)) continue;
+            const int wanted = challenge ? onlyChallenge : only;
+            if ((only || onlyChallenge) && static_cast<int>(i) + 1 != wanted) continue;
             Row row = Solve(list.levelDataScriptables[i], static_cast<int>(i), challenge, label);
             ok = ok && row.ok;
             std::cout << row.text << std::endl;

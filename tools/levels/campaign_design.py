@@ -24,21 +24,24 @@ CAMPAIGN = [
       cast=["Green", "Huggy"]),
     # 4: a power-up before the fight: 4 + 4 = 8 > 6, then 14 > 12.
     L("kill", [["H4"], ["E6", "+4", "E12"]], [(1, 1), (1, 0), (1, 1)], cast=["Bunny", "Purple"]),
-    # 5: the captive girl. 6 -> 10 -> 19 -> beats her guard of 15.
-    L("girl", [["H6"], ["E4", "E9"], ["E15 G"]], [(1, 0), (1, 1), (2, 0)], look="Castle",
+    # 5: the captive girl; a tie loses (6 against 6), so the 4 first: 6 -> 10 -> 16 -> beats her
+    # guard of 15.
+    L("girl", [["H6"], ["E4", "E6"], ["E15 G"]], [(1, 0), (1, 1), (2, 0)], look="Castle",
       cast=["Yellow", "Green", "Killy_Willy"]),
     # 6: a multiplier: 3 x 2 = 6 > 5 -> 11 > 10.
     L("kill", [["H3", "AV"], ["x2", "E5"], ["E10"]], [(1, 0), (1, 1), (2, 0)],
       cast=["Huggy", "Bunny"]),
-    # 7: a trap costs power: the big enemy first (16), then trap (12) and its keeper.
-    L("kill", [["H9"], ["T4 E3", "E7"]], [(1, 1), (1, 0)], cast=["Ghost_Base", "Green"]),
-    # 8: the treasure behind a trap of 6: collect first (4 -> 6 -> 11 -> 5).
-    L("treasure", [["H4"], ["E2", "+5"], ["T6 $"]], [(1, 0), (1, 1), (2, 0)], look="Castle",
-      cast=["Obbies"]),
+    # 7: a trap costs power: the 6 first (13), then the trap of 8 (5) and its keeper (8), then 8 > 7.
+    # The trap first takes all 7.
+    L("kill", [["H7"], ["T8 E3", "E6"], ["E7"]], [(1, 1), (1, 0), (2, 0)],
+      cast=["Ghost_Base", "Green", "Bunny"]),
+    # 8: the treasure behind a trap of 16: everything first (5 -> 9 -> 15 -> 27 -> 11).
+    L("treasure", [["H5"], ["E4", "+6"], ["E12", "T16 $"]], [(1, 0), (1, 1), (2, 0), (2, 1)],
+      look="Castle", cast=["Obbies", "Yellow"]),
     # 9: reward: bonus chests.
     L("bonus", [["H10"], ["C"], ["C"]], [(1, 0), (2, 0)]),
-    # 10: the first giant boss: 5 -> 9 -> 17 > 16.
-    L("boss", [["H5"], ["E4", "E8"], ["B16:A_Boss@1.6"]], [(1, 0), (1, 1)],
+    # 10: the first giant boss, after a power-up: 5 -> 9 -> 15 -> 29 > 28.
+    L("boss", [["H5"], ["E4", "+6", "E14"], ["B28:A_Boss@1.6"]], [(1, 0), (1, 1), (1, 1)],
       cast=["Huggy", "Mommy"]),
     # 11: a hidden floor rises under the hero with +8: 20 + 8 = 28 > 25.
     L("kill", [["H6", "~+8"], ["E5", "E9", "E25"]], [(1, 0), (1, 1), (0, 0), (1, 0)],

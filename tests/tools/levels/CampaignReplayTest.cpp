@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LevelPlay.h"
+#include "LevelSolver.h"
 #include "ShippedLevels.h"
 
 using namespace tb;
@@ -23,6 +24,23 @@ TEST(CampaignReplay, EveryChallengeIsWonByItsRecordedMoves) {
         const std::string problem = ReplayWinningMoves(level, -1, true);
         EXPECT_TRUE(problem.empty()) << problem;
     }
+}
+
+// Past the three levels the drag hints lead through, no level may be over in
+// one drop: every floor open to the first drop is tried on the real board.
+TEST(CampaignReplay, NoLevelPastTheTutorialIsWonByItsFirstDrop) {
+    SolveLimits firstDropOnly;
+    firstDropOnly.maxMoves = 1;
+    const auto& s = ShippedLevels::Get();
+    auto check = [&](const LevelDataScriptable& level, int campaignIndex, bool challenge) {
+        const SolveResult r = SolveLevel(level, campaignIndex, challenge, firstDropOnly);
+        EXPECT_GT(r.firstMoves, 1) << level.name;
+        EXPECT_EQ(r.firstMovesWinning, 0) << level.name << " is won by dropping the hero on ("
+                                          << r.shortest.at(0).tower << ", " << r.shortest.at(0).floor << ")";
+    };
+    ASSERT_GT(s.campaign().size(), 3u);
+    for (std::size_t i = 3; i < s.campaign().size(); ++i) check(s.campaign()[i], static_cast<int>(i), false);
+    for (const auto& level : s.challenges()) check(level, -1, true);
 }
 
 // The replay notices a wrong move and says which one.

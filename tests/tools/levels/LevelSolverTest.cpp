@@ -27,6 +27,19 @@ TEST(LevelSolver, FindsTheShortestWinAndCountsTheFirstDropsThatLose) {
     EXPECT_EQ(r.firstMovesWinning, 0);
 }
 
+TEST(LevelSolver, CountsAFirstDropThatWinsAtOnce) {
+    // Hero 5; tower 1: a trap of 9 under the only enemy, a 3. Dropping on the 3
+    // wins at once; the trap kills.
+    const LevelDataScriptable level =
+        Level(TypeLevelTargetWin::KillAllEnemies, {{Floor({Hero(5)})}, {Floor({Trap(9)}), Floor({Enemy(3)})}});
+    const SolveResult r = SolveLevel(level, -1, false);
+    ASSERT_TRUE(r.solved);
+    EXPECT_EQ(r.shortest, (std::vector<FloorAddress>{{1, 1}}));
+    EXPECT_EQ(r.firstMoves, 3);
+    EXPECT_EQ(r.firstMovesWinning, 1);
+    EXPECT_EQ(r.firstMovesLosing, 1);
+}
+
 TEST(LevelSolver, ReportsALevelThatCannotBeWon) {
     // 5 against 5 is a loss, and nothing on the board adds power.
     const LevelDataScriptable level =
