@@ -194,6 +194,14 @@ void webFrame(void* loop) { static_cast<WindowLoop*>(loop)->frame(); }
 
 }  // namespace
 
+int RunHeadless(const GameOptions& options) {
+    const int code = Driver::RunFiles(options.script, options.report, options.seed,
+                                      [&options] { return BootGame(options); });
+    Engine::Get().Reset();
+    Audio::Shutdown();
+    return code;
+}
+
 int RunWindowed(const GameOptions& options) {
     log::SetEcho(true);
     static WindowLoop loop;

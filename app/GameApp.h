@@ -31,6 +31,9 @@ inline constexpr const char* kFirstScene = "LoadingScene";
 bool BootGame(const GameOptions& options);
 // The windowed game loop; returns the process exit code.
 int RunWindowed(const GameOptions& options);
+// The headless driver run of a script; returns the process exit code. Both
+// runs take the game down (objects, routines, audio) before they return.
+int RunHeadless(const GameOptions& options);
 // Headless runs: the driver's pointer and key steps feed tb::Input, and the
 // game's own steps and report members.
 void ConnectDriverInput();

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
                             cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed};
     if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
-        return tb::Driver::RunFiles(cl.script, cl.report, cl.seed, [&options] { return tb::BootGame(options); });
+        return tb::RunHeadless(options);
     }
     if (!tb::HasDisplay()) {
         std::fprintf(stderr,

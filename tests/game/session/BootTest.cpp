@@ -64,11 +64,12 @@ TEST_F(LoadingSceneTest, SecondBootObjectRemovesItself) {
     Engine::Get().Tick();
     DontDestroyOnload* first = DontDestroyOnload::instance.get();
     ASSERT_TRUE(first);
-    GameObject* second = GameObject::Create("Boot2");
+    Ref<GameObject> second(GameObject::Create("Boot2"));
     second->AddComponent<DontDestroyOnload>();
     Engine::Get().Tick();
     EXPECT_EQ(DontDestroyOnload::instance.get(), first);
-    EXPECT_TRUE(second->destroyPending() || !Engine::Get().FindPath("Boot2"));
+    // Gone (the reference cleared) or on its way out.
+    EXPECT_TRUE(!second || second->destroyPending());
     Run(0.2);
     EXPECT_TRUE(first->isInitConfig);
 }
