@@ -512,7 +512,9 @@ void GameplayController::Update() {
 }
 
 void GameplayController::developerKeys() {
-    if (Input::keysUp().empty()) return;
+    // Off for players, as the UI controller's keys are: on a desktop or in a
+    // browser one stray C or W would hand out coins or win the level.
+    if (Input::keysUp().empty() || !UIController::developerKeys()) return;
     if (Input::GetKeyUp("P")) {
         if (Time::timeScale() < 0.05f)
             Time::SetTimeScale(1.0f);

@@ -178,12 +178,28 @@ TEST_F(SessionTest, JumpsStopAt999AndStepBackStopsAtZero) {
     GameplayController& g = ReturningPlayer(997);
     g.jumpLv(5);
     EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), 999);
+    UIController::SetDeveloperKeys(true);
     SaveGame::setValueNode(keyDataSave::Level, 0, true);
     Input::FeedKeyUp("V");
     Engine::Get().Tick();
     EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), 0);
     Run(2.0);
     EXPECT_EQ(g.levelCurrent, 0);
+    UIController::SetDeveloperKeys(false);
+}
+
+TEST_F(SessionTest, DeveloperKeysDoNothingUnlessEnabled) {
+    ReturningPlayer(3);
+    const int coins = SaveGame::getKey(keySaveGame::Coin, 0);
+    UIController::SetDeveloperKeys(false);
+    Input::FeedKeyUp("C");
+    Engine::Get().Tick();
+    EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0), coins);
+    UIController::SetDeveloperKeys(true);
+    Input::FeedKeyUp("C");
+    Engine::Get().Tick();
+    EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0), coins + 1010);
+    UIController::SetDeveloperKeys(false);
 }
 
 TEST_F(SessionTest, OnlyLevelsOfThreeOrMoreTowersPreviewBeforePlay) {
