@@ -7,11 +7,11 @@ numbers them at each drop). Comments give the intended arithmetic.
 
 
 def L(target, towers, moves, look="Classic", cast=None, popup=False, challenge=None):
-    spec = {"target": target, "towers": towers, "moves": moves, "look": look,
-            "cast": cast or ["Huggy"], "popup": popup}
+    design = {"target": target, "towers": towers, "moves": moves, "look": look,
+              "cast": cast or ["Huggy"], "popup": popup}
     if challenge:
-        spec["challenge"] = challenge
-    return spec
+        design["challenge"] = challenge
+    return design
 
 
 CAMPAIGN = [

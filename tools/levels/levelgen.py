@@ -21,7 +21,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import campaign_design as design  # noqa: E402
+import campaign_design  # noqa: E402
 
 POSITIONS = ["PosCenter", "PosRight", "PosLastRight"]
 PLUS_LOOKS = ["Health", "Thunder"]
@@ -87,12 +87,12 @@ def parse_object(token, cast, looks, where):
     raise SystemExit(f"{where}: unknown token {token!r}")
 
 
-def build(spec, level_id):
+def build(design, level_id):
     where = f"level {level_id}"
-    cast = Cast(spec.get("cast", ["Huggy"]))
+    cast = Cast(design.get("cast", ["Huggy"]))
     looks = {"+": level_id, "x": level_id}
     towers = []
-    for t, floors in enumerate(spec["towers"]):
+    for t, floors in enumerate(design["towers"]):
         out_floors = []
         for f, text in enumerate(floors):
             shown = not text.startswith("~")
@@ -111,25 +111,25 @@ def build(spec, level_id):
                 floor["isShowStart"] = False
             out_floors.append(floor)
         towers.append({"floorDatas": out_floors})
-    level = {"levelId": level_id, "typeLevelTargetWin": TARGETS[spec["target"]],
-             "towerType": spec.get("look", "Classic"), "towerDatas": towers}
-    if spec.get("popup"):
+    level = {"levelId": level_id, "typeLevelTargetWin": TARGETS[design["target"]],
+             "towerType": design.get("look", "Classic"), "towerDatas": towers}
+    if design.get("popup"):
         level["isShowPopupAds"] = True
-    if "challenge" in spec:
-        enemy, gems, coins = spec["challenge"]
+    if "challenge" in design:
+        enemy, gems, coins = design["challenge"]
         level["challengeData"] = {"enemyChallengeId": enemy, "gemReward": gems,
                                   "coinReward": coins}
-    level["winningMoves"] = [list(m) for m in spec["moves"]]
+    level["winningMoves"] = [list(m) for m in design["moves"]]
     return level
 
 
-def write_set(root, folder, stem, specs, list_name):
+def write_set(root, folder, stem, designs, list_name):
     os.makedirs(os.path.join(root, folder), exist_ok=True)
     names = []
-    for i, spec in enumerate(specs, start=1):
+    for i, design in enumerate(designs, start=1):
         name = f"{folder}/{stem}_{i:03d}.json"
         with open(os.path.join(root, name), "w") as f:
-            json.dump(build(spec, i), f, indent=1)
+            json.dump(build(design, i), f, indent=1)
             f.write("\n")
         names.append(name)
     with open(os.path.join(root, list_name), "w") as f:
@@ -141,9 +141,9 @@ def main():
     root = os.path.join("content", "levels")
     if not os.path.isdir(root):
         raise SystemExit("run from the project root")
-    write_set(root, "campaign", "level", design.CAMPAIGN, "campaign.json")
-    write_set(root, "challenge", "challenge", design.CHALLENGES, "challenges.json")
-    print(f"{len(design.CAMPAIGN)} campaign levels, {len(design.CHALLENGES)} challenges")
+    write_set(root, "campaign", "level", campaign_design.CAMPAIGN, "campaign.json")
+    write_set(root, "challenge", "challenge", campaign_design.CHALLENGES, "challenges.json")
+    print(f"{len(campaign_design.CAMPAIGN)} campaign levels, {len(campaign_design.CHALLENGES)} challenges")
 
 
 if __name__ == "__main__":
