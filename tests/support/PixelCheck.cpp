@@ -21,6 +21,18 @@ Color Shot::At(int x, int y) const {
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
 }
 
+double Shot::Share(Color want, int maxDistance) const {
+    if (w <= 0 || h <= 0) return 0;
+    const int c[3] = {int(want.r * 255 + 0.5f), int(want.g * 255 + 0.5f), int(want.b * 255 + 0.5f)};
+    long hits = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        int d = 0;
+        for (int k = 0; k < 3; ++k) d += std::abs(int(px[i * 4 + k]) - c[k]);
+        hits += d <= maxDistance;
+    }
+    return double(hits) / (double(w) * h);
+}
+
 bool Shot::Load(const std::string& path, Shot* out) {
     int n = 0;
     unsigned char* data = stbi_load(path.c_str(), &out->w, &out->h, &n, 4);

@@ -16,6 +16,9 @@ struct Shot {
     // A point outside the image reads as a colour no check wants, so a
     // misplaced check fails instead of reading past the pixels.
     Color At(int x, int y) const;
+    // Share of the pixels whose channels differ from want by at most
+    // maxDistance in total (0..255 per channel); 0 for an empty image.
+    double Share(Color want, int maxDistance = 12) const;
     // Reads a PNG written by Renderer::SaveScreenshot.
     static bool Load(const std::string& path, Shot* out);
 };

@@ -12,15 +12,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "engine/content/Content.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -34,25 +25,16 @@
 #include "game/board/LoadMapController.h"
 #include "game/data/LevelFile.h"
 
+#include "tests/support/PixelCheck.h"
 using namespace tb;
 
 namespace {
 
 // Share of the screenshot's pixels within a small distance of colour hex.
 double Share(const std::string& path, const char* hex) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) return -1;
-    const Color c = Color::Hex(hex);
-    const int want[3] = {int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f)};
-    long hits = 0;
-    for (long i = 0; i < long(w) * h; ++i) {
-        int d = 0;
-        for (int k = 0; k < 3; ++k) d += std::abs(int(px[i * 4 + k]) - want[k]);
-        hits += d <= 12;
-    }
-    stbi_image_free(px);
-    return w > 0 && h > 0 ? double(hits) / (double(w) * h) : 0;
+    test::Shot shot;
+    if (!test::Shot::Load(path, &shot)) return -1;
+    return shot.Share(Color::Hex(hex));
 }
 
 struct Shot {
