@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     gChecks.Expect(s, "win panel card, right side", Canvas(s, 960, 300), card);
     gChecks.ExpectText(s, "title \"YOU WIN!\"", Canvas(s, 200, 1540), Canvas(s, 880, 1420), Color::Hex("#FFD84D"),
                        Color::Hex("#232838"));
-    gChecks.Expect(s, "x5 segment of the bonus bar", Canvas(s, 470, 630), Color::Hex("#E8453A"));
-    gChecks.Expect(s, "x2 segment at the bar's left end", Canvas(s, 175, 630), Color::Hex("#F2B705"));
-    gChecks.Expect(s, "bonus button", Canvas(s, 320, 440), Color::Hex("#009E73"));
-    gChecks.ExpectText(s, "caption", Canvas(s, 240, 820), Canvas(s, 840, 725), Color::Hex("#232838"), card);
+    gChecks.Expect(s, "x5 segment of the bonus bar", Canvas(s, 470, 670), Color::Hex("#E8453A"));
+    gChecks.Expect(s, "x2 segment at the bar's left end", Canvas(s, 175, 670), Color::Hex("#F2B705"));
+    gChecks.Expect(s, "bonus button", Canvas(s, 320, 480), Color::Hex("#009E73"));
+    gChecks.ExpectText(s, "caption", Canvas(s, 240, 860), Canvas(s, 840, 765), Color::Hex("#232838"), card);
 
     std::printf("%s\n", gChecks.failures() ? "first win window check FAILED" : "first win window check passed");
     return gChecks.failures() ? 1 : 0;
