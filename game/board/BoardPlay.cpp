@@ -439,6 +439,22 @@ Routine LoadMapController::attackSequence(AnimScript* attacker, bool attackerIsH
     co_await WaitSeconds{std::max(length - final.time, 0.0f)};
 }
 
+// The hero's last blow on a weaker enemy: the enemy falls and the hero's
+// number counts up from h to h + e.
+std::function<void(const std::string&)> LoadMapController::heroFinalBlow(Ref<PlayerCharacterController> hero,
+                                                                        Ref<EnemyCharacterScript> enemy, int h, int e) {
+    return [this, hero, enemy, h, e](const std::string& word) {
+        if (enemy) {
+            setBloodEffect("RedBlood",
+                           HitPoint(enemy->damagePos.get(), &enemy->transform(), word) + glm::vec3(0, 0, -2));
+            enemy->dead({20, 20, 0});
+        }
+        sfxWeapon(hero ? hero->weaponsId : 0);
+        if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
+        SetPower(hero.get(), h + e);
+    };
+}
+
 Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterController> hero, FloorAddress floor,
                                                            FloorPosData record) {
     Transform* object = record.posDataObject.objectTransform.get();
@@ -490,19 +506,10 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         if (enemy && heroStep(&heroBefore)) co_await WaitSeconds{0.1f};
         co_await WaitSeconds{0.05f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
-            hero.get(), true, hero, enemy, false, false, [this, hero, enemy, h, e](const std::string& word) {
-                if (enemy) {
-                    setBloodEffect("RedBlood",
-                                   HitPoint(enemy->damagePos.get(), &enemy->transform(), word) + glm::vec3(0, 0, -2));
-                    enemy->dead({20, 20, 0});
-                }
-                sfxWeapon(hero ? hero->weaponsId : 0);
-                if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
-                SetPower(hero.get(), h + e);
-            }));
-        co_await WaitRoutine{sub};
-    }
+            const RoutineHandle sub = StartCoroutine(
+                attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
+            co_await WaitRoutine{sub};
+        }
         objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 2.0f);
         co_await WaitSeconds{0.1f};
         doneActionObject();
@@ -563,19 +570,10 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
         }
         co_await WaitSeconds{0.05f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
-            hero.get(), true, hero, enemy, false, false, [this, hero, enemy, h, e](const std::string& word) {
-                if (enemy) {
-                    setBloodEffect("RedBlood",
-                                   HitPoint(enemy->damagePos.get(), &enemy->transform(), word) + glm::vec3(0, 0, -2));
-                    enemy->dead({20, 20, 0});
-                }
-                sfxWeapon(hero ? hero->weaponsId : 0);
-                if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
-                SetPower(hero.get(), h + e);
-            }));
-        co_await WaitRoutine{sub};
-    }
+            const RoutineHandle sub = StartCoroutine(
+                attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
+            co_await WaitRoutine{sub};
+        }
         objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 2.0f);
         co_await WaitSeconds{0.1f};
         doneActionObject();

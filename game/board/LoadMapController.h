@@ -141,6 +141,8 @@ private:
     void startAction(Routine r);
     Routine attackSequence(AnimScript* attacker, bool attackerIsHero, Ref<PlayerCharacterController> hero,
                            Ref<EnemyCharacterScript> enemy, bool lastClip, bool boss, std::function<void(const std::string&)> finalEffect);
+    std::function<void(const std::string&)> heroFinalBlow(Ref<PlayerCharacterController> hero,
+                                                          Ref<EnemyCharacterScript> enemy, int h, int e);
     void blowOnEnemy(PlayerCharacterController* hero, EnemyCharacterScript* enemy, const std::string& word, bool boss);
     void blowOnHero(PlayerCharacterController* hero, EnemyCharacterScript* enemy, const std::string& word, bool boss);
     void dropHeroWeapons(PlayerCharacterController* hero);
