@@ -18,6 +18,7 @@
 #include "game/board/BoardContent.h"
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
+#include "game/session/ChallengeContent.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 
@@ -111,6 +112,7 @@ void RegisterSessionContent() {
     });
 
     DontDestroyOnload::sessionControllerExists = [] { return bool(GameplayController::instance); };
+    RegisterChallengeContent();
 }
 
 void RegisterGameContent() {
@@ -122,6 +124,7 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    RegisterChallengeDriverSteps();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();
