@@ -7,7 +7,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/driver/Driver.h"
-#include "engine/platform/Device.h"
 #include "engine/ui/Ui.h"
 #include "game/session/ChallengeController.h"
 #include "game/session/GameplayController.h"
@@ -80,12 +79,6 @@ void RegisterChallengeContent() {
 }
 
 void RegisterChallengeDriverSteps() {
-    Driver::RegisterStep("online", [](JsonFields& step, StepContext& ctx) {
-        bool online = true;
-        if (!step.get("online", online)) ctx.Fail("\"online\" takes true or false");
-        SetNetworkReachableOverride(online);
-        ctx.RunFrames(1);
-    });
     Driver::AddReportSection("challenge", &challengeReport);
 }
 

@@ -5,8 +5,7 @@ namespace tb {
 // "ChallengeController" with its button operations, and the home menu's
 // entry to the panel ("MetaScreens" / "openChallenge") (once).
 void RegisterChallengeContent();
-// Report member "challenge" (the panel as the player sees it) and the step
-// {"online": true|false}, which switches the device's reachability.
+// Report member "challenge": the panel as the player sees it.
 void RegisterChallengeDriverSteps();
 
 }  // namespace tb

@@ -19,6 +19,7 @@
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/session/ChallengeContent.h"
+#include "game/session/PlayDriverSteps.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 
@@ -125,6 +126,7 @@ void RegisterGameContent() {
 
 void RegisterSessionDriverSteps() {
     RegisterChallengeDriverSteps();
+    RegisterPlayDriverSteps();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();
