@@ -191,6 +191,13 @@ TEST_P(EveryChallenge, IsPlayedFromThePanelAndPaysItsRewards) {
     EXPECT_EQ(dumps(r, kPanel)[1]["active"], true);
     EXPECT_EQ(title[1]["text"], "Challenge Level 1");
     EXPECT_EQ(r["challenge"]["index"], 0);
+    // The panel's seams are wired, and nothing on the way failed.
+    for (const Json& l : r["log"]) {
+        const std::string t = l["text"];
+        EXPECT_EQ(t.find("loadChallenge: not connected yet"), std::string::npos) << t;
+        EXPECT_EQ(t.find("openChallenge: this screen is not in the game yet"), std::string::npos) << t;
+        EXPECT_NE(l["level"], "error") << t;
+    }
     // The level's analytics name the challenge's number.
     bool ended = false;
     for (const Json& e : r["events"])
