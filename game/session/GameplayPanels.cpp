@@ -226,8 +226,7 @@ void GameplayController::rewardSkipLosePanel() {
         setTween(ChildAt(b, {0}), false);
         UIController::setNotRaycastItem(true);
         g->flyGemFrom(ChildAt(b, {1, 0}), "reward_skip_lose");
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(1.6f, false, -1, 0.0f));
     });
 }
@@ -328,8 +327,7 @@ void GameplayController::rewardSkip() {
     afterReward([self] {
         GameplayController* g = self.get();
         if (!g) return;
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(0.0f, false, -1, 0.0f));
     });
 }
