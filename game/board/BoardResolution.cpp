@@ -50,6 +50,8 @@ std::string EnemyText(int enemyId) { return ToString(static_cast<EnemyCharacterI
 
 bool IsEnemy(ObjectType t) { return t == ObjectType::EnemyCharacter || t == ObjectType::GIANT_BOSS; }
 
+bool IsAdPlacement(ObjectType t) { return t == ObjectType::GadsmeVideoObject || t == ObjectType::GadsmeBannerObject; }
+
 std::string Drawn(const std::vector<std::string>& family, const std::string& fallback) {
     if (family.empty()) return fallback;
     return family[Random::Range(0, 1000) % family.size()];
@@ -101,7 +103,11 @@ Routine LoadMapController::checkEmptyEnemyTowerInteractive() {
         if (!autoLastAction()) continueJoystick();
         co_return;
     }
-    if (towerInteractive_2 == last && target == TypeLevelTargetWin::KillAllEnemies) {
+    // Every enemy killed wins, whatever order the towers were cleared in
+    // (the hero may have taken a later tower's enemies first).
+    if (target == TypeLevelTargetWin::KillAllEnemies &&
+        (towerInteractive_2 == last ||
+         (!AnyOf(*current, ObjectType::EnemyCharacter) && !AnyOf(*current, ObjectType::GIANT_BOSS)))) {
         StartCoroutine(win(true, 0));
         co_return;
     }
@@ -167,15 +173,21 @@ bool LoadMapController::autoLastAction() {
                 }
     }
     if (enemies.size() == 1 && enemies[0].at == heroFloor && h > enemies[0].power) {
-        StartCoroutine(checkFloorObject(hero->floorCurrent));
+        // Only the fight goes on by itself: an item before the enemy waits
+        // for the player's drop.
+        StartCoroutine(checkFloorObject(hero->floorCurrent, true));
         return true;
     }
 
+    // The first object beside the hero, as the floor check sees it: an ad
+    // placement standing before the girl or the treasure is not in the way.
     auto firstBeside = [&]() -> const FloorPosData* {
         FloorData* fd = floorAt(heroFloor);
         if (!fd) return nullptr;
         for (const auto& r : fd->floorPosDatas)
-            if (r.posType != FloorPosType::PosLeft) return &r;
+            if (r.posType != FloorPosType::PosLeft && !IsAdPlacement(r.posDataObject.objectType) &&
+                r.posDataObject.objectType != ObjectType::PlayerCharacter)
+                return &r;
         return nullptr;
     };
     switch (start->typeLevelTargetWin) {

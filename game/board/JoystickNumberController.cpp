@@ -179,11 +179,14 @@ void JoystickNumberController::release() {
     LoadMapController* map = LoadMapController::instance.get();
     if (!hero || !map) return;
     const std::string idle = IdleClip(*hero);
-    if (!floorDragTransform || checkHint()) {
+    // A tap, a release over no floor, a drop back where the hero stood or
+    // one a hint refuses: the hero goes back to its place and nothing else
+    // happens (the floor check would start a fight the game left waiting).
+    const bool stays = !floorDragTransform || floorDragTransform.get() == hero->floorCurrent.get();
+    if (stays || checkHint()) {
         if (Transform* left = LoadMapController::getPosParent(hero->floorCurrent.get(), FloorPosType::PosLeft))
             Tweens::Move(hero->transform(), left->position(), 0.1f).SetEase(Ease::easeOutExpo);
         hero->setAnim("EndLanding", false, 0, 0.1f, true, idle, true, 0.2f);
-        map->StartCoroutine(map->checkFloorObject(hero->floorCurrent));
     } else {
         const FloorAddress oldId = LoadMapController::getFloorByTransform(hero->floorCurrent.get());
         hero->floorCurrent = floorDragTransform;

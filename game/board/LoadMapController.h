@@ -74,7 +74,9 @@ public:
     // Floor occupancy and floor moves.
     void objectDataChangeFloor(FloorAddress oldFloorId, FloorPosType oldFloorPosType, FloorAddress newFloorId,
                                FloorPosType newFloorPosType, bool isDisable, float timeDelayDisable);
-    Routine checkFloorObject(Ref<Transform> floorCurrentTransform);
+    // With fightsOnly the first enemy of the floor is taken, whatever stands
+    // before it (the hero going on by itself only ever fights).
+    Routine checkFloorObject(Ref<Transform> floorCurrentTransform, bool fightsOnly = false);
     std::pair<bool, float> checkMoveFloorEmpty();
     Routine moveEmptyFloor(FloorAddress floorEmpty, float timeMoveFloor);
     Routine moveChangeFloor(FloorAddress floorChange, float timeMoveFloor);

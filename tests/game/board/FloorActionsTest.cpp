@@ -205,7 +205,10 @@ TEST_F(FloorActions, ListOrderDecidesWhichObjectALandingTakes) {
         s.DragHero({1, 0});
         ASSERT_TRUE(s.WaitForControl());
         EXPECT_EQ(s.heroPower(), c.afterFirst) << (c.enemyFirst ? "enemy first" : "power-up first");
-        s.DragHero(s.heroFloor());  // onto its own floor
+        // The next landing on that floor takes the other object.
+        s.DragHero({0, 0});
+        ASSERT_TRUE(s.WaitForControl());
+        s.DragHero({1, 0});
         ASSERT_TRUE(s.WaitForControl());
         EXPECT_EQ(s.heroPower(), c.afterSecond);
     }
@@ -241,27 +244,34 @@ TEST_F(FloorActions, FloorMovesCountAdPlacesAsEmptyAndStopAtTheLimits) {
         const char* what;
         LevelDataScriptable level;
         bool moves;
+        int heroFloorsAfter, conqueredFloorsAfter;
     } cases[] = {
         {"ad-only floor is empty",
          Level(TypeLevelTargetWin::KillAllEnemies,
                {{Floor({Hero(10)})}, {Floor({Ad()}), Floor({Enemy(50)})}}),
-         true},
+         true, 2, 1},
+        // A full hero tower stops growing, but the conquered tower still
+        // sheds its empty floor.
         {"hero tower already holds four",
          Level(TypeLevelTargetWin::KillAllEnemies,
                {{Floor({Hero(10)}), Floor({}, false), Floor({}, false), Floor({}, false)},
                 {Floor({}), Floor({Enemy(50)})}}),
-         false},
+         true, 4, 1},
         {"last floor of the conquered tower stays",
-         Level(TypeLevelTargetWin::KillAllEnemies, {{Floor({Hero(10)})}, {Floor({})}, {Floor({Enemy(50)})}}), false},
+         Level(TypeLevelTargetWin::KillAllEnemies, {{Floor({Hero(10)})}, {Floor({})}, {Floor({Enemy(50)})}}), false,
+         1, 1},
         {"dancing-girl level",
-         Level(TypeLevelTargetWin::SeduceGirl, {{Floor({Hero(10)})}, {Floor({}), Floor({Dancers()})}}), false},
+         Level(TypeLevelTargetWin::SeduceGirl, {{Floor({Hero(10)})}, {Floor({}), Floor({Dancers()})}}), false, 1, 2},
         {"bonus level",
-         Level(TypeLevelTargetWin::BonusLevel, {{Floor({Hero(10)})}, {Floor({}), Floor({Chests()})}}), false},
+         Level(TypeLevelTargetWin::BonusLevel, {{Floor({Hero(10)})}, {Floor({}), Floor({Chests()})}}), false, 1, 2},
     };
     for (auto& c : cases) {
         PlayScene s;
         s.Build(c.level);
         EXPECT_EQ(s.map->checkMoveFloorEmpty().first, c.moves) << c.what;
+        s.Run(0.4);
+        EXPECT_EQ(s.towerFloors(0), c.heroFloorsAfter) << c.what;
+        EXPECT_EQ(s.towerFloors(1), c.conqueredFloorsAfter) << c.what;
     }
 }
 
