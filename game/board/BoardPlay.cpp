@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -137,11 +138,11 @@ Routine LoadMapController::checkFloorObject(Ref<Transform> floor, bool fightsOnl
         for (std::size_t k = 0; k < fd->floorPosDatas.size(); ++k)
             if (Qualifies(fd->floorPosDatas[k]) &&
                 (!fightsOnly || fd->floorPosDatas[k].posDataObject.objectType == ObjectType::EnemyCharacter)) {
-                actionObjectRoutine = StartCoroutine(actionObject(address, static_cast<int>(k)));
+                startBoardRoutine(actionObject(address, static_cast<int>(k)));
                 co_return;
             }
     co_await EndOfFrame{};
-    StartCoroutine(checkEmptyEnemyTowerInteractive());
+    startBoardRoutine(checkEmptyEnemyTowerInteractive());
 }
 
 std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
@@ -163,7 +164,7 @@ std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
     }
     if (empty < 0) return {false, 0.0f};
 
-    StartCoroutine(moveEmptyFloor({towerInteractive_2, empty}, 0.3f));
+    startBoardRoutine(moveEmptyFloor({towerInteractive_2, empty}, 0.3f));
     // The hero's tower stops growing at four floors, but the conquered tower
     // still sheds its empty floors: the boss tower's gate waits for them.
     if (heroSide.size() < 4) {
@@ -174,7 +175,7 @@ std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
                 add = static_cast<int>(f);
                 break;
             }
-        StartCoroutine(moveChangeFloor({towerInteractive_1, add}, 0.3f));
+        startBoardRoutine(moveChangeFloor({towerInteractive_1, add}, 0.3f));
     }
     return {true, 0.3f};
 }
@@ -306,25 +307,25 @@ Routine LoadMapController::actionObject(FloorAddress at, int k) {
     switch (r.posDataObject.objectType) {
         case ObjectType::EnemyCharacter:
             actionObjectRoutine = StaticVar::isCounterVailingAttack
-                                      ? StartCoroutine(attackEnemyCounterVailingAttack(hero, at, r))
-                                      : StartCoroutine(attackEnemy(hero, at, r, d));
+                                      ? startBoardRoutine(attackEnemyCounterVailingAttack(hero, at, r))
+                                      : startBoardRoutine(attackEnemy(hero, at, r, d));
             break;
-        case ObjectType::WeaponsItem: actionObjectRoutine = StartCoroutine(weaponsItemGet(hero, at, r, d)); break;
-        case ObjectType::BuffItem: actionObjectRoutine = StartCoroutine(buffItemGet(hero, at, r, d)); break;
+        case ObjectType::WeaponsItem: actionObjectRoutine = startBoardRoutine(weaponsItemGet(hero, at, r, d)); break;
+        case ObjectType::BuffItem: actionObjectRoutine = startBoardRoutine(buffItemGet(hero, at, r, d)); break;
         case ObjectType::ObstacleObject:
-            actionObjectRoutine = StartCoroutine(ObstacleObjectDamage(hero, at, r, d));
+            actionObjectRoutine = startBoardRoutine(ObstacleObjectDamage(hero, at, r, d));
             break;
-        case ObjectType::SeduceGirls: actionObjectRoutine = StartCoroutine(seduceGirlsGet(hero, at, r)); break;
-        case ObjectType::TreasureBonus: actionObjectRoutine = StartCoroutine(treasureBonusGet(hero, at, r)); break;
+        case ObjectType::SeduceGirls: actionObjectRoutine = startBoardRoutine(seduceGirlsGet(hero, at, r)); break;
+        case ObjectType::TreasureBonus: actionObjectRoutine = startBoardRoutine(treasureBonusGet(hero, at, r)); break;
         case ObjectType::WeaponsItemReward:
-            actionObjectRoutine = StartCoroutine(weaponsItemGetReward(hero, at, r, d));
+            actionObjectRoutine = startBoardRoutine(weaponsItemGetReward(hero, at, r, d));
             break;
         default: doneActionObject(); break;
     }
     co_await EndOfFrame{};
 }
 
-void LoadMapController::doneActionObject() { StartCoroutine(checkEmptyEnemyTowerInteractive()); }
+void LoadMapController::doneActionObject() { startBoardRoutine(checkEmptyEnemyTowerInteractive()); }
 
 void LoadMapController::continueJoystick() {
     auto* joy = JoystickNumberController::instance.get();
@@ -517,7 +518,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         const bool stepped = enemyStep(true, &before);
         if (stepped) co_await WaitSeconds{0.1f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
             enemy.get(), false, hero, enemy, false, false,
             [this, hero, enemy](const std::string& word) { blowOnHero(hero.get(), enemy.get(), word, false); }));
         co_await WaitRoutine{sub};
@@ -531,7 +532,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         if (enemy && heroStep(&heroBefore)) co_await WaitSeconds{0.1f};
         co_await WaitSeconds{0.05f};
         {
-            const RoutineHandle sub = StartCoroutine(
+            const RoutineHandle sub = startBoardRoutine(
                 attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
             co_await WaitRoutine{sub};
         }
@@ -546,7 +547,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     if (heroStepped) co_await WaitSeconds{0.1f};
     co_await WaitSeconds{0.05f};
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         hero.get(), true, hero, enemy, false, false,
         [this, hero, enemy](const std::string& word) { blowOnEnemy(hero.get(), enemy.get(), word, false); }));
         co_await WaitRoutine{sub};
@@ -559,7 +560,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     glm::vec3 unused{};
     if (enemy && hero && enemyStep(false, &unused)) co_await WaitSeconds{0.1f};
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -595,7 +596,7 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
         }
         co_await WaitSeconds{0.05f};
         {
-            const RoutineHandle sub = StartCoroutine(
+            const RoutineHandle sub = startBoardRoutine(
                 attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
             co_await WaitRoutine{sub};
         }
@@ -611,7 +612,7 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
         co_await WaitSeconds{0.1f};
     }
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -644,7 +645,7 @@ Routine LoadMapController::ObstacleObjectDamage(Ref<PlayerCharacterController> h
     const int k = trapLabel ? trapLabel->valueNumber : record.posDataObject.value;
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -692,7 +693,7 @@ Routine LoadMapController::buffItemGet(Ref<PlayerCharacterController> hero, Floo
     Ref<Transform> item = record.posDataObject.objectTransform;
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -718,7 +719,7 @@ Routine LoadMapController::weaponsItemGet(Ref<PlayerCharacterController> hero, F
     Ref<Transform> item = record.posDataObject.objectTransform;
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -745,7 +746,7 @@ Routine LoadMapController::weaponsItemGetReward(Ref<PlayerCharacterController> h
     co_await EndOfFrame{};
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.29f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.29f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await EndOfFrame{};
@@ -760,15 +761,24 @@ Routine LoadMapController::weaponsItemGetReward(Ref<PlayerCharacterController> h
     }
     co_await WaitSeconds{0.1f};
     Ref<LoadMapController> self(this);
+    // Only the first report counts, and only on the board that asked: a
+    // late or second report must not act on a board that has moved on.
+    auto answered = std::make_shared<bool>(false);
+    const int generation = boardGeneration_;
+    auto first = [self, answered, generation] {
+        if (!self || *answered || self->boardGeneration_ != generation) return false;
+        *answered = true;
+        return true;
+    };
     BoardCalls::ShowRewardedAd(
-        [self, hero, floor, record] {
-            if (!self || !hero) return;
+        [self, hero, floor, record, first] {
+            if (!first() || !hero) return;
             Transform* slot = record.posDataObject.posRootTransform.get();
             const glm::vec2 d{slot ? slot->position().x - hero->transform().position().x : 0.0f, 0.0f};
-            self->actionObjectRoutine = self->StartCoroutine(self->weaponsItemGet(hero, floor, record, d));
+            self->actionObjectRoutine = self->startBoardRoutine(self->weaponsItemGet(hero, floor, record, d));
         },
-        [self, hero, floor, record] {
-            if (!self) return;
+        [self, hero, floor, record, first] {
+            if (!first()) return;
             self->objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 0.2f);
             if (hero) hero->setAnim(HeroIdle(*hero), true, 0.05f, 0, false, "", false, 0);
             self->doneActionObject();
@@ -831,14 +841,14 @@ Routine LoadMapController::bonusGroup(Ref<PlayerCharacterController> hero, Floor
 Routine LoadMapController::treasureBonusGet(Ref<PlayerCharacterController> hero, FloorAddress floor,
                                             FloorPosData record) {
     {
-        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), false));
+        const RoutineHandle sub = startBoardRoutine(bonusGroup(hero, floor, std::move(record), false));
         co_await WaitRoutine{sub};
     }
 }
 
 Routine LoadMapController::seduceGirlsGet(Ref<PlayerCharacterController> hero, FloorAddress floor, FloorPosData record) {
     {
-        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), true));
+        const RoutineHandle sub = startBoardRoutine(bonusGroup(hero, floor, std::move(record), true));
         co_await WaitRoutine{sub};
     }
 }

@@ -175,7 +175,7 @@ bool LoadMapController::autoLastAction() {
     if (enemies.size() == 1 && enemies[0].at == heroFloor && h > enemies[0].power) {
         // Only the fight goes on by itself: an item before the enemy waits
         // for the player's drop.
-        StartCoroutine(checkFloorObject(hero->floorCurrent, true));
+        startBoardRoutine(checkFloorObject(hero->floorCurrent, true));
         return true;
     }
 
@@ -197,8 +197,8 @@ bool LoadMapController::autoLastAction() {
             const bool girl = start->typeLevelTargetWin == TypeLevelTargetWin::SaveGirl;
             const FloorPosData* r = firstBeside();
             if (!r || r->posDataObject.objectType != (girl ? ObjectType::SaveGirl : ObjectType::Treasure)) return false;
-            if (girl) StartCoroutine(actionSaveGirl(r->posDataObject.objectTransform));
-            else StartCoroutine(actionTreasure(r->posDataObject.objectTransform));
+            if (girl) startBoardRoutine(actionSaveGirl(r->posDataObject.objectTransform));
+            else startBoardRoutine(actionTreasure(r->posDataObject.objectTransform));
             return true;
         }
         case TypeLevelTargetWin::KillGiantBoss: {
@@ -215,8 +215,8 @@ bool LoadMapController::autoLastAction() {
             FloorData* mine = floorAt(heroFloor);
             const bool alone = !mine || mine->floorPosDatas.size() <= 1;
             if (h > b || alone) {
-                if (StaticVar::isCounterVailingAttack) StartCoroutine(actionGiantBossCounterVailingAttack(hero, boss));
-                else StartCoroutine(actionGiantBossNormal(hero, boss));
+                if (StaticVar::isCounterVailingAttack) startBoardRoutine(actionGiantBossCounterVailingAttack(hero, boss));
+                else startBoardRoutine(actionGiantBossNormal(hero, boss));
                 return true;
             }
             return false;
@@ -522,7 +522,7 @@ Routine LoadMapController::giantBossTransform(Ref<PlayerCharacterController> her
     SetActive(Child(effect.get(), 3), true);
     co_await WaitSeconds{0.1f};
     {
-        const RoutineHandle sub = StartCoroutine(giantBossKnockOut(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossKnockOut(hero, boss));
         co_await WaitRoutine{sub};
     }
 }
@@ -581,7 +581,7 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
     if (exchange) {
         co_await WaitSeconds{0.1f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
             hero.get(), true, hero, boss, true, true,
             [this, hero, boss](const std::string& word) { blowOnEnemy(hero.get(), boss.get(), word, true); }));
         co_await WaitRoutine{sub};
@@ -589,7 +589,7 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
         co_await WaitSeconds{0.1f};
     }
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         boss.get(), false, hero, boss, true, true, [this, hero, boss](const std::string& word) {
             soundEnemyAttack(boss ? EnemyText(boss->enemyCharacterId) : "");
             if (!hero) return;
@@ -608,15 +608,15 @@ Routine LoadMapController::actionGiantBossCounterVailingAttack(Ref<PlayerCharact
                                                                Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
     {
-        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossOpening(hero, boss));
         co_await WaitRoutine{sub};
     }
     if (!hero || !boss) co_return;
     if (Power(hero.get()) > b) {
-        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, true));
+        const RoutineHandle sub = startBoardRoutine(giantBossTransform(hero, boss, true));
         co_await WaitRoutine{sub};
     } else {
-        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, true));
+        const RoutineHandle sub = startBoardRoutine(giantBossDefeat(hero, boss, true));
         co_await WaitRoutine{sub};
     }
 }
@@ -624,15 +624,15 @@ Routine LoadMapController::actionGiantBossCounterVailingAttack(Ref<PlayerCharact
 Routine LoadMapController::actionGiantBossNormal(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
     {
-        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossOpening(hero, boss));
         co_await WaitRoutine{sub};
     }
     if (!hero || !boss) co_return;
     if (Power(hero.get()) > b) {
-        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, false));
+        const RoutineHandle sub = startBoardRoutine(giantBossTransform(hero, boss, false));
         co_await WaitRoutine{sub};
     } else {
-        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, false));
+        const RoutineHandle sub = startBoardRoutine(giantBossDefeat(hero, boss, false));
         co_await WaitRoutine{sub};
     }
 }

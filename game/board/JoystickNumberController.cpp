@@ -1,5 +1,7 @@
 #include "game/board/JoystickNumberController.h"
 
+#include <memory>
+
 #include "app/SaveGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -197,8 +199,15 @@ void JoystickNumberController::release() {
         map->objectDataChangeFloor(oldId, FloorPosType::PosLeft, newId, FloorPosType::PosLeft, false, 0);
         Ref<LoadMapController> mapRef(map);
         Ref<Transform> floor = hero->floorCurrent;
-        auto continuation = [mapRef, floor] {
-            if (mapRef) mapRef->StartCoroutine(mapRef->checkFloorObject(floor));
+        Ref<PlayerCharacterController> heroRef(hero);
+        auto done = std::make_shared<bool>(false);
+        // Once, and only while the hero still stands where it landed: an ad
+        // that reports late (or twice) must not check a floor of another board.
+        auto continuation = [mapRef, floor, heroRef, done] {
+            if (*done) return;
+            *done = true;
+            if (mapRef && floor && heroRef && heroRef->floorCurrent.get() == floor.get())
+                mapRef->startBoardRoutine(mapRef->checkFloorObject(floor));
         };
         if (BoardCalls::CheckShowInterIngame()) {
             isJoystick = false;

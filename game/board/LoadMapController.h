@@ -132,6 +132,11 @@ public:
     // Longest flight before the landing is handled without the collider.
     float giantBossFlightLimit = 6.0f;
 
+    // Starts a routine that plays on the current board: floor checks, floor
+    // moves, actions, the decision after them, walks and finales. clearMap
+    // stops every one of them, so none goes on acting on the next board.
+    RoutineHandle startBoardRoutine(Routine r);
+
     // The session's copies the board plays on (the session's when unset).
     std::shared_ptr<LevelDataScriptable> levelDataStart() const;
     std::shared_ptr<LevelDataScriptable> levelDataCurrent() const;
@@ -159,6 +164,9 @@ private:
     InGameAdSwitches adSwitches() const;
     std::shared_ptr<LevelDataScriptable> start_, current_;
     RoutineHandle flightGuard_;
+    std::vector<RoutineHandle> boardRoutines_;
+    // Counts clearMap calls: a late ad callback of an earlier board does nothing.
+    int boardGeneration_ = 0;
     const ObjectTemplateListData* registry() const;
     GameObject* make(const ObjectTemplate& t, Transform* parent);
     void chooseTowerSet(TowerType type);

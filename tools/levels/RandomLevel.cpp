@@ -43,35 +43,44 @@ LevelDataScriptable RandomSmallLevel(std::uint32_t seed) {
     const int hero = roll(3, 10);
 
     // The hero's tower: its floor, perhaps an ad beside it, perhaps a
-    // reserve floor with a power-up that rises when the tower grows.
+    // reserve floor with a power-up that rises when the tower grows, perhaps
+    // three empty ones.
     TowerData home;
     {
         FloorData f;
         f.floorPosDatas.push_back(Record(ObjectType::PlayerCharacter, hero, FloorPosType::PosLeft));
         if (chance(15)) f.floorPosDatas.push_back(Record(ObjectType::GadsmeBannerObject, 0, FloorPosType::PosCenter));
         home.floorDatas.push_back(f);
-        if (chance(20)) {
-            FloorData reserve;
-            reserve.isShowStart = false;
+        const int reserve = roll(1, 100);
+        if (reserve <= 20) {
+            FloorData floor;
+            floor.isShowStart = false;
             auto r = Record(ObjectType::BuffItem, roll(1, 6), FloorPosType::PosCenter);
             r.posDataObject.prefixChar = "+";
-            reserve.floorPosDatas.push_back(r);
-            home.floorDatas.push_back(reserve);
+            floor.floorPosDatas.push_back(r);
+            home.floorDatas.push_back(floor);
+        } else if (reserve <= 35) {
+            // Already four floors: the tower never grows.
+            for (int i = 0; i < 3; ++i) {
+                FloorData floor;
+                floor.isShowStart = false;
+                home.floorDatas.push_back(floor);
+            }
         }
     }
     level.towerDatas.push_back(home);
 
-    const int fighting = roll(1, 2);  // towers between the hero's and the end
+    const int fighting = chance(30) ? 2 : 1;  // towers between the hero's and the end
     int strength = hero;               // roughly what the hero can have by now
     for (int t = 1; t <= fighting; ++t) {
         TowerData tower;
-        const int floors = roll(1, 3);
+        const int floors = roll(1, 2);
         for (int f = 0; f < floors; ++f) {
             FloorData floor;
             // A reserve floor above a shown ground floor, on a tower to conquer.
             floor.isShowStart = !(f > 0 && chance(15));
             if (f > 0 && !tower.floorDatas.back().isShowStart) floor.isShowStart = false;
-            const int objects = roll(1, 2);
+            const int objects = chance(25) ? 2 : 1;
             for (int k = 0; k < objects; ++k) {
                 const auto pos = static_cast<FloorPosType>(1 + k);
                 const int kind = roll(0, 9);
@@ -122,7 +131,7 @@ LevelDataScriptable RandomSmallLevel(std::uint32_t seed) {
             break;
     }
     last.floorDatas.push_back(goal);
-    if (!boss && chance(40)) {
+    if (!boss && chance(25)) {
         FloorData more;
         more.floorPosDatas.push_back(
             Record(ObjectType::EnemyCharacter, std::max(1, strength + roll(-2, 4)), FloorPosType::PosCenter));

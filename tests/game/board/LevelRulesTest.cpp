@@ -200,3 +200,33 @@ TEST(LevelRules, AnEmptiedGroundFloorHandsItsSlotToTheReserveFloorAboveWhichShow
     EXPECT_TRUE(WinShows(s));
     EXPECT_FALSE(log::Contains("no floor"));
 }
+
+TEST(LevelRules, ALevelStartedAgainMidActionLeavesTheNewBoardAlone) {
+    // The level is built again (as a restart does) at moments across a
+    // landing: the floor check, the floor moves, the fight and its blows
+    // of the old board must all stop with it.
+    const auto level = Level(TypeLevelTargetWin::KillAllEnemies,
+                             {{Floor({Hero(10)})},
+                              {Floor({Buff(1, "+")}), Floor({Enemy(2)}), Floor({Enemy(3)})},
+                              {Floor({Enemy(50)})}});
+    for (double at : {0.05, 0.3, 0.45, 0.6, 0.9}) {
+        PlayScene s;
+        s.Build(level);
+        ASSERT_TRUE(Play(s, {{1, 0}, {1, 1}}));
+        s.DragHero({1, 1});
+        s.Run(at);
+        log::Clear();
+        s.Build(level);
+        s.Run(3.0);
+        EXPECT_TRUE(s.joy->isJoystick) << at;
+        EXPECT_EQ(s.heroPower(), 10) << at;
+        EXPECT_EQ(s.heroFloor(), (FloorAddress{0, 0})) << at;
+        EXPECT_EQ(s.towerFloors(0), 1) << at;
+        EXPECT_EQ(s.towerFloors(1), 3) << at;
+        for (const char* fault : {"no floor", "objectDataChangeFloor", "actionObject", "moveChangeFloor"})
+            EXPECT_FALSE(log::Contains(fault)) << at << " s: " << fault;
+        // And the new board plays as usual.
+        ASSERT_TRUE(Play(s, {{1, 0}, {1, 1}}));
+        EXPECT_EQ(s.heroPower(), 13) << at;
+    }
+}
