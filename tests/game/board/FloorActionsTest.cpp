@@ -275,7 +275,7 @@ TEST_F(FloorActions, FloorMovesCountAdPlacesAsEmptyAndStopAtTheLimits) {
     }
 }
 
-TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlace) {
+TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlaceAndTheReserveFloorTakesItsSlot) {
     scene.Build(Level(TypeLevelTargetWin::KillAllEnemies,
                       {{Floor({Hero(10)})}, {Floor({}), Floor({Enemy(5)}, false)}, {Floor({Enemy(50)})}}));
     Transform* ground = scene.floorObject({1, 0});
@@ -285,6 +285,12 @@ TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlace) {
     EXPECT_FALSE(ground->gameObject()->activeSelf());
     EXPECT_NEAR(glm::length(ground->position() - at), 0.0f, 1e-4f);
     EXPECT_EQ(scene.towerFloors(1), 1);
+    // The reserve floor is the new ground floor: shown, with its top look.
+    Transform* reserve = scene.floorObject({1, 0});
+    EXPECT_TRUE(reserve->gameObject()->activeSelf());
+    EXPECT_EQ(reserve->parent(), scene.map->mapTowerTransform->GetChild(1)->GetChild(0));
+    EXPECT_NEAR(glm::length(reserve->position() - at), 0.0f, 1e-4f);
+    EXPECT_TRUE(reserve->GetChild(1)->GetChild(1)->gameObject()->activeSelf());
     EXPECT_TRUE(log::Lines().empty() || !log::Contains("Error"));
 }
 
