@@ -15,6 +15,7 @@
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/meta/UIController.h"
+#include "game/data/Power.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 #include "game/session/SessionCalls.h"
@@ -315,9 +316,10 @@ void GameplayController::rewardPowerX2() {
             return;
         }
         const int v = label->valueNumber;
-        label->valueNumber = v * 2;
-        label->valueText = std::to_string(v * 2);
-        SessionCalls::heroPowerChanged(v, v * 2);
+        const int doubled = MultiplyPower(v, 2);
+        label->valueNumber = doubled;
+        label->valueText = std::to_string(doubled);
+        SessionCalls::heroPowerChanged(v, doubled);
         UIController::onSound(keySound::GetItem);
     });
 }
