@@ -1,4 +1,5 @@
 #include "app/GameApp.h"
+#include "app/DriverClockSteps.h"
 
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,7 @@ void ConnectDriverInput() {
     RegisterAdsDriverSteps();
     RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
+    RegisterClockDriverSteps();
 }
 
 bool BootGame(const GameOptions& options) {
