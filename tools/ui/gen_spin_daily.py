@@ -100,7 +100,7 @@ def prize_pictures(name="Pictures", r=None):
     ])
 
 
-def counters():
+def counters(wrapped=False):
     """Header/Counters with a coin and a gem counter over the menu's own;
     each counter's child 0 is its text (the UI controller writes the balance
     there) and child 1 the icon the pieces land on."""
@@ -109,11 +109,14 @@ def counters():
             node("Value", rect((30, 2), (-120, 0), (0, 0), (1, 1)), [text("0", 52, color)]),
             node("Icon", rect((50, 0), (84, 84), (0, 0.5)), [image("#FFFFFF", sprite, raycast=False)]),
         ])
-    return node("Header", rect(**FULL), children=[
-        node("Counters", rect((0, -40), (0, 100), (0, 1), (1, 1), pivot=(0.5, 1)), children=[
-            counter("CoinCounter", "coin", 0, 190, "#FFD84D"),
-            counter("GemCounter", "gem", 1, -190, "#A6EBFF"),
-        ])])
+    row = node("Counters", rect((0, -40), (0, 100), (0, 1), (1, 1), pivot=(0.5, 1)), children=[
+        counter("CoinCounter", "coin", 0, 190, "#FFD84D"),
+        counter("GemCounter", "gem", 1, -190, "#A6EBFF"),
+    ])
+    # The wheel's counters sit one level deeper (its panel's contract).
+    if wrapped:
+        row = node("Bar", rect(**FULL), children=[row])
+    return node("Header", rect(**FULL), children=[row])
 
 
 def card(title, size, close_controller, close_operation, close_arg=None):
@@ -210,7 +213,7 @@ def lucky_spin_panel():
         holder,
         buttons,
     ])
-    return node("LuckySpinPanel", rect(**FULL), [image(DIM)], [box, counters(), area], active=False)
+    return node("LuckySpinPanel", rect(**FULL), [image(DIM)], [box, counters(wrapped=True), area], active=False)
 
 
 # -------------------------------------------------------------- daily reward
