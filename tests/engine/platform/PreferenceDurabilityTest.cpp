@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -175,7 +176,7 @@ TEST(SqlitePreferenceStoreDurability, KilledManyWriteLeavesAllOfItOrNone) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> killAfterUs(0, 30000);
-    int32_t lastReturned = 0;
+    int32_t lastReturned = 0, found = 0;  // last reported write; last seen on disk
     for (int round = 0; round < 16; ++round) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
@@ -210,9 +211,13 @@ TEST(SqlitePreferenceStoreDurability, KilledManyWriteLeavesAllOfItOrNone) {
         const int32_t first = store->GetInt("first", 0);
         // One transaction: the three keys never tell different writes apart.
         EXPECT_EQ(store->GetInt("last", 0), first) << "round " << round;
-        if (first > 0) EXPECT_EQ(store->GetString("text"), "v" + std::to_string(first)) << "round " << round;
+        if (first > 0) {
+            EXPECT_EQ(store->GetString("text"), "v" + std::to_string(first)) << "round " << round;
+        }
         EXPECT_GE(first, lastReturned) << "a returned write was lost";
-        EXPECT_LE(first, lastReturned + 1);
+        // At most the one write cut short between its commit and its report.
+        EXPECT_LE(first, std::max(lastReturned, found) + 1);
+        found = first;
     }
     EXPECT_GT(lastReturned, 16) << "the kills never landed among writes";
 }
