@@ -185,6 +185,8 @@ void LuckySpinController::spinFree() {
     if (isSpinning || !isFreeSpinToday()) return;
     setActive(notRaycast.get(), true);
     setActive(freeSpinButton(), false);
+    // The menu's dots would otherwise promise a spin that is gone.
+    for (const Ref<GameObject>& dot : redDotHintLuckySpin) setActive(dot.get(), false);
     startSpin(0, true);
 }
 

@@ -116,6 +116,14 @@ protected:
         RunResult r = play(work, name, data, steps);
         EXPECT_EQ(r.exitCode, 0) << read(work / (name + ".log")).substr(0, 4000);
         EXPECT_TRUE(r.report.is_object() && r.report["error"].is_null()) << (r.report.is_object() ? r.report["error"] : Json());
+        // Every call of these screens is wired by the game's boot.
+        if (r.report.is_object())
+            for (const Json& l : r.report["log"]) {
+                const std::string t = l["text"];
+                EXPECT_EQ(t.find("LuckySpinController: "), std::string::npos) << t;
+                EXPECT_EQ(t.find("loadDailyReward: not connected"), std::string::npos) << t;
+                EXPECT_NE(l["level"], "error") << t;
+            }
         return r.report;
     }
 
@@ -263,6 +271,7 @@ TEST_F(SpinDaily, FreeSpinOncePerDayAndVideoSpinsPayAGemAndAPrize) {
     SCOPED_TRACE("slot " + std::to_string(k) + " " + prize.dump());
     EXPECT_EQ(doc(free)["LuckySpinDate"], "25:12:2026");
     EXPECT_FALSE(shown(free, kFreeSpin, 0));
+    EXPECT_FALSE(shown(free, kSpinDot, 0));
     const int dc = coins(free) - coins(before), dg = gems(free) - gems(before);
     const std::string kind = prize[0];
     if (kind == "Coin") {
