@@ -222,3 +222,39 @@ TEST_F(LuckySpinTest, PanelsCarryThePartsAtTheirContractedPositions) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+// Day 7 again with its costume already owned (the developer key that sets
+// the track back to six days): the currency is paid, the costume not twice.
+TEST_F(LuckySpinTest, SeventhDayWithItsCostumeOwnedPaysTheCurrencyOnly) {
+    ReturningPlayer(3);
+    Run(1.0);
+    SaveGame::Document doc = SaveGame::getDataSave();
+    doc["DailyRewardDayCount"] = 6;
+    doc["DailyRewardDate"] = "";
+    doc["CostumeUnlock"] = {"Default", "Armor_1"};
+    doc["CostumeChoose"] = "Default";
+    SaveGame::setDataSave(doc);
+    const int coins = SaveGame::getKey(keySaveGame::Coin, 0);
+    Session().loadDailyReward();
+    ASSERT_NE(Session().claimableDailySlot(), nullptr);
+    EXPECT_EQ(Session().claimableDailySlot()->gameObject()->name(), "Day_7");
+    events.clear();
+    Session().claimDailyReward();
+    Run(3.0);
+    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::DailyRewardDayCount, 0), 7);
+    EXPECT_EQ(SaveGame::getKey(keySaveGame::Coin, 0), coins + 100);
+    EXPECT_EQ(Gems(), 4);
+    const auto owned = ItemUnlocks::Owned(ItemKind::Costume);
+    EXPECT_EQ(std::count(owned.begin(), owned.end(), "Armor_1"), 1);
+    EXPECT_EQ(ItemUnlocks::Equipped(ItemKind::Costume), "Default") << "an owned look is not put on again";
+    EXPECT_EQ(Count("earn_daily_day_6"), 1);
+    // Finished: no claim, no dot, nothing more on a later day.
+    EXPECT_EQ(Session().claimableDailySlot(), nullptr);
+    for (const Ref<GameObject>& dot : Session().redDotHintDailyReward) EXPECT_FALSE(dot->activeSelf());
+}
+
+}  // namespace
+}  // namespace tb
