@@ -49,8 +49,8 @@ Json challengeLevel(int index) {
 }
 
 // A new player: the loading scene, the first level won by its two tutorial
-// drops and its free bonus, then home from the second level and the
-// challenge button.
+// drops and its free bonus, then home from the second level, the daily
+// reward closed, and the challenge button.
 Json toChallengePanel() {
     return Json::array({{{"wait", 6.5}},
                         {{"dragHero", {1, 0}}},
@@ -62,6 +62,9 @@ Json toChallengePanel() {
                         {{"waitForControl", 10}},
                         {{"tap", "Canvas/IngamePanel/TopBar/HomeButton"}},
                         {{"wait", 2}},
+                        // The first home menu of the day opens the daily reward.
+                        {{"tap", "Canvas/DailyRewardPanel/Box/Card/Close"}},
+                        {{"wait", 1}},
                         {{"tap", "Canvas/MenuPanel/SideButtons/ChallengeButton"}},
                         {{"wait", 1}}});
 }

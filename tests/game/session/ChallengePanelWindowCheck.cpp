@@ -79,18 +79,20 @@ int main(int argc, char** argv) {
                    shot = out / "challenge-panel.png", log = out / "challenge-panel.log";
     fs::remove(report);
     fs::remove(shot);
-    // A new player wins level 1, goes home from level 2, opens the panel and
-    // browses to the fourth challenge; the shot is taken on the panel.
+    // A new player wins level 1, goes home from level 2, closes the daily
+    // reward, opens the panel and browses to the fourth challenge; the shot
+    // is taken on the panel.
     std::ofstream(script) << R"({"seed": 5, "steps": [{"wait": 6.5}, {"dragHero": [1, 0]}, {"waitForControl": 10},
         {"dragHero": [1, 1]}, {"wait": 6}, {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 5}, {"waitForControl": 10},
         {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 2},
+        {"tap": "Canvas/DailyRewardPanel/Box/Card/Close"}, {"wait": 1},
         {"tap": "Canvas/MenuPanel/SideButtons/ChallengeButton"}, {"wait": 1},
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 0.3},
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 0.3},
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 4}]})";
     const int code = Run(exe,
                          {"--fresh", "--script", script.string(), "--report", report.string(), "--screenshot",
-                          shot.string(), "--screenshot-after", "26.5"},
+                          shot.string(), "--screenshot-after", "27.5"},
                          log);
     const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
     if (r.is_object())

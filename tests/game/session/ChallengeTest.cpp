@@ -71,6 +71,11 @@ protected:
                 list.push_back(std::move(c));
             }
         }
+        // The first home menu of the day opens the daily reward; close it.
+        if (Shown(Node("Canvas/DailyRewardPanel"))) {
+            Tap(Node("Canvas/DailyRewardPanel/Box/Card/Close"));
+            Run(0.5);
+        }
         Tap(Node("Canvas/MenuPanel/SideButtons/ChallengeButton"));
         Run(0.5);
         ASSERT_TRUE(Shown(Node(kPanel)));
