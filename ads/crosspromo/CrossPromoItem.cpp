@@ -54,6 +54,13 @@ void CrossPromoItem::OnDestroy() {
     texture_.Reset();
 }
 
+void CrossPromoItem::DescribeForReport(ReportFields& out) const {
+    out.Text(data.package_name);
+    out.Bool("showing", showing());
+    out.Bool("video", playingVideo());
+    out.String("file", data.unique_hash);
+}
+
 void CrossPromoItem::ClickAd() {
     if (CrossPromoManager* m = CrossPromoManager::Instance()) m->OpenOtherApp(data.package_name);
     if (isFrameItem())

@@ -7,6 +7,7 @@
 #include "ads/crosspromo/CrossPromoTypes.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/driver/Describe.h"
 #include "engine/render/ImageFile.h"
 
 namespace tb {
@@ -16,7 +17,7 @@ class VideoClip;
 
 namespace tb::crosspromo {
 
-class CrossPromoItem : public Behaviour {
+class CrossPromoItem : public Behaviour, public DescribedInReport {
 public:
     Ref<RawImage> image;  // default: the RawImage on this object
     CrossPromoData data;
@@ -33,6 +34,8 @@ public:
     AdInfo info() const { return {data.package_name, data.placement_id, data.type}; }
     bool showing() const { return bool(texture_); }
     bool playingVideo() const { return bool(video_); }
+    // Driver dumps show what the item presents.
+    void DescribeForReport(ReportFields& out) const override;
 
 protected:
     virtual bool isFrameItem() const { return false; }

@@ -33,17 +33,18 @@ std::shared_ptr<AudioClip> MakeJingle(float seconds) {
     return AudioClip::FromPcm("AudioAd", std::move(pcm));
 }
 
-Routine RestoreMusicAfter(float seconds) {
-    co_await WaitRealtime{seconds};
-    if (IngameAdService::duckMusic) IngameAdService::duckMusic(1.0f);
-}
-
 Ref<AudioSource>& AudioAdSource() {
     static Ref<AudioSource> source;
     return source;
 }
 
 }  // namespace
+
+Routine RestoreMusicAfterAd(float seconds) {
+    co_await WaitRealtime{seconds};
+    IngameAdService::Get().musicFactor_ = 1.0f;
+    if (IngameAdService::duckMusic) IngameAdService::duckMusic(1.0f);
+}
 
 IngameAdService& IngameAdService::Get() {
     static IngameAdService service;
@@ -98,10 +99,11 @@ void IngameAdService::StartAudioAd() {
     source->Play();
     ++audioStarted_;
     audioEndsAt_ = Time::realtimeSinceStartup() + audioSeconds_;
+    musicFactor_ = 0.3f;
+    // Full music again once the ad has played.
+    source->StartCoroutine(RestoreMusicAfterAd(audioSeconds_));
     if (duckMusic) {
-        duckMusic(0.3f);
-        // Full music again once the ad has played.
-        source->StartCoroutine(RestoreMusicAfter(audioSeconds_));
+        duckMusic(musicFactor_);
     } else {
         static bool noted = false;
         if (!noted) log::Error("IngameAdService.duckMusic: seam not wired");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Routine.h"
+
 namespace tb {
 
 class CameraComponent;
@@ -33,6 +35,8 @@ public:
     void StartAudioAd();
     bool audioAdPlaying() const;
     int audioAdsStarted() const { return audioStarted_; }
+    // What the service last asked of the music (1 = full volume).
+    float musicFactor() const { return musicFactor_; }
 
     // The creative a placement on this channel shows (channels wrap around).
     const IngameCreative* CreativeFor(int channel) const;
@@ -51,6 +55,8 @@ private:
     double audioEndsAt_ = 0;
     std::vector<IngameCreative> creatives_;
     float audioSeconds_ = 3.0f;
+    float musicFactor_ = 1.0f;
+    friend Routine RestoreMusicAfterAd(float seconds);
 };
 
 }  // namespace tb

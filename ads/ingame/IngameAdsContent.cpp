@@ -1,12 +1,17 @@
 #include "ads/ingame/IngameAdsContent.h"
 
+#include <nlohmann/json.hpp>
+
 #include "ads/ingame/ChangeChannelGadsme.h"
 #include "ads/ingame/GADSMeController.h"
 #include "ads/ingame/GadsmePlacement.h"
+#include "ads/ingame/IngameAdService.h"
 #include "engine/content/Content.h"
 #include "engine/content/Fields.h"
 #include "engine/content/Operations.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/driver/Driver.h"
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
 
@@ -30,6 +35,24 @@ void RegisterIngameAdsContent() {
         f.ref("worldSurface", p.worldSurface);
         f.ref("uiSurface", p.uiSurface);
         f.ref("caption", p.caption);
+    });
+    // The driver's report: the service, the audio ad and every placement's creative.
+    Driver::AddReportSection("ingameAds", [] {
+        const IngameAdService& s = IngameAdService::Get();
+        nlohmann::json r = {{"initialized", s.initialized()},
+                            {"controllerInit", GADSMeController::isInit},
+                            {"audioAdsStarted", s.audioAdsStarted()},
+                            {"audioAdPlaying", s.audioAdPlaying()},
+                            {"musicFactor", s.musicFactor()}};
+        nlohmann::json placements = nlohmann::json::array();
+        for (GameObject* root : Engine::Get().roots())
+            for (GadsmePlacement* p : root->GetComponentsInChildren<GadsmePlacement>())
+                placements.push_back({{"name", p->gameObject()->name()},
+                                      {"shown", p->gameObject()->activeInHierarchy()},
+                                      {"channel", p->channel},
+                                      {"sprite", p->shownSprite()}});
+        r["placements"] = std::move(placements);
+        return r.dump();
     });
     Operations::Register("GADSMeController", "disableBlockClick", [](GameObject* g) {
         if (GADSMeController* c = GADSMeController::instance.get()) c->disableBlockClick(g);
