@@ -114,7 +114,12 @@ protected:
                                 " 2>&1";
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Read(dir / "log.txt");
-        return Json::parse(Read(report), nullptr, false);
+        Json r = Json::parse(Read(report), nullptr, false);
+        if (!r.is_object() || !r.contains("session") || !r.contains("nodes")) {
+            ADD_FAILURE() << "no usable report from " << name << ":\n" << Read(dir / "log.txt");
+            return Json();
+        }
+        return r;
     }
     // A new player wins level 1 through the drag input; the win panel's list.
     Json winFirstLevel(const std::string& serverUrl) {
@@ -159,12 +164,12 @@ std::set<std::string> AllCached(const std::string& server, const std::vector<std
 TEST_F(CrossPromoServer, ListedAppsAreDownloadedCachedAndShownThenComeFromTheCache) {
     Server server(dir, {});
     ASSERT_TRUE(server.up());
-    const Json r = winFirstLevel(server.url());
+    Json r = winFirstLevel(server.url());
     ASSERT_TRUE(r.is_object());
     EXPECT_TRUE(r["session"]["win"].get<bool>());
     EXPECT_EQ(node(r, "Canvas/WinPanel/CrossPromoList/Panel")["active"], true);
     for (const char* item : {"Canvas/WinPanel/CrossPromoList/Panel/Item_0", "Canvas/WinPanel/CrossPromoList/Panel/Item_1"}) {
-        const Json n = node(r, item);
+        Json n = node(r, item);
         EXPECT_EQ(n["active"], true) << item;
         EXPECT_EQ(n["fields"]["CrossPromoItem"]["showing"], true) << n.dump();
     }
@@ -176,12 +181,12 @@ TEST_F(CrossPromoServer, ListedAppsAreDownloadedCachedAndShownThenComeFromTheCac
 
     // The next start: the menu's frame from the cache, nothing downloaded.
     const size_t before = server.requests().size();
-    const Json menu = openMenu(server.url());
+    Json menu = openMenu(server.url());
     ASSERT_TRUE(menu.is_object());
     EXPECT_EQ(node(menu, "Canvas/MenuPanel")["active"], true);
     EXPECT_EQ(node(menu, "Canvas/MenuPanel/CrossPromoFrame/Panel")["active"], true);
-    const Json item = node(menu, "Canvas/MenuPanel/CrossPromoFrame/Panel/Item");
-    EXPECT_EQ(item["fields"]["CrossPromoItem"]["showing"], true) << item.dump();
+    Json item = node(menu, "Canvas/MenuPanel/CrossPromoFrame/Panel/Item");
+    EXPECT_EQ(item["fields"]["CrossPromoFrameItem"]["showing"], true) << item.dump();
     const auto all = server.requests();
     int downloads = 0, lists = 0;
     for (size_t i = before; i < all.size(); ++i) {
@@ -218,7 +223,7 @@ TEST_F(CrossPromoServer, AFailingServerLeavesNoFileAndNoStuckScreen) {
         fs::remove_all(data);
         Server server(dir, {"--mode", mode});
         ASSERT_TRUE(server.up()) << mode;
-        const Json r = winFirstLevel(server.url());
+        Json r = winFirstLevel(server.url());
         ASSERT_TRUE(r.is_object()) << mode;
         EXPECT_TRUE(r["session"]["win"].get<bool>()) << mode;
         const std::string m = mode;
