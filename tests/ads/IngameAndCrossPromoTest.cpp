@@ -26,6 +26,7 @@
 #include "engine/platform/Md5.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/UserData.h"
+#include "engine/render/VideoClip.h"
 
 namespace tb {
 namespace {
@@ -158,6 +159,26 @@ TEST(CrossPromoItemTest, ATapOnlyOpensTheStoreWhenAllowedAndAlwaysRaisesTheSlot)
         SetProcessSpawner({});
     }
     TarnCrossPromo::OnAdListClick = {};
+}
+
+TEST(CrossPromoMedia, APromotedVideoPlaysFrameByFrame) {
+    const auto file = std::filesystem::path(TB_SOURCE_ROOT) / "tools/crosspromo_server/promo.mp4";
+    std::string error;
+    auto clip = VideoClip::Open(file, &error);
+    ASSERT_TRUE(clip) << error;
+    ASSERT_TRUE(clip->Advance(0.0));
+    const RgbaImage first = clip->frame();
+    ASSERT_EQ(first.width, 320);
+    ASSERT_EQ(first.height, 180);
+    // The top-left corner is the video's blue background.
+    EXPECT_NEAR(first.pixels[0], 0x1B, 12);
+    EXPECT_NEAR(first.pixels[2], 0x8F, 12);
+    // The yellow box has moved a second later, and the clip loops past its end.
+    ASSERT_TRUE(clip->Advance(1.0));
+    EXPECT_NE(clip->frame().pixels, first.pixels);
+    EXPECT_GT(clip->duration(), 1.5);
+    EXPECT_TRUE(clip->Advance(clip->duration() + 0.05));
+    EXPECT_FALSE(VideoClip::Open(std::filesystem::path(TB_SOURCE_ROOT) / "README.md", &error));
 }
 
 TEST(IngameAds, HoldersFollowTheSwitches) {
