@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/driver/Driver.h"
 #include "engine/render/SceneRender.h"
+#include "engine/ui/RenderContent.h"
 #include "engine/ui/Ui.h"
 
 namespace tb {
@@ -21,6 +22,8 @@ void RegisterIngameAdsContent() {
     static bool done = false;
     if (done) return;
     done = true;
+    // Surfaces draw on the renderer's own sprite and label components.
+    RegisterRenderContent();
     ComponentRegistry::Register<GADSMeController>("GADSMeController", [](GADSMeController& c, Fields& f) {
         f.ref("mainCamera", c.mainCamera);
         f.refs("listGadsmeType", c.listGadsmeType);
