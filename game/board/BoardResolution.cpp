@@ -329,8 +329,7 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
     co_await WaitSeconds{timeDelay};
     for (keyMusic m : {keyMusic::InGame, keyMusic::MusicGiantBoss, keyMusic::MusicSeduceGirl}) BoardCalls::offMusic(m);
     if (!s->isPlayChallenge) {
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        const int level = SaveGame::getValueNode(keyDataSave::Level, 0);
+        const int level = SaveGame::stepLevel(1);
         BoardCalls::setBootLevel(level);
         BoardCalls::userProperty_Levelup(level, 0.1f);
     }

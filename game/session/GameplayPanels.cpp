@@ -227,8 +227,7 @@ void GameplayController::rewardSkipLosePanel() {
         setTween(ChildAt(b, {0}), false);
         UIController::setNotRaycastItem(true);
         g->flyGemFrom(ChildAt(b, {1, 0}), "reward_skip_lose");
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(1.6f, false, -1, 0.0f));
     });
 }
@@ -330,8 +329,7 @@ void GameplayController::rewardSkip() {
     afterReward([self] {
         GameplayController* g = self.get();
         if (!g) return;
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(0.0f, false, -1, 0.0f));
     });
 }
@@ -480,8 +478,12 @@ Routine GameplayController::flight(FlyParams f, bool gems) {
         Transform* c = source->GetChild(i);
         if (!c->gameObject()->activeSelf() && !c->gameObject()->destroyPending()) pieces.push_back(c);
     }
-    auto credit = [gems, source = f.source](int share) {
-        if (gems) {
+    const bool credited = f.credited;
+    auto credit = [gems, credited, source = f.source](int share) {
+        if (credited) {
+            gems ? UIController::holdShownDiamond(-share) : UIController::holdShownCoin(-share);
+            if (!gems) SaveGame::coinEarned(share, source);
+        } else if (gems) {
             SaveGame::setValueNode(keyDataSave::Diamond, share, false);
             UIController::setDiamond();
         } else {
