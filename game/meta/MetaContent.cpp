@@ -15,6 +15,7 @@
 #include "engine/ui/UiContent.h"
 #include "game/meta/MainCamera.h"
 #include "game/meta/SoundController.h"
+#include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 
 namespace tb {
@@ -159,6 +160,7 @@ void RegisterMetaContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    RegisterTweenContent();
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");

@@ -6,6 +6,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
+#include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
@@ -19,7 +20,6 @@
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
 
 namespace tb {
 
@@ -38,6 +38,7 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    RegisterTweenContent();  // the session's panels move with the designer tweens
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);
@@ -67,16 +68,6 @@ void RegisterSessionContent() {
         f.refs("listPlayerUI", g.listPlayerUI);
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
-    });
-    ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
-        f.getEnum("mode", t.mode,
-                  {{"pingPongX", PanelTween::Mode::PingPongX},
-                   {"pulse", PanelTween::Mode::Pulse},
-                   {"growIn", PanelTween::Mode::GrowIn},
-                   {"fadeOut", PanelTween::Mode::FadeOut}});
-        f.get("distance", t.distance);
-        f.get("duration", t.duration);
-        f.get("amount", t.amount);
     });
 
     op("tapPlay", [](GameplayController& g) { g.tapPlay(); });

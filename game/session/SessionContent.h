@@ -5,8 +5,8 @@
 
 namespace tb {
 
-// "GameplayController" and "PanelTween" with the session's button
-// operations (once).
+// "GameplayController" with the session's button operations, and the
+// designer tweens its panels use (once).
 void RegisterSessionContent();
 // Every content type and operation the game's scenes use: UI toolkit, meta
 // screens, scene drawing, board and characters, boot, session (once).
