@@ -124,8 +124,9 @@ public:
     void LateUpdate() override;
 };
 
-// Content names and fields of the family, the billboard and the small
-// scene-editor actions (show, hide, destroy, enable, disable, play).
+// Content names and fields of the family, the billboard, the outlines
+// (game/meta/Outliner.h) and the small scene-editor actions (show, hide,
+// destroy, enable, disable, play).
 void RegisterTweenContent();
 
 }  // namespace tb

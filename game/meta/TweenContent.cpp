@@ -1,10 +1,12 @@
-// Content names and fields of the designer tweens and the billboard.
+// Content names and fields of the designer tweens, the billboard and the outlines.
 #include <string>
 
 #include "engine/content/Content.h"
 #include "engine/content/Fields.h"
 #include "engine/content/Operations.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/SceneRender.h"
+#include "game/meta/Outliner.h"
 #include "game/meta/TweenComponents.h"
 
 namespace tb {
@@ -71,6 +73,24 @@ void RegisterTweenContent() {
         f.get("amount", t.amount);
     });
     ComponentRegistry::Register<BillBoard>("BillBoard");
+    ComponentRegistry::Register<Outliner>("Outliner", [](Outliner& o, Fields& f) {
+        std::vector<std::string> colours;
+        if (f.get("outlineColor", colours))
+            for (const std::string& c : colours) {
+                Color colour;
+                if (!Color::Parse(c, &colour)) f.fail("outlineColor", "'" + c + "' is not a colour");
+                o.outlineColor.push_back(colour);
+            }
+        f.get("blurSize", o.blurSize);
+        f.refs("parent", o.parent);
+        f.get("occludedOutlineOpacity", o.occludedOutlineOpacity);
+        f.get("alphaCutoff", o.alphaCutoff);
+        f.get("offset", o.offset);
+        f.ref("cam", o.cam);
+        if (o.offset < 1) f.fail("offset", "must be 1 or more");
+    });
+    ComponentRegistry::Register<OutlinerObject>("OutlinerObject",
+                                                [](OutlinerObject& o, Fields& f) { f.ref("target", o.target); });
 
     // Small actions for wiring tweens' start and completion in content.
     const std::string c = "TweenComponentBase";
