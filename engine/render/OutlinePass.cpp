@@ -209,16 +209,41 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
                 ++i;  // too big for one draw; the renderer drops those too
         }
     };
+    // Only the silhouette's box, grown by the blur's reach, is blurred and laid over the frame.
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const OutlineDrawing& d : group.marked)
+        for (uint32_t v = 0; v < d.vertexCount; ++v) {
+            const RenderVertex& rv = vertices[d.firstVertex + v];
+            lo = glm::min(lo, glm::vec2(rv.x, rv.y));
+            hi = glm::max(hi, glm::vec2(rv.x, rv.y));
+        }
+    const float step = std::max(0.0f, style.blurSize) * (float(fb.y) / 1080.0f) / float(offset);
+    const float reach = 8.0f * step + 2.0f;  // two blurs of four steps, and a texel of filtering
+    const glm::ivec2 boxLo = glm::clamp(glm::ivec2(glm::floor((lo * 0.5f + 0.5f) * glm::vec2(small) - reach)),
+                                        glm::ivec2(0), small);
+    const glm::ivec2 boxHi = glm::clamp(glm::ivec2(glm::ceil((hi * 0.5f + 0.5f) * glm::vec2(small) + reach)),
+                                        glm::ivec2(0), small);
+    if (boxHi.x <= boxLo.x || boxHi.y <= boxLo.y) return;  // all of it off screen
+    auto scissorSmall = [&] {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(boxLo.x, boxLo.y, boxHi.x - boxLo.x, boxHi.y - boxLo.y);
+    };
+
     drawAll(group.marked, 0x000000FFu);
     glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
     drawAll(group.occluders, 0x0000FF00u);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDisable(GL_SCISSOR_TEST);
 
-    // Blur across, then down.
+    // Blur across, then down; the targets start clear so nothing of an
+    // earlier frame is read past the box.
+    glDisable(GL_SCISSOR_TEST);
+    for (int i = 1; i < 3; ++i) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    scissorSmall();
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
-    const float step = std::max(0.0f, style.blurSize) * (float(fb.y) / 1080.0f) / float(offset);
     glUseProgram(blurProgram_);
     glUniform1i(glGetUniformLocation(blurProgram_, "u_tex"), 0);
     GLint stepAt = glGetUniformLocation(blurProgram_, "u_step");
@@ -234,6 +259,8 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
     // The rim over the frame.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fb.x, fb.y);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(boxLo.x * offset, boxLo.y * offset, (boxHi.x - boxLo.x) * offset, (boxHi.y - boxLo.y) * offset);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(compositeProgram_);
@@ -247,6 +274,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
                 style.color.a);
     glUniform1f(glGetUniformLocation(compositeProgram_, "u_occluded"), std::clamp(style.occludedOpacity, 0.0f, 1.0f));
     Quad(compositeProgram_);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 }  // namespace tb

@@ -5,6 +5,8 @@
 
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
+#include "engine/render/Renderer.h"
+#include "game/meta/Outliner.h"
 #include "game/meta/TweenComponents.h"
 #include "tests/game/meta/MetaFixture.h"
 
@@ -272,6 +274,106 @@ TEST_F(TweenTest, ContentErrorsAndTheBillboard) {
     GameObject* sign = Node(R"([{"type": "BillBoard"}])");
     Engine::Get().Tick();
     EXPECT_NEAR(sign->transform().eulerAngles().z, 25.0f, 1e-3f);
+}
+
+
+// Group roots: Root > Holder > Object > {Leaf (draws), Branch > {Twig (draws)}};
+// the object itself draws too, but only its children and grandchildren count.
+TEST_F(TweenTest, OutlinerGroupsRootsAndMarksShownObjects) {
+    GameObject* scene = Make(R"({"name": "S", "children": [
+        {"name": "Cam", "components": [{"type": "Outliner", "outlineColor": ["#FF3DD8", "#00FF00"], "blurSize": [3],
+            "parent": ["S/Root"], "offset": 2}]},
+        {"name": "Root", "children": [{"name": "Holder", "children": [
+            {"name": "Object", "components": [{"type": "SpriteRenderer"}], "children": [
+                {"name": "Leaf", "components": [{"type": "SpriteRenderer"}]},
+                {"name": "Branch", "components": [{"type": "SpriteRenderer"}], "children": [
+                    {"name": "Twig", "components": [{"type": "SpriteRenderer"}]}]}]},
+            {"name": "Hidden", "active": false, "children": [{"name": "Leaf", "components": [{"type": "SpriteRenderer"}]}]}]}]},
+        {"name": "Cell", "active": false, "components": [{"type": "Image"}, {"type": "OutlinerObject"}],
+            "children": [{"name": "Icon", "components": [{"type": "Image"}, {"type": "Text", "text": "x"}]}]},
+        {"name": "Hover", "active": false, "components": [{"type": "OutlinerObject", "target": "S/Cell"}]}]})");
+    ASSERT_TRUE(scene);
+    auto group = [&](const char* path) {
+        Transform* t = scene->transform().Find(path);
+        EXPECT_TRUE(t) << path;
+        for (const auto& c : t->gameObject()->components())
+            if (auto* o = dynamic_cast<OutlineTarget*>(c.get())) return o->outlineGroup;
+        return -1;
+    };
+    Outliner& outliner = *Outliner::instance;
+    EXPECT_EQ(outliner.groupCount(), 2) << "one per colour; the second has no root";
+    EXPECT_EQ(group("Root/Holder/Object/Leaf"), 1);
+    EXPECT_EQ(group("Root/Holder/Object/Branch/Twig"), 1);
+    EXPECT_EQ(group("Root/Holder/Object/Branch"), 0) << "a child with children gives only theirs";
+    EXPECT_EQ(group("Root/Holder/Object"), 0);
+    EXPECT_EQ(group("Root/Holder/Hidden/Leaf"), 0) << "inactive objects are skipped";
+
+    // Shown, the cell and everything drawn below it join the last group; hidden, they leave it.
+    Transform* cell = scene->transform().Find("Cell");
+    cell->gameObject()->SetActive(true);
+    EXPECT_EQ(group("Cell"), 2);
+    EXPECT_EQ(group("Cell/Icon"), 2);
+    EXPECT_EQ(outliner.outlinedCount(), 2 + 3);
+    cell->gameObject()->SetActive(false);
+    EXPECT_EQ(group("Cell/Icon"), 0);
+    // Another object can mark the cell's drawings for it (a hover highlight).
+    scene->transform().Find("Hover")->gameObject()->SetActive(true);
+    EXPECT_EQ(group("Cell/Icon"), 2);
+
+    // The renderer gets the groups' looks; switching the outliner off clears them and every mark.
+    Engine::Get().Tick();
+    const OutlineSettings& live = Renderer::Get().outline();
+    ASSERT_EQ(live.groups.size(), 2u);
+    EXPECT_EQ(live.offset, 2);
+    EXPECT_EQ(live.groups[1].color, Color::Hex("#00FF00"));
+    EXPECT_FLOAT_EQ(live.groups[1].blurSize, 3.0f) << "a missing entry takes the last";
+    outliner.SetEnabled(false);
+    EXPECT_TRUE(Renderer::Get().outline().groups.empty());
+    EXPECT_EQ(group("Cell/Icon"), 0);
+    EXPECT_EQ(group("Root/Holder/Object/Leaf"), 0);
+    outliner.SetEnabled(true);
+    EXPECT_EQ(group("Cell/Icon"), 2) << "still shown, so marked again";
+    EXPECT_EQ(group("Root/Holder/Object/Leaf"), 1);
+
+    std::string error;
+    EXPECT_FALSE(Make(R"({"name": "X", "components": [{"type": "Outliner", "outlineColor": ["pink-ish"]}]})", &error));
+    EXPECT_NE(error.find("is not a colour"), std::string::npos) << error;
+    Destroy(scene);
+    Engine::Get().Tick();
+}
+
+// Which drawings go into a group's pass: the captured frame counts them.
+TEST(OutlinePlan, AGroupIsDrawnOnceWithItsMarkedDrawings) {
+    Renderer& r = Renderer::Get();
+    ASSERT_TRUE(r.Init(Renderer::Mode::Capture));
+    OutlineSettings settings;
+    settings.groups = {OutlineGroupStyle{}, OutlineGroupStyle{}};
+    r.SetOutline(settings);
+    struct Case {
+        const char* what;
+        std::vector<int> groups;  // one rectangle each
+        int passes, outlined;
+    };
+    const Case cases[] = {
+        {"nothing marked", {0, 0}, 0, 0},
+        {"one marked among others", {0, 1, 0}, 1, 1},
+        {"two groups", {1, 2, 1}, 2, 3},
+        {"a group the settings do not have", {3}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        r.BeginFrame({540, 960});
+        for (int g : c.groups) {
+            Draw d = Draw::World();
+            d.outline = g;
+            r.Rect(d, {0, 0}, {1, 1}, colors::White);
+        }
+        r.EndFrame();
+        EXPECT_EQ(r.stats().outlinePasses, c.passes) << c.what;
+        EXPECT_EQ(r.stats().outlined, c.outlined) << c.what;
+        EXPECT_EQ(r.stats().commands, int(c.groups.size())) << c.what << ": every drawing still drawn";
+    }
+    r.SetOutline({});
+    r.Shutdown();
 }
 
 }  // namespace
