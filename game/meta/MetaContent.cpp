@@ -16,6 +16,7 @@
 #include "game/meta/MainCamera.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/TweenComponents.h"
+#include "game/meta/Tutorial.h"
 #include "game/meta/UIController.h"
 
 namespace tb {
@@ -164,6 +165,7 @@ void RegisterMetaContent() {
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");
+    ComponentRegistry::Register<Tutorial>("Tutorial");
     ComponentRegistry::Register<MainCamera>("MainCamera", [](MainCamera& c, Fields& f) {
         f.get("orthographicSize", c.camera.orthographicSize);
         f.get("position", c.camera.position);

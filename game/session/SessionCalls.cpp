@@ -6,6 +6,7 @@
 #include "analytics/EventLog.h"
 #include "app/RealTime.h"
 #include "engine/core/Log.h"
+#include "game/meta/Tutorial.h"
 
 namespace tb {
 
@@ -92,6 +93,7 @@ std::vector<WeaponsAds> SessionCalls::GetWeaponsAdsConfigByLv(int level) {
 
 void SessionCalls::setTutorialIsCheckFirstTime(int step) {
     if (setTutorialIsCheckFirstTimeHook) return setTutorialIsCheckFirstTimeHook(step);
+    if (auto* tutorial = Tutorial::instance.get()) return tutorial->setTutorialIsCheckFirstTime(step);
     unset("setTutorialIsCheckFirstTime");
 }
 
