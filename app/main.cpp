@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         return tb::Driver::kExitUsage;
     }
     tb::GameOptions options{cl.headless,       cl.dataDir, cl.contentDir, cl.scene,  cl.levelPack, cl.fresh,
-                            cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed};
+                            cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed,
+                            cl.screenWidth,    cl.screenHeight, cl.platform};
     if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
         return tb::RunHeadless(options);

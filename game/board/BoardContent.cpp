@@ -8,6 +8,7 @@
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
+#include "game/meta/TweenComponents.h"
 
 namespace tb {
 
@@ -22,6 +23,7 @@ void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}
 
 void RegisterBoardComponents() {
     RegisterCharacterComponents();
+    RegisterTweenContent();  // the floor's hover highlight outlines what stands on it
     std::string error;
     if (!ApplyPhysicsLayers(&error)) log::Error(error);
     RegisterOnce<JoystickNumberController>("JoystickNumberController");

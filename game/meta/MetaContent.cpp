@@ -16,6 +16,7 @@
 #include "game/meta/MainCamera.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/TweenComponents.h"
+#include "game/meta/ScrollingUI.h"
 #include "game/meta/Tutorial.h"
 #include "game/meta/UIController.h"
 
@@ -162,6 +163,7 @@ void RegisterMetaContent() {
     done = true;
     RegisterUiContent();
     RegisterTweenContent();
+    RegisterScreenSetupContent();
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");
