@@ -122,6 +122,7 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    RegisterMetaReport();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();

@@ -11,6 +11,8 @@ void RegisterSessionContent();
 // Every content type and operation the game's scenes use: UI toolkit, meta
 // screens, scene drawing, board and characters, boot, session (once).
 void RegisterGameContent();
+// Report member "screen": screen setup, outlines and overlay tutorial.
+void RegisterMetaReport();
 // Report member "session": screen, level, panels and hints shown.
 void RegisterSessionDriverSteps();
 // Plays the campaign list in file instead of the shipped one. False with the
