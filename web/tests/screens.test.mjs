@@ -1,8 +1,9 @@
 // Opens the game's web build as a new player on phone-shaped pages in
 // Chromium: the screen setup reads the page's shape (tall 19.5:9, 16:9,
-// wider) and lays out again when the page is resized; the overlay tutorial
-// shows its first step; holding the hero over a floor with a finger outlines
-// what stands there in the outline colour, and nothing on the floor above.
+// wider, which the page shows in a 9:16 column) and lays out again when the
+// page is resized; the overlay tutorial shows its first steps; holding the
+// hero over a floor with a finger outlines what stands there in the outline
+// colour, and nothing on the floor above.
 //   node web/tests/screens.test.mjs <site folder>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -144,8 +145,10 @@ try {
   await page.setViewportSize({ width: 360, height: 640 });
   await shapeBecomes(16);
   assert.equal((await screen()).crossAdsPanel, 0, 'a 16:9 page takes the short panel');
+  // A page wider than 9:16 shows the game in a 9:16 column.
   await page.setViewportSize({ width: 600, height: 800 });
-  await shapeBecomes(12);
+  await page.waitForFunction(() => window.towerBrawl.report('screen').size[0] === 450, null, { timeout: 10000 });
+  await shapeBecomes(16);
   assert.equal((await screen()).crossAdsPanel, 0);
   await page.setViewportSize({ width: 400, height: 900 });
   await shapeBecomes(20.25);
