@@ -56,7 +56,7 @@ void RegisterSessionContent() {
         f.ref("hintLv3_1", g.hintLv3_1);
         f.refs("processLevelTransformList", g.processLevelTransformList);
         f.ref("dailyRewardPanel", g.dailyRewardPanel);
-        f.ref("redDotHintDailyReward", g.redDotHintDailyReward);
+        f.refs("redDotHintDailyReward", g.redDotHintDailyReward);
         f.ref("WeaponsAdsPanel", g.WeaponsAdsPanel);
         f.ref("RewardAdsPlayPanel", g.RewardAdsPlayPanel);
         f.ref("rewardPopupPanel", g.rewardPopupPanel);
@@ -105,6 +105,7 @@ void RegisterSessionContent() {
             }
             Operations::Call("MetaScreens", later);
         });
+    RegisterDailyRewardOperations();
     // Closes a popup of the session (the prize popup's button).
     Operations::Register("GameplayController", "closePanel", [](GameObject* panel) {
         if (panel) panel->SetActive(false);
@@ -123,6 +124,10 @@ void RegisterGameContent() {
 
 void RegisterSessionDriverSteps() {
     RegisterMetaReport();
+    // The app closed at once, as a phone does to an app swiped away: no
+    // exit path runs, so what is stored is what a player would get back.
+    Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });
+    RegisterMetaReportSection();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();
