@@ -51,14 +51,14 @@ protected:
     static std::vector<std::pair<int, int>> states(const Json& report) {
         std::vector<std::pair<int, int>> out;
         for (const Json& n : report["nodes"])
-            if (n["path"] == "OverlayCanvas/Tutorial")
+            if (n["path"] == "Canvas/Tutorial")
                 out.emplace_back(n["fields"]["Tutorial"]["current"], n["fields"]["Tutorial"]["shown"]);
         return out;
     }
 };
 
 TEST_F(TutorialDriver, StepsFollowTheFirstLevelAndStayDoneAfterARelaunch) {
-    const Json dump = {{"dump", {"OverlayCanvas/Tutorial"}}};
+    const Json dump = {{"dump", {"Canvas/Tutorial"}}};
     // Where the hero and the first enemy's floor are, from a look at the level.
     Json look = play("look", Json::array({{{"wait", 7}}}));
     ASSERT_TRUE(look.is_object());
@@ -81,7 +81,7 @@ TEST_F(TutorialDriver, StepsFollowTheFirstLevelAndStayDoneAfterARelaunch) {
     steps.push_back({{"wait", 0.3}});
     steps.push_back(dump);
     steps.push_back({{"wait", 10}});
-    steps.push_back({{"dump", {"OverlayCanvas/Tutorial", "Canvas/WinPanel"}}});
+    steps.push_back({{"dump", {"Canvas/Tutorial", "Canvas/WinPanel"}}});
     Json first = play("first", steps);
     ASSERT_TRUE(first.is_object());
     EXPECT_TRUE(first["error"].is_null()) << first["error"];
