@@ -175,7 +175,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
     const uint32_t cutoff = uint32_t(std::clamp(settings.alphaCutoff, 0.0f, 1.0f) * 255.0f + 0.5f);
 
     // Silhouette (red) and the drawings in front of it (green), batched
-    // while their clip stays the same.
+    // while their clip and texture stay the same.
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[0]);
     glViewport(0, 0, small.x, small.y);
     glDisable(GL_SCISSOR_TEST);
@@ -187,7 +187,8 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
             scratchVertices_.clear();
             scratchIndices_.clear();
             const glm::vec4 clip = drawings[i].clip;
-            for (; i < drawings.size() && drawings[i].clip == clip; ++i) {
+            const uint32_t texture = drawings[i].texture;
+            for (; i < drawings.size() && drawings[i].clip == clip && drawings[i].texture == texture; ++i) {
                 const OutlineDrawing& d = drawings[i];
                 if (scratchVertices_.size() + d.vertexCount > 65535) break;
                 uint32_t base = uint32_t(scratchVertices_.size());
@@ -204,7 +205,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
                                                  : clip;
             if (!scratchIndices_.empty())
                 gl.Draw(scratchVertices_.data(), scratchVertices_.size(), scratchIndices_.data(), scratchIndices_.size(),
-                        smallClip, small);
+                        smallClip, small, texture);
             else if (i < drawings.size() && drawings[i].vertexCount > 65535)
                 ++i;  // too big for one draw; the renderer drops those too
         }

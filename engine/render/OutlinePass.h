@@ -22,6 +22,7 @@ struct OutlineDrawing {
     uint32_t firstVertex, vertexCount;
     uint32_t firstIndex, indexCount;
     glm::vec4 clip;
+    uint32_t texture;  // 0: the atlas
 };
 
 struct OutlinePlan {
