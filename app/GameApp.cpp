@@ -128,6 +128,11 @@ bool BootGame(const GameOptions& options) {
         StartOutsideServices();
     }
     LoadingScene::skipFakeCount = options.fastBoot;
+    if (!options.platform.empty())
+        StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
+    // Headless runs take the screen shape asked for; a window reports its own.
+    if (options.headless && options.screenWidth > 0)
+        AppFrame::SetScreen({options.screenWidth, options.screenHeight});
     if (!options.levelPack.empty()) {
         std::string error;
         if (!UseLevelPack(options.levelPack, &error)) {
@@ -223,7 +228,12 @@ int RunWindowed(const GameOptions& options) {
     log::SetEcho(true);
     static WindowLoop loop;
     std::string error;
-    loop.window = Window::Create({}, &error);
+    WindowConfig config;
+    if (options.screenWidth > 0) {
+        config.width = options.screenWidth;
+        config.height = options.screenHeight;
+    }
+    loop.window = Window::Create(config, &error);
     if (!loop.window) {
         std::fprintf(stderr, "towerbrawl: cannot open the game window: %s\n", error.c_str());
         return 1;

@@ -16,7 +16,9 @@ int DrawTree(Renderer& r, Transform& t) {
     const glm::mat4 world = t.localToWorld();
     for (SpriteRenderer* s : go->GetComponents<SpriteRenderer>()) {
         if (!s->enabled || !s->sprite) continue;
-        r.DrawSprite(Draw::World(s->sortingLayer, s->sortingOrder).With(world), *s->sprite, s->color);
+        Draw d = Draw::World(s->sortingLayer, s->sortingOrder).With(world);
+        d.outline = s->outlineGroup;
+        r.DrawSprite(d, *s->sprite, s->color);
         ++drawn;
     }
     for (TextRenderer* l : go->GetComponents<TextRenderer>()) {

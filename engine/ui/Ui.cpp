@@ -333,6 +333,7 @@ void UiSystem::Render(Renderer& r) {
         tb::Draw d = tb::Draw::Screen(SortingLayer::UI, canvas.sortingOrder);
         d.transform = DrawTransform(canvas, n.rect->localToCanvas());
         d.clip = n.clip;
+        d.outline = n.graphic->outlineGroup;
         n.graphic->Draw(r, d, n.rect->rectMin(), n.rect->size(), n.alpha);
     }
 }

@@ -16,6 +16,9 @@
 #include "game/meta/LuckySpinController.h"
 #include "game/meta/MainCamera.h"
 #include "game/meta/SoundController.h"
+#include "game/meta/TweenComponents.h"
+#include "game/meta/ScrollingUI.h"
+#include "game/meta/Tutorial.h"
 #include "game/meta/UIController.h"
 
 namespace tb {
@@ -160,9 +163,12 @@ void RegisterMetaContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    RegisterTweenContent();
+    RegisterScreenSetupContent();
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");
+    ComponentRegistry::Register<Tutorial>("Tutorial");
     RegisterLuckySpinContent();
     ComponentRegistry::Register<MainCamera>("MainCamera", [](MainCamera& c, Fields& f) {
         f.get("orthographicSize", c.camera.orthographicSize);
