@@ -67,6 +67,7 @@ struct Engine::Impl {
     void markTree(GameObject* go) {
         if (go->destroyPending()) return;
         go->markDestroyPending();
+        GameObject::SceneChanged();
         for (auto& c : go->components()) c->markDestroyPending();
         for (auto* child : go->transform().children()) markTree(child->gameObject());
     }
@@ -300,6 +301,7 @@ void Engine::queueDestroy(GameObject* object) {
 void Engine::queueDestroyComponent(Component* component) {
     if (component->destroyPending()) return;
     component->markDestroyPending();
+    GameObject::SceneChanged();
     impl_->componentDestroyQueue.emplace_back(component);
 }
 void Engine::queueDelayedDestroy(GameObject* object, float delay) {

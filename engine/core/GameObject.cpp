@@ -13,7 +13,11 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    for (auto* c : transform_.children_) c->parent_ = nullptr;
+    ActivationChanged();
+    for (auto* c : transform_.children_) {
+        c->parent_ = nullptr;
+        c->invalidateWorld();
+    }
     transform_.detachFromParent();
 }
 
@@ -22,9 +26,11 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     GameObject* raw = obj.get();
     raw->scene_ = SceneManager::activeSceneName();
     Engine::Get().registerObject(std::move(obj));
+    SceneChanged();
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
+        SceneChanged();
     }
     return raw;
 }
@@ -36,15 +42,23 @@ const std::string& GameObject::scene() const {
 }
 
 bool GameObject::activeInHierarchy() const {
+    if (activeCachedVersion_ == activeVersion_) return activeCached_;
+    bool active = true;
     for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return true;
+        if (!t->gameObject()->activeSelf_) {
+            active = false;
+            break;
+        }
+    activeCached_ = active;
+    activeCachedVersion_ = activeVersion_;
+    return active;
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    ActivationChanged();
     propagateActive(was);
 }
 
@@ -86,6 +100,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    SceneChanged();
     if (!raw->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(raw);
     Engine::Get().registerBehaviour(b);
@@ -99,6 +114,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
 }
 
 void GameObject::removeDestroyedComponents() {
+    SceneChanged();
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
                       components_.end());

@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects: a GameObject has one Transform and a list of components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,13 +19,25 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag) {
+        tag_ = std::move(tag);
+        SceneChanged();
+    }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
 
     bool activeSelf() const { return activeSelf_; }
     bool activeInHierarchy() const;
     void SetActive(bool active);
+    // A new, reordered, re-tagged or destroyed object or component anywhere:
+    // lookups cached on the scene's shape are stale.
+    static void SceneChanged() { ++sceneVersion_; }
+    // An activation or re-parenting: cached hierarchy flags are stale too.
+    static void ActivationChanged() {
+        ++activeVersion_;
+        ++sceneVersion_;
+    }
+    static std::uint64_t sceneVersion() { return sceneVersion_; }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -98,6 +111,11 @@ private:
     std::string scene_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    // activeInHierarchy is asked far more often than anything changes.
+    static inline std::uint64_t sceneVersion_ = 1;
+    static inline std::uint64_t activeVersion_ = 1;
+    mutable std::uint64_t activeCachedVersion_ = 0;
+    mutable bool activeCached_ = false;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
