@@ -14,6 +14,7 @@
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiContent.h"
 #include "game/meta/MainCamera.h"
+#include "game/meta/SoundBook.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/UIController.h"
 
@@ -147,6 +148,11 @@ std::shared_ptr<AudioClip> LoadSoundClip(std::string_view name) {
             return clip;
         }
         log::Warning("sound " + std::string(name) + ": " + error);
+    }
+    // No rendered file shipped: synthesise it from its definition.
+    if (auto clip = SynthesisedSoundClip(name)) {
+        clips.emplace(std::string(name), clip);
+        return clip;
     }
     log::Warning("no sound file " + file);
     return nullptr;
