@@ -10,6 +10,7 @@
 #include "analytics/OutsideServices.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
+#include "app/FrameProfile.h"
 #include "app/PageHooks.h"
 #include "app/Showcase.h"
 #include "engine/audio/Audio.h"
@@ -153,9 +154,22 @@ struct WindowLoop {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
         }
+        frameprofile::BeginFrame();
         Engine::Get().Tick(delta);
+        frameprofile::BeginSwap();
         window->SwapBuffers();
-#ifndef __EMSCRIPTEN__
+        frameprofile::EndFrame();
+#ifdef __EMSCRIPTEN__
+        // For the page: when the first frame was handed to the browser.
+        static bool shown = false;
+        if (!shown) {
+            shown = true;
+            EM_ASM({
+                window.towerBrawl = window.towerBrawl || {};
+                window.towerBrawl.firstFrameMs = performance.now();
+            });
+        }
+#else
         if (int fps = AppFrame::targetFrameRate(); fps > 0) {
             const auto due = now + std::chrono::duration<double>(1.0 / fps);
             std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
@@ -172,7 +186,10 @@ struct WindowLoop {
             window->PollEvents();
             AppFrame::SetScreen(window->framebufferSize());
         }
+        frameprofile::BeginRender();
         AppFrame::Render(r, window->framebufferSize());
+        if (frameprofile::enabled()) r.Finish();
+        frameprofile::EndRender();
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
@@ -184,7 +201,11 @@ struct WindowLoop {
             screenshot.clear();
             if (!scripted) window->RequestClose();
         }
-        if (scripted) window->SwapBuffers();
+        if (scripted) {
+            frameprofile::BeginSwap();
+            window->SwapBuffers();
+            frameprofile::EndFrame();
+        }
     }
 };
 
@@ -211,10 +232,12 @@ int RunWindowed(const GameOptions& options) {
         std::fprintf(stderr, "towerbrawl: cannot open the game window: %s\n", error.c_str());
         return 1;
     }
+    frameprofile::Mark("window");
     if (!Renderer::Get().Init(Renderer::Mode::GL, &error)) {
         std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
         return 1;
     }
+    frameprofile::Mark("renderer");
     AppFrame::SetScreen(loop.window->framebufferSize());
     loop.screenshot = options.screenshot;
     loop.screenshotAfter = options.screenshotAfter;
@@ -223,17 +246,24 @@ int RunWindowed(const GameOptions& options) {
         // The driver ticks the fixed clock; every frame is drawn and shown.
         loop.scripted = true;
         loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
-        const int code = Driver::RunFiles(options.script, options.report, options.seed,
-                                          [&options] { return BootGame(options); });
+        const int frameHook = Engine::Get().AddHook(FramePhase::BeginFrame, [](float) { frameprofile::BeginFrame(); });
+        const int code = Driver::RunFiles(options.script, options.report, options.seed, [&options] {
+            const bool ok = BootGame(options);
+            frameprofile::Mark("boot");
+            return ok;
+        });
+        Engine::Get().RemoveHook(frameHook);
         Engine::Get().RemoveHook(loop.renderHook);
+        const bool profiled = frameprofile::Write();
         Engine::Get().Reset();
         Audio::Shutdown();
         Renderer::Get().Shutdown();
         loop.window.reset();
-        return code != 0 ? code : loop.exitCode;
+        return code != 0 ? code : (profiled ? loop.exitCode : 1);
     }
 #endif
     if (!BootGame(options)) return 1;
+    frameprofile::Mark("boot");
     loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
     loop.last = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
@@ -243,6 +273,7 @@ int RunWindowed(const GameOptions& options) {
     while (loop.frame()) {
     }
     Engine::Get().RemoveHook(loop.renderHook);
+    if (!frameprofile::Write() && loop.exitCode == 0) loop.exitCode = 1;
     Engine::Get().Reset();
     Audio::Shutdown();
     Renderer::Get().Shutdown();  // GL objects go before the context

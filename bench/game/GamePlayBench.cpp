@@ -4,10 +4,15 @@
 //   first-launch  a new player: loading, then the three tutorial levels
 //   level N       each campaign level by its winning moves, from the home menu
 //   S, M, L, XL   generated boards of growing size: a few drops, then idle
-// Run from the project root: bench_game_play [first|campaign|generated|all] [first-level last-level]
+//   window        the first launch, level 40 and the 40-enemy board in a
+//                 540 x 960 window (under xvfb-run), with the game's frame
+//                 profile: start-up marks, peak memory, update / render /
+//                 swap milliseconds per frame
+// Run from the project root: bench_game_play [first|campaign|generated|window|all] [first-level last-level]
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,7 @@ using Json = nlohmann::json;
 namespace {
 
 fs::path gDir;
+bool gWindow = false;  // runs in a window with a frame profile instead of headless
 
 std::string quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -39,7 +45,7 @@ struct Result {
     bool ok = false;
     double game = 0, process = 0, boot = 0, steps = 0;
     long frames = 0;
-    Json report;
+    Json report, profile;
 };
 
 // One towerbrawl run; the process wall time and the report's own timings.
@@ -47,9 +53,12 @@ Result play(const std::string& name, const std::string& options, const Json& ste
     const fs::path script = gDir / (name + ".json"), report = gDir / (name + "-report.json"),
                    log = gDir / (name + ".log");
     std::ofstream(script) << Json{{"seed", 5}, {"steps", steps}}.dump();
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " --headless " + options +
-                            " --script " + quote(script.string()) + " --report " + quote(report.string()) + " >" +
-                            quote(log.string()) + " 2>&1";
+    const fs::path profile = gDir / (name + "-profile.json");
+    const std::string how = gWindow ? "xvfb-run -a -s '-screen 0 1280x1024x24' " + quote(TB_TOWERBRAWL) +
+                                          " --profile " + quote(profile.string()) + " "
+                                    : "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " --headless ";
+    const std::string cmd = how + options + " --script " + quote(script.string()) + " --report " +
+                            quote(report.string()) + " >" + quote(log.string()) + " 2>&1";
     Result r;
     const auto t0 = std::chrono::steady_clock::now();
     const int status = std::system(cmd.c_str());
@@ -64,7 +73,36 @@ Result play(const std::string& name, const std::string& options, const Json& ste
     r.frames = r.report.value("frames", 0L);
     r.boot = r.report["wall"].value("boot", 0.0);
     r.steps = r.report["wall"].value("steps", 0.0);
+    if (gWindow) r.profile = Json::parse(readFile(profile), nullptr, false);
     return r;
+}
+
+// Median, 95th percentile and largest of one part of the frames.
+void frameStats(const Json& frames, const char* part, double out[3]) {
+    std::vector<double> v;
+    for (const Json& f : frames) v.push_back(f.value(part, 0.0));
+    std::sort(v.begin(), v.end());
+    if (v.empty()) v.push_back(0);
+    out[0] = v[v.size() / 2];
+    out[1] = v[std::min(v.size() - 1, v.size() * 95 / 100)];
+    out[2] = v.back();
+}
+
+void windowRow(const std::string& name, const Result& r) {
+    if (!r.ok || !r.profile.is_object()) {
+        std::printf("%-14s  failed\n", name.c_str());
+        return;
+    }
+    const Json& m = r.profile["marks"];
+    std::printf("%-14s frames %5zu  window %6.1f  renderer %6.1f  boot %6.1f  first frame %6.1f ms  peak %6.1f MB\n",
+                name.c_str(), r.profile["frames"].size(), m.value("window", 0.0), m.value("renderer", 0.0),
+                m.value("boot", 0.0), m.value("firstFrame", 0.0), r.profile.value("peakRssKb", 0.0) / 1024.0);
+    for (const char* part : {"update", "render", "swap"}) {
+        double s[3];
+        frameStats(r.profile["frames"], part, s);
+        std::printf("%-14s   %-7s median %6.2f  p95 %6.2f  max %6.2f ms  (%4.1f %% of 16.7 ms at the median)\n", "",
+                    part, s[0], s[1], s[2], s[0] / (1000.0 / 60.0) * 100.0);
+    }
 }
 
 void header() {
@@ -164,6 +202,25 @@ int main(int argc, char** argv) {
     fs::remove_all(gDir);
     fs::create_directories(gDir);
     int failures = 0;
+    if (what == "window") {
+        gWindow = true;
+        const fs::path base = gDir / "base-data";
+        Result first = play("first-launch", "--data-dir " + quote(base.string()), firstLaunchSteps());
+        windowRow("first-launch", first);
+        failures += won(first) ? 0 : 1;
+        const Json list = Json::parse(readFile("content/levels/campaign.json"));
+        const Json level40 =
+            Json::parse(readFile(fs::path("content/levels") / list["levelDataScriptables"][39].get<std::string>()));
+        Result l40 = playLevel("level 40", base, level40, level40["winningMoves"], 8.0);
+        windowRow("level 40", l40);
+        failures += won(l40) ? 0 : 1;
+        const Json moves = Json::array({Json::array({1, 0}), Json::array({1, 0}), Json::array({1, 0})});
+        Result big = playLevel("gen-40", base, generatedLevel(6, 8, 40), moves, 20.0);
+        windowRow("L 6x8/40", big);
+        failures += big.ok ? 0 : 1;
+        if (failures == 0) fs::remove_all(gDir);
+        return failures ? 1 : 0;
+    }
     header();
 
     // The first launch also leaves the returning player's folder the others start from.

@@ -9,7 +9,7 @@ namespace tb {
 const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
-           "             [--fast-boot] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--fast-boot] [--screenshot FILE [--screenshot-after SECONDS]] [--profile FILE]\n"
            "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
@@ -25,7 +25,9 @@ const char* CommandLineUsage() {
            "  --fresh            start from a new, empty user data folder (nothing saved is touched)\n"
            "  --fast-boot        the loading bar skips its opening count (development)\n"
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
-           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n";
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
+           "  --profile FILE     window runs: write start-up marks and per-frame update, render and swap\n"
+           "                     milliseconds (and peak memory) as JSON when the run ends\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -83,6 +85,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             c.fastBoot = true;
         } else if (name == "--screenshot") {
             takeValue(c.screenshot);
+        } else if (name == "--profile") {
+            takeValue(c.profile);
         } else if (name == "--screenshot-after") {
             std::string text;
             takeValue(text);
@@ -102,6 +106,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("a script run in the window needs both --script FILE and --report FILE");
         if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
         if (c.headless && !c.screenshot.empty()) fail("--screenshot needs a window (not --headless)");
+        if (c.headless && !c.profile.empty()) fail("--profile needs a window (not --headless)");
     }
     return c;
 }

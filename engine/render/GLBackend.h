@@ -23,6 +23,8 @@ public:
     // clip: pixels from the top-left, negative width for none.
     void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
               glm::vec4 clip, glm::ivec2 framebuffer);
+    // Waits until the GL has drawn everything asked of it.
+    void Finish();
     // Top row first, RGBA, alpha forced opaque.
     std::vector<unsigned char> ReadPixels(glm::ivec2 size);
 

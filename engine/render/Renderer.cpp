@@ -486,6 +486,10 @@ void Renderer::EndFrame() {
     flush();
 }
 
+void Renderer::Finish() {
+    if (impl_ && impl_->gl) impl_->gl->Finish();
+}
+
 void Renderer::Rect(const Draw& d, glm::vec2 center, glm::vec2 size, const Fill& fill) {
     RoundedRect(d, center, size, 0.0f, fill);
 }
