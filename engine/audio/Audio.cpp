@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -169,11 +170,18 @@ std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, std::function<a
 
 bool AudioClip::RenderAhead() {
     auto& list = pendingClips();
+    static int done = 0;
+    static double seconds = 0;
     while (!list.empty()) {
         std::shared_ptr<AudioClip> clip = list.front().lock();
         list.erase(list.begin());
         if (clip && !clip->rendered()) {
+            const auto start = std::chrono::steady_clock::now();
             clip->pcm();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (++done, list.empty())
+                log::Info("Audio: " + std::to_string(done) + " sounds synthesised ahead in " +
+                          std::to_string(int(seconds * 1000)) + " ms");
             return true;
         }
     }

@@ -67,8 +67,8 @@ struct Engine::Impl {
     void markTree(GameObject* go) {
         if (go->destroyPending()) return;
         go->markDestroyPending();
-        GameObject::SceneChanged();
         for (auto& c : go->components()) c->markDestroyPending();
+        go->componentsChanged();
         for (auto* child : go->transform().children()) markTree(child->gameObject());
     }
 
@@ -301,7 +301,8 @@ void Engine::queueDestroy(GameObject* object) {
 void Engine::queueDestroyComponent(Component* component) {
     if (component->destroyPending()) return;
     component->markDestroyPending();
-    GameObject::SceneChanged();
+    if (GameObject* go = component->gameObject()) go->componentsChanged();
+    else GameObject::SceneChanged();
     impl_->componentDestroyQueue.emplace_back(component);
 }
 void Engine::queueDelayedDestroy(GameObject* object, float delay) {

@@ -13,11 +13,13 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    ActivationChanged();
+    SceneChanged();
     for (auto* c : transform_.children_) {
         c->parent_ = nullptr;
         c->invalidateWorld();
+        c->gameObject()->refreshActiveTree();
     }
+    transform_.children_.clear();
     transform_.detachFromParent();
 }
 
@@ -30,6 +32,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
+        raw->refreshActiveTree();
         SceneChanged();
     }
     return raw;
@@ -41,24 +44,18 @@ const std::string& GameObject::scene() const {
     return t->gameObject()->scene_;
 }
 
-bool GameObject::activeInHierarchy() const {
-    if (activeCachedVersion_ == activeVersion_) return activeCached_;
-    bool active = true;
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) {
-            active = false;
-            break;
-        }
-    activeCached_ = active;
-    activeCachedVersion_ = activeVersion_;
-    return active;
+void GameObject::refreshActiveTree() {
+    const Transform* p = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+    for (Transform* c : transform_.children_) c->gameObject()->refreshActiveTree();
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
-    ActivationChanged();
+    refreshActiveTree();
+    SceneChanged();
     propagateActive(was);
 }
 
@@ -100,7 +97,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
-    SceneChanged();
+    componentsChanged();
     if (!raw->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(raw);
     Engine::Get().registerBehaviour(b);
@@ -114,7 +111,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
 }
 
 void GameObject::removeDestroyedComponents() {
-    SceneChanged();
+    componentsChanged();
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
                       components_.end());

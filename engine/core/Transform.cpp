@@ -43,7 +43,8 @@ void Transform::detachFromParent() {
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
     parent_ = nullptr;
-    GameObject::ActivationChanged();
+    gameObject()->refreshActiveTree();
+    GameObject::SceneChanged();
     invalidateWorld();
 }
 
@@ -57,7 +58,8 @@ void Transform::SetParent(Transform* parent, bool keepWorldPosition) {
     detachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
-    GameObject::ActivationChanged();
+    gameObject()->refreshActiveTree();
+    GameObject::SceneChanged();
     invalidateWorld();
     if (keepWorldPosition) {
         SetPosition(worldPos);
