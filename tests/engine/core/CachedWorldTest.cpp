@@ -25,6 +25,7 @@ void expectNear(const glm::vec3& a, const glm::vec3& b) {
 }
 
 struct Marker : Behaviour {};
+struct Special : Marker {};
 
 TEST_F(CachedWorld, EveryWayOfChangingAnAncestorReachesAGrandchildAlreadyRead) {
     auto* a = GameObject::Create("a");
@@ -111,6 +112,23 @@ TEST_F(CachedWorld, SceneLookupSeesNewMovedDisabledAndDestroyedComponents) {
     EXPECT_EQ(count(), 1u) << "gone as soon as it is destroyed";
     Engine::Get().Tick();
     EXPECT_EQ(count(), 1u);
+}
+
+TEST_F(CachedWorld, ComponentLookupsFollowAddedAndDestroyedComponents) {
+    auto* go = GameObject::Create("go");
+    EXPECT_EQ(go->GetComponent<Marker>(), nullptr);
+    auto* special = go->AddComponent<Special>();
+    EXPECT_EQ(go->GetComponent<Marker>(), special) << "found through its base once added";
+    EXPECT_EQ(go->GetComponent<Special>(), special);
+    auto* plain = go->AddComponent<Marker>();
+    EXPECT_EQ(go->GetComponent<Marker>(), special) << "still the first in order";
+    Destroy(special);
+    EXPECT_EQ(go->GetComponent<Marker>(), plain) << "a destroyed component is skipped at once";
+    EXPECT_EQ(go->GetComponent<Special>(), nullptr);
+    Engine::Get().Tick();
+    EXPECT_EQ(go->GetComponent<Marker>(), plain);
+    Destroy(go);
+    EXPECT_EQ(go->GetComponent<Marker>(), nullptr) << "nothing on an object being destroyed";
 }
 
 }  // namespace
