@@ -31,7 +31,9 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({
   executablePath: findChromium(),
   headless: true,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  // Audio as after a player's first tap, so sounds are synthesised as in play.
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
+    '--autoplay-policy=no-user-gesture-required'],
 });
 const first = [];
 let failed = false;
@@ -49,7 +51,7 @@ try {
       { timeout: 60000 });
     first.push(await page.evaluate(() => window.towerBrawl.firstFrameMs));
     // Long enough for the loading scene to synthesise the sounds ahead.
-    if (i === 0) await page.waitForTimeout(6000);
+    if (i === 0) await page.waitForTimeout(10000);
     if (problems.length) {
       console.error(problems.join('\n'));
       failed = true;
