@@ -129,7 +129,7 @@ Json firstLaunchSteps() {
         {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [1, 1]}, {"wait": 6}, {"tap": ")") + bonus +
                        R"("}, {"wait": 7.5},
         {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [1, 1]}, {"wait": 3.5}, {"dragHero": [2, 0]}, {"wait": 6},
-        {"tap": ")" + bonus + R"("}, {"wait": 7.5},
+        {"tap": ")" + bonus + R"("}, {"wait": 7.5}, {"tap": "Canvas/WeaponsAdsPanel/Box/NoThanks"}, {"wait": 0.5},
         {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [0, 0]}, {"wait": 3.5}, {"dragHero": [1, 0]},
         {"wait": 12}])");
 }
