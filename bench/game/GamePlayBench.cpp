@@ -57,7 +57,7 @@ Result play(const std::string& name, const std::string& options, const Json& ste
     const std::string how = gWindow ? "xvfb-run -a -s '-screen 0 1280x1024x24' " + quote(TB_TOWERBRAWL) +
                                           " --profile " + quote(profile.string()) + " "
                                     : "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " --headless ";
-    const std::string cmd = how + options + " --script " + quote(script.string()) + " --report " +
+    const std::string cmd = how + "--clock 2026-12-25T09:00:00Z " + options + " --script " + quote(script.string()) + " --report " +
                             quote(report.string()) + " >" + quote(log.string()) + " 2>&1";
     Result r;
     const auto t0 = std::chrono::steady_clock::now();
@@ -143,7 +143,9 @@ Result playLevel(const std::string& name, const fs::path& base, Json level, cons
     std::ofstream(pack) << Json{{"levelDataScriptables", Json::array({level, level, level, level})}}.dump();
     fs::remove_all(data);
     fs::copy(base, data, fs::copy_options::recursive);
-    Json steps = Json::array({Json{{"wait", 3.0}}, Json{{"tap", "Canvas/MenuPanel/PlayButton"}}});
+    // The clock is pinned, so the daily reward opens by itself on every run: closed first.
+    Json steps = Json::array({Json{{"wait", 3.0}}, Json{{"tap", "Canvas/DailyRewardPanel/Box/Card/Close"}},
+                              Json{{"wait", 1.0}}, Json{{"tap", "Canvas/MenuPanel/PlayButton"}}});
     for (const Json& m : moves) {
         steps.push_back({{"waitControl", 30.0}});
         steps.push_back({{"dragHero", m}});
