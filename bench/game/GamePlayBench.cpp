@@ -244,9 +244,10 @@ int main(int argc, char** argv) {
             const Json level = Json::parse(readFile(fs::path("content/levels") / list["levelDataScriptables"][i].get<std::string>()));
             char name[32];
             std::snprintf(name, sizeof name, "level %d", number);
-            // The giant boss's flight and landing take longer than the other finales.
-            const bool boss = level.value("typeLevelTargetWin", "") == "KillGiantBoss";
-            Result r = playLevel(name, base, level, level["winningMoves"], boss ? 20.0 : 8.0);
+            // The giant boss's flight and the rescue walk take longer than the other finales.
+            const std::string target = level.value("typeLevelTargetWin", "");
+            const bool longEnd = target == "KillGiantBoss" || target == "SaveGirl";
+            Result r = playLevel(name, base, level, level["winningMoves"], longEnd ? 20.0 : 8.0);
             const bool ok = won(r);
             row(name, r, ok ? "" : "  (not won)");
             failures += ok ? 0 : 1;
