@@ -87,7 +87,6 @@ fs::path TutorialDone() {
             {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 7.5},
             {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [1, 1]}, {"wait": 3.5}, {"dragHero": [2, 0]}, {"wait": 6},
             {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 7.5},
-            {"tap": "Canvas/WeaponsAdsPanel/Box/NoThanks"}, {"wait": 0.5},
             {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [0, 0]}, {"wait": 3.5}, {"dragHero": [1, 0]}, {"wait": 12}])");
         if (r.exitCode == 0 && r.report.is_object() && r.report["prefs"].contains("IsDoneTutorial"))
             std::ofstream(stamp) << want;
