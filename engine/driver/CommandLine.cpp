@@ -12,6 +12,7 @@ const char* CommandLineUsage() {
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
            "             [--fast-boot] [--clock UTC] [--screenshot FILE [--screenshot-after SECONDS]]\n"
            "             [--screen WxH] [--platform NAME]\n"
+           "             [--profile FILE]\n"
            "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot] [--clock UTC]\n"
@@ -30,7 +31,9 @@ const char* CommandLineUsage() {
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
            "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
            "  --screen WxH       window (or headless screen) size in pixels, for other screen shapes\n"
-           "  --platform NAME    play as the Android or IOS build (its screen layouts)\n";
+           "  --platform NAME    play as the Android or IOS build (its screen layouts)\n"
+           "  --profile FILE     window runs: write start-up marks and per-frame update, render and swap\n"
+           "                     milliseconds (and peak memory) as JSON when the run ends\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -90,6 +93,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             takeValue(c.clock);
         } else if (name == "--screenshot") {
             takeValue(c.screenshot);
+        } else if (name == "--profile") {
+            takeValue(c.profile);
         } else if (name == "--screenshot-after") {
             std::string text;
             takeValue(text);
@@ -123,6 +128,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("a script run in the window needs both --script FILE and --report FILE");
         if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
         if (c.headless && !c.screenshot.empty()) fail("--screenshot needs a window (not --headless)");
+        if (c.headless && !c.profile.empty()) fail("--profile needs a window (not --headless)");
     }
     return c;
 }

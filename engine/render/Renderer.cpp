@@ -557,6 +557,10 @@ void Renderer::RunOutlines(OutlinePlan& plan, size_t pos) {
     }
 }
 
+void Renderer::Finish() {
+    if (impl_ && impl_->gl) impl_->gl->Finish();
+}
+
 TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {
     if (width <= 0 || height <= 0 || !rgba) return 0;
     Impl& m = *impl_;

@@ -136,6 +136,9 @@ public:
     const Camera& camera() const { return camera_; }
     glm::ivec2 framebuffer() const { return framebuffer_; }
     void EndFrame();
+    // Waits for the GL to finish the frame's drawing (profiling: a software
+    // GL rasterises when asked to, so this makes drawing time measurable).
+    void Finish();
     RenderStats stats() const { return stats_; }
     // Last frame's sorted vertices and indices (Capture mode); indices count
     // from the first vertex of their draw call.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneQuery.h"
 #include "engine/render/Sprite.h"
 
 namespace tb {
@@ -50,12 +51,10 @@ glm::vec2 CameraComponent::WorldToScreen(const glm::vec3& world) const {
 
 CameraComponent* CameraComponent::Main() {
     CameraComponent* first = nullptr;
-    for (GameObject* root : Engine::Get().roots()) {
-        for (CameraComponent* c : root->GetComponentsInChildren<CameraComponent>()) {
-            if (!Visible(c->gameObject())) continue;
-            if (c->gameObject()->tag() == "MainCamera") return c;
-            if (!first) first = c;
-        }
+    for (CameraComponent* c : ActiveComponentsInScene<CameraComponent>()) {
+        if (!Visible(c->gameObject())) continue;
+        if (c->gameObject()->tag() == "MainCamera") return c;
+        if (!first) first = c;
     }
     return first;
 }

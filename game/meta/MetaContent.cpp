@@ -15,6 +15,7 @@
 #include "engine/ui/UiContent.h"
 #include "game/meta/LuckySpinController.h"
 #include "game/meta/MainCamera.h"
+#include "game/meta/SoundBook.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/TweenComponents.h"
 #include "game/meta/ScrollingUI.h"
@@ -151,6 +152,11 @@ std::shared_ptr<AudioClip> LoadSoundClip(std::string_view name) {
             return clip;
         }
         log::Warning("sound " + std::string(name) + ": " + error);
+    }
+    // No rendered file shipped: synthesise it from its definition.
+    if (auto clip = SynthesisedSoundClip(name)) {
+        clips.emplace(std::string(name), clip);
+        return clip;
     }
     log::Warning("no sound file " + file);
     return nullptr;
