@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     // blue face off the "HOME" label, at the upper and the lower place.
     const Color face = Color::Hex("#1B8FB8");
     const float k = 360.0f / 1080.0f;
-    const glm::vec2 upper[] = {{48 * k, 192 * k}, {132 * k, 240 * k}};
+    const glm::vec2 upper[] = {{48 * k, 222 * k}, {132 * k, 270 * k}};
     const glm::vec2 lower[] = {{48 * k, 372 * k}, {132 * k, 420 * k}};
     for (const glm::vec2& p : lower) {
         gChecks.Expect(ios.shot, "iOS: the home button at its lower place", p, face);
