@@ -7,6 +7,7 @@
 #include "ads/Advertisements.h"
 #include "ads/AdvertisementsController.h"
 #include "ads/SimulatedAdSdk.h"
+#include "app/SaveGame.h"
 #include "engine/content/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -69,6 +70,9 @@ void RegisterAdsDriverSteps() {
                        {"network", screen->isShowing() ? screen->network() : ""},
                        {"countdown", screen->countdown()}};
         r["banner"] = {{"visible", screen->bannerVisible()}, {"network", screen->bannerNetwork()}};
+        r["counters"] = {{"inter", SaveGame::getValueNode(keyDataSave::Inter_TotalCount, 0)},
+                         {"reward", SaveGame::getValueNode(keyDataSave::Reward_TotalCount, 0)},
+                         {"total", SaveGame::getValueNode(keyDataSave::TotalAds_TotalCount, 0)}};
         if (auto* p = AdsController::instance.get())
             r["policy"] = {{"isAdsShowed", p->isAdsShowed},
                            {"lastTimeShowInter", p->lastTimeShowInter},

@@ -57,8 +57,10 @@ DriverState& state() {
     return s;
 }
 
-const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "frames", "time",
+const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "snapshots", "frames", "time",
                                        "unscaledTime", "seed", "steps", "error"};
+
+Json parseSection(const std::string& name, const std::function<std::string()>& fn);
 
 std::string typeNameOf(const Component& c) {
     std::string n = ComponentRegistry::NameOf(typeid(c));
@@ -136,6 +138,7 @@ GameObject* findNode(const std::string& path) {
 class Run final : public StepContext {
 public:
     Json nodes = Json::array();
+    Json snapshots = Json::array();
 
     void RunFrames(int frames) override {
         for (int i = 0; i < frames; ++i) Engine::Get().Tick();
@@ -264,6 +267,20 @@ void installBuiltinSteps(DriverState& s) {
         if (!(scale >= 0) || scale > 100) ctx.Fail("timeScale must be from 0 to 100");
         Time::SetTimeScale(scale);
     };
+    // A report member as it stands now ({"snapshot": "board"}), kept in order
+    // in "snapshots" with its frame and time.
+    s.steps["snapshot"] = [](JsonFields& step, StepContext& ctx) {
+        std::string name;
+        if (!step.isText("snapshot")) ctx.Fail("\"snapshot\" takes the name of a report member");
+        step.get("snapshot", name);
+        for (const auto& [n, fn] : state().sections)
+            if (n == name) {
+                static_cast<Run&>(ctx).snapshots.push_back(
+                    {{"name", name}, {"frame", Time::frameCount()}, {"time", Time::time()}, {"value", parseSection(n, fn)}});
+                return;
+            }
+        ctx.Fail("no report member '" + name + "'");
+    };
     s.steps["dump"] = [](JsonFields& step, StepContext& ctx) {
         std::vector<std::string> paths;
         if (step.isText("dump")) {
@@ -303,6 +320,7 @@ std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::s
     for (const auto& l : log::Lines()) lines.push_back({{"level", log::LevelName(l.level)}, {"text", l.text}});
     r["log"] = lines;
     r["nodes"] = run.nodes;
+    r["snapshots"] = run.snapshots;
     r["frames"] = Time::frameCount();
     r["time"] = Time::time();
     r["unscaledTime"] = Time::unscaledTime();
