@@ -68,7 +68,8 @@ void RegisterAdsDriverSteps() {
         r["screen"] = {{"showing", screen->isShowing()},
                        {"type", screen->isShowing() ? AdTypeName(screen->type()) : ""},
                        {"network", screen->isShowing() ? screen->network() : ""},
-                       {"countdown", screen->countdown()}};
+                       {"countdown", screen->countdown()},
+                       {"canClose", screen->canClose()}};
         r["banner"] = {{"visible", screen->bannerVisible()}, {"network", screen->bannerNetwork()}};
         r["counters"] = {{"inter", SaveGame::getValueNode(keyDataSave::Inter_TotalCount, 0)},
                          {"reward", SaveGame::getValueNode(keyDataSave::Reward_TotalCount, 0)},

@@ -204,7 +204,20 @@ void RegisterPlayDriverSteps() {
     });
     Driver::AddReportSection("play", [] {
         const PlayStats& s = stats();
-        return nlohmann::json{{"waits", s.waits},
+        auto shown = [](const char* path) {
+            GameObject* g = Engine::Get().FindPath(path);
+            return g && g->activeInHierarchy() && !g->destroyPending();
+        };
+        const std::string holding = notPlayable();
+        return nlohmann::json{{"playable", holding.empty()},
+                              {"holding", holding},
+                              {"shown",
+                               {{"weapons", shown("Canvas/WeaponsAdsPanel")},
+                                {"playOffer", shown("Canvas/RewardAdsPlayPanel")},
+                                {"rate", shown("Canvas/RatePopup")},
+                                {"win", shown("Canvas/WinPanel")},
+                                {"collect", shown("Canvas/WinPanel/Body/Buttons/CollectButton")}}},
+                              {"waits", s.waits},
                               {"longestWait", s.longestWait},
                               {"longestWaitFor", s.longestWaitFor},
                               {"adsClosed", s.adsClosed},
