@@ -77,9 +77,12 @@ try {
   async function closeAdIfUp() {
     const ads = await report('ads');
     if (!ads || !ads.screen.showing) return false;
+    // A video pays only when watched to its end; an interstitial may be
+    // closed as soon as its close button shows.
     await page.waitForFunction(() => {
       const a = window.towerBrawl.report('ads');
-      return !a.screen.showing || a.screen.canClose;
+      if (!a.screen.showing) return true;
+      return a.screen.type === 'Rewarded' ? a.screen.countdown === 0 && a.screen.canClose : a.screen.canClose;
     }, null, { timeout: 60000 });
     if ((await report('ads')).screen.showing) await tap('AdScreen/Overlay/Close');
     return true;

@@ -25,6 +25,8 @@ namespace {
 
 const fs::path kContent = fs::path(TB_SOURCE_ROOT) / "content";
 constexpr const char* kRateLater = "Canvas/RatePopup/Board/Later";
+// The daily reward opens by itself on a return to the home menu; closed.
+constexpr const char* kDailyClose = "Canvas/DailyRewardPanel/Box/Card/Close";
 constexpr const char* kWeapons = "Canvas/WeaponsAdsPanel/Box";
 constexpr const char* kPlayOffer = "Canvas/RewardAdsPlayPanel/Box";
 constexpr const char* kWinButtons = "Canvas/WinPanel/Body/Buttons";
@@ -82,7 +84,7 @@ struct Plan {
 
 std::string Step(Json j) {
     if (j.contains("waitUntil")) {
-        j["dismiss"] = Json::array({kRateLater});
+        j["dismiss"] = Json::array({kRateLater, kDailyClose});
         j["rewarded"] = "watch";
     }
     return j.dump();
