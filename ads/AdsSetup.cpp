@@ -10,6 +10,7 @@
 #include "ads/Advertisements.h"
 #include "ads/AdvertisementsController.h"
 #include "ads/SimulatedAdSdk.h"
+#include "app/SaveGame.h"
 #include "engine/content/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -87,8 +88,12 @@ void RegisterAdsDriverSteps() {
         r["screen"] = {{"showing", screen->isShowing()},
                        {"type", screen->isShowing() ? AdTypeName(screen->type()) : ""},
                        {"network", screen->isShowing() ? screen->network() : ""},
-                       {"countdown", screen->countdown()}};
+                       {"countdown", screen->countdown()},
+                       {"canClose", screen->canClose()}};
         r["banner"] = {{"visible", screen->bannerVisible()}, {"network", screen->bannerNetwork()}};
+        r["counters"] = {{"inter", SaveGame::getValueNode(keyDataSave::Inter_TotalCount, 0)},
+                         {"reward", SaveGame::getValueNode(keyDataSave::Reward_TotalCount, 0)},
+                         {"total", SaveGame::getValueNode(keyDataSave::TotalAds_TotalCount, 0)}};
         if (auto* p = AdsController::instance.get())
             r["policy"] = {{"isAdsShowed", p->isAdsShowed},
                            {"lastTimeShowInter", p->lastTimeShowInter},

@@ -36,6 +36,7 @@
 #include "game/board/BoardContent.h"
 #include "game/board/BoardDriver.h"
 #include "game/meta/MetaContent.h"
+#include "game/session/PlayDriverSteps.h"
 #include "game/session/SessionContent.h"
 
 #ifdef __EMSCRIPTEN__
@@ -87,6 +88,7 @@ void ConnectDriverInput() {
     RegisterAdsDriverSteps();
     RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
+    RegisterPlayDriverSteps();
 }
 
 bool BootGame(const GameOptions& options) {

@@ -59,8 +59,10 @@ DriverState& state() {
     return s;
 }
 
-const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "frames", "time",
+const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "snapshots", "frames", "time",
                                        "unscaledTime", "seed", "steps", "error", "wall"};
+
+Json parseSection(const std::string& name, const std::function<std::string()>& fn);
 
 std::string typeNameOf(const Component& c) {
     std::string n = ComponentRegistry::NameOf(typeid(c));
@@ -141,6 +143,7 @@ public:
     double bootSeconds = 0;
     double stepSeconds = 0;
     std::optional<std::chrono::steady_clock::time_point> stepsStart;
+    Json snapshots = Json::array();
 
     void RunFrames(int frames) override {
         for (int i = 0; i < frames; ++i) Engine::Get().Tick();
@@ -269,6 +272,20 @@ void installBuiltinSteps(DriverState& s) {
         if (!(scale >= 0) || scale > 100) ctx.Fail("timeScale must be from 0 to 100");
         Time::SetTimeScale(scale);
     };
+    // A report member as it stands now ({"snapshot": "board"}), kept in order
+    // in "snapshots" with its frame and time.
+    s.steps["snapshot"] = [](JsonFields& step, StepContext& ctx) {
+        std::string name;
+        if (!step.isText("snapshot")) ctx.Fail("\"snapshot\" takes the name of a report member");
+        step.get("snapshot", name);
+        for (const auto& [n, fn] : state().sections)
+            if (n == name) {
+                static_cast<Run&>(ctx).snapshots.push_back(
+                    {{"name", name}, {"frame", Time::frameCount()}, {"time", Time::time()}, {"value", parseSection(n, fn)}});
+                return;
+            }
+        ctx.Fail("no report member '" + name + "'");
+    };
     s.steps["dump"] = [](JsonFields& step, StepContext& ctx) {
         std::vector<std::string> paths;
         if (step.isText("dump")) {
@@ -308,6 +325,7 @@ std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::s
     for (const auto& l : log::Lines()) lines.push_back({{"level", log::LevelName(l.level)}, {"text", l.text}});
     r["log"] = lines;
     r["nodes"] = run.nodes;
+    r["snapshots"] = run.snapshots;
     r["frames"] = Time::frameCount();
     r["time"] = Time::time();
     r["unscaledTime"] = Time::unscaledTime();

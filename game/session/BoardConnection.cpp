@@ -23,9 +23,12 @@ void ConnectBoardCalls() {
     BoardCalls::setNotiAdsHook = [] { UIController::setNotiAds(); };
     BoardCalls::setDiamondHook = [] { UIController::setDiamond(); };
     BoardCalls::showRatePanelHook = [] {
-        // Shows the popup; its rate button is what opens the store.
+        // Opens the popup with its grow-in, as every panel opens: its board
+        // was left at scale 0 by the last close, and a bare activation would
+        // put up only the dimmed backdrop, which takes every tap. Its rate
+        // button is what opens the store.
         if (UIController* ui = UIController::instance.get())
-            if (ui->ratePanel) ui->ratePanel->SetActive(true);
+            if (GameObject* popup = ui->ratePanel.get(); popup && !popup->activeSelf()) ui->openPanel(popup);
     };
     BoardCalls::curveMoveHook = [](Transform* target, glm::vec3 destination, float maxOffset, float time,
                                    const std::string& type, std::function<void()> isDone, float delayTime,

@@ -22,7 +22,7 @@
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/session/ChallengeContent.h"
-#include "game/session/PlayDriverSteps.h"
+#include "game/session/ControlDriverSteps.h"
 #include "game/session/GameplayController.h"
 
 namespace tb {
@@ -132,7 +132,7 @@ void RegisterGameContent() {
 
 void RegisterSessionDriverSteps() {
     RegisterChallengeDriverSteps();
-    RegisterPlayDriverSteps();
+    RegisterControlDriverSteps();
     RegisterMetaReport();
     // The app closed at once, as a phone does to an app swiped away: no
     // exit path runs, so what is stored is what a player would get back.
