@@ -99,9 +99,13 @@ void AppFrame::Render(Renderer& r, glm::ivec2 framebuffer) {
 }  // namespace tb
 
 #include "engine/ui/RenderContent.h"
+#include "game/board/draw/FigureView.h"
 
 namespace tb {
 
-void RegisterSceneDrawContent() { RegisterRenderContent(); }
+void RegisterSceneDrawContent() {
+    RegisterRenderContent();
+    RegisterFigureViewContent();
+}
 
 }  // namespace tb

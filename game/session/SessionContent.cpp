@@ -6,6 +6,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
+#include "game/meta/ShopContent.h"
 #include "game/meta/UIController.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
@@ -94,6 +95,7 @@ void RegisterSessionContent() {
     op("receiveButton", [](GameplayController& g) { g.receiveButton(); });
     op("pauseOn", [](GameplayController& g) { g.pause(true); });
     op("pauseOff", [](GameplayController& g) { g.pause(false); });
+    op("resetCharacterUI", [](GameplayController& g) { g.resetCharacterUI(); });
     // Home-menu buttons of screens that come later: the call is logged until they exist.
     for (const char* later : {"openShop", "openLuckySpin", "openDailyReward", "openChallenge"})
         Operations::Register("GameplayController", later, [later] {
@@ -119,6 +121,7 @@ void RegisterGameContent() {
     RegisterBoardComponents();
     RegisterBootContent();
     RegisterSessionContent();
+    RegisterShopContent();
 }
 
 void RegisterSessionDriverSteps() {

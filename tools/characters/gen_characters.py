@@ -257,11 +257,13 @@ def head_items():
                     rect((0, -0.26), (0.34, 0.05), "#FFB000", tint=False, w=0.02)]
     for n, s in b.items():
         sprite("costume_body_" + n, s)
-    sprite("costume_back_Demon_Wing", [
+    global BACK
+    BACK = [
         poly([(0, -0.05), (-0.55, 0.25), (-0.45, -0.05), (-0.5, -0.3), (-0.3, -0.18), (-0.2, -0.35)], "#5A2A3A",
              tint=False),
         poly([(0, -0.05), (0.45, 0.3), (0.38, 0.0), (0.45, -0.22), (0.26, -0.12), (0.18, -0.3)], "#6E3448",
-             tint=False)])
+             tint=False)]
+    sprite("costume_back_Demon_Wing", BACK)
     return h, g, b
 
 
@@ -975,11 +977,62 @@ def item_scripts():
               "trap_" + o)
 
 
+# --- shop icons ---------------------------------------------------------------------------------
+
+def shifted(shapes, dx, dy):
+    """Copies of shapes moved by (dx, dy)."""
+    out = []
+    for sh in shapes:
+        sh = json.loads(json.dumps(sh))
+        if "center" in sh:
+            sh["center"] = [sh["center"][0] + dx, sh["center"][1] + dy]
+        if "points" in sh:
+            sh["points"] = [[p[0] + dx, p[1] + dy] for p in sh["points"]]
+        out.append(sh)
+    return out
+
+
+def fixed(shapes, fill):
+    """The rig's white, tinted shapes in one colour of their own."""
+    out = []
+    for sh in shapes:
+        sh = json.loads(json.dumps(sh))
+        if sh.get("tint", True) and sh.get("fill") == WHITE:
+            sh["fill"] = fill
+            sh["tint"] = False
+        out.append(sh)
+    return out
+
+
+def shop_icons(heads, costume_head, costume_body):
+    """Cell pictures of the shop: the hero's bust wearing the item, drawn
+    from the same shapes the figure wears, so a cell shows what the hero
+    gets. The skin icon is white and tinted with the skin's colour."""
+    head = [circle((0, 0.02), 0.22, WHITE, w=0.045)] + eyes(0.07, 0.05, gap=0.1, r=0.045) + [
+        line([(0.06, -0.08), (0.14, -0.07)], 0.03, INK)]
+    torso = [rect((0, -0.24), (0.19, 0.56), WHITE, r=0.095)]
+    arm = [rect((0, -0.22), (0.13, 0.46), WHITE, r=0.065)]
+    bust = shifted(arm, -0.13, -0.02) + torso + shifted(arm, 0.13, -0.02)
+    sprite("icon_skin", shifted(bust + shifted(head, 0, 0.2), 0, 0.12), box=[-0.42, -0.42, 0.42, 0.62])
+    neutral = "#DCE3EF"
+    for h in HEADS:
+        sprite("icon_head_" + h, fixed(head, neutral) + heads.get(h, []), box=[-0.4, -0.3, 0.4, 0.66])
+    back = json.loads(json.dumps(BACK))
+    for c in COSTUMES:
+        shapes = []
+        if c == "Demon_Wing":
+            shapes += shifted(back, 0, -0.1)
+        shapes += fixed(bust, neutral) + costume_body.get(c, [])
+        shapes += shifted(fixed(head, neutral) + costume_head.get(c, []), 0, 0.2)
+        sprite("icon_costume_" + c, shifted(shapes, 0, 0.1), box=[-0.6, -0.48, 0.6, 0.82])
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
     HELD = held_weapons()
-    _, COSTUME_HEAD, COSTUME_BODY = head_items()
+    heads, COSTUME_HEAD, COSTUME_BODY = head_items()
+    shop_icons(heads, COSTUME_HEAD, COSTUME_BODY)
     looks = enemy_looks()
     misc_sprites()
     materials(looks)
