@@ -4,6 +4,7 @@
 #include "engine/content/Fields.h"
 #include "engine/content/Operations.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Ui.h"
 #include "game/board/Characters.h"
 #include "game/meta/ShopController.h"
 #include "game/meta/ShopPager.h"
@@ -45,9 +46,10 @@ void RegisterShopContent() {
         f.refs("tabButtons", s.tabButtons);
     });
 
+    // Masks are what keep the pages beside the shown one out of sight.
+    if (!ComponentRegistry::Has("RectMask"))
+        ComponentRegistry::Register<RectMask>("RectMask", [](RectMask& m, Fields& f) { f.get("enabled", m.enabled); });
     ComponentRegistry::Register<ShopPager>("ShopPager", [](ShopPager& p, Fields& f) {
-        f.get("pageWidth", p.pageWidth);
-        f.get("swipeDistance", p.swipeDistance);
         f.ref("dots", p.dots);
     });
     Operations::Register<ShopPager>("ShopController", "pageNext", std::function<void(ShopPager*)>([](ShopPager* p) {

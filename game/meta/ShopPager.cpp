@@ -1,73 +1,59 @@
 #include "game/meta/ShopPager.h"
 
-#include <algorithm>
-#include <cmath>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/platform/Input.h"
-#include "engine/ui/Ui.h"
 
 namespace tb {
 
-namespace {
-RectTransform* contentRect(Transform& viewport) {
-    return viewport.childCount() > 0 ? viewport.GetChild(0)->gameObject()->GetComponent<RectTransform>() : nullptr;
+void ShopPager::build() {
+    if (built_ || transform().childCount() == 0) return;
+    Transform* content = transform().GetChild(0);
+    std::vector<Transform*> pages;
+    for (Transform* p : content->children()) pages.push_back(p);
+    list_ = CenterSnapScroller(*content, pages, nullptr, {.axis = CenterSnapScroller::Axis::Horizontal});
+    Ref<ShopPager> self(this);
+    list_.onSnapped = [self](int page) {
+        if (ShopPager* p = self.get()) p->showDots(page);
+    };
+    list_.Start();
+    built_ = true;
+    showDots(0);
 }
-}  // namespace
 
-int ShopPager::pageCount() const {
-    const Transform& t = transform();
-    return t.childCount() > 0 ? t.GetChild(0)->childCount() : 0;
+void ShopPager::next() {
+    build();
+    list_.Next();
+    showDots(list_.TargetIndex());
+}
+
+void ShopPager::prev() {
+    build();
+    list_.Previous();
+    showDots(list_.TargetIndex());
 }
 
 void ShopPager::goTo(int page, bool glide) {
-    page_ = std::clamp(page, 0, std::max(pageCount() - 1, 0));
-    if (!glide) {
-        x_ = -page_ * pageWidth;
-        if (RectTransform* c = contentRect(transform())) c->anchoredPosition.x = x_;
-    }
-    showDots();
+    build();
+    list_.GoTo(page, glide);
+    showDots(list_.TargetIndex());
 }
 
-void ShopPager::OnEnable() {
-    dragging_ = false;
-    goTo(page_, false);
-}
+void ShopPager::OnEnable() { build(); }
 
 void ShopPager::Update() {
-    auto* rt = gameObject()->GetComponent<RectTransform>();
-    Canvas* canvas = rt ? rt->canvas() : nullptr;
-    if (canvas) {
-        const glm::vec2 at = canvas->ScreenToCanvas(Input::pointerPosition());
-        if (Input::GetPointerDown() && rt->ContainsCanvasPoint(at)) {
-            dragging_ = true;
-            dragStartX_ = at.x;
-        }
-        if (dragging_ && Input::GetPointerUp()) {
-            dragging_ = false;
-            const float dx = at.x - dragStartX_;
-            // Swiping left brings the next page in.
-            if (dx <= -swipeDistance) next();
-            if (dx >= swipeDistance) prev();
-        }
-    }
-    const float target = -page_ * pageWidth;
-    if (x_ != target) {
-        const float k = std::min(1.0f, Time::unscaledDeltaTime() * 14.0f);
-        x_ += (target - x_) * k;
-        if (std::abs(target - x_) < 0.5f) x_ = target;
-        if (RectTransform* c = contentRect(transform())) c->anchoredPosition.x = x_;
-    }
+    build();
+    list_.Update(Time::unscaledDeltaTime());
 }
 
-void ShopPager::showDots() {
+void ShopPager::showDots(int page) {
     Transform* d = dots.get();
     if (!d) return;
     for (int i = 0; i < d->childCount(); ++i) {
         Transform* dot = d->GetChild(i);
-        if (dot->childCount() > 0) dot->GetChild(0)->gameObject()->SetActive(i == page_);
+        if (dot->childCount() > 0) dot->GetChild(0)->gameObject()->SetActive(i == page);
     }
 }
 

@@ -107,8 +107,12 @@ def cell(tab, i):
     owned = node("Owned", rect((0, 26), (240, 84), (0.5, 0), pivot=(0.5, 0)),
                  [image("#0072B2", "button"), button(call("choose" + tab, ".."))],
                  [node("Label", stretch(), [text("USE", 44)])], active=False)
+    # A ring, not a wash, so the worn item's colour reads true.
+    ring = [node("Ring_%d" % k, r, [image(AMBER, radius=4, raycast=False)]) for k, r in enumerate([
+        rect((0, 0), (0, 10), (0, 1), (1, 1), pivot=(0.5, 1)), rect((0, 0), (0, 10), (0, 0), (1, 0), pivot=(0.5, 0)),
+        rect((0, 0), (10, 0), (0, 0), (0, 1), pivot=(0, 0.5)), rect((0, 0), (10, 0), (1, 0), (1, 1), pivot=(1, 0.5))])]
     equipped = node("Equipped", stretch(), children=[
-        node("Frame", stretch(), [image("#FFB00055", radius=30, raycast=False)]),
+        node("Frame", stretch(), children=ring),
         node("Label", rect((0, 26), (240, 84), (0.5, 0), pivot=(0.5, 0)), [image(AMBER, radius=42, raycast=False)],
              [node("Text", stretch(), [text("EQUIPPED", 36)])]),
     ], active=False)
@@ -131,7 +135,7 @@ def tab_pages(tab, count, first):
         pages.append(node("Page_%d" % p, rect((p * PAGE_W, 0), (PAGE_W, 2 * CELL[1] + 20), (0.5, 0.5)),
                           children=[cell_at(tab, i) for i in range(6)]))
     viewport = node("Viewport", rect((0, 20), (PAGE_W, 2 * CELL[1] + 40), (0.5, 0.5)),
-                    [{"type": "RectMask"}, {"type": "ShopPager", "pageWidth": PAGE_W, "dots": "../Dots"}],
+                    [{"type": "RectMask"}, {"type": "ShopPager", "dots": "../Dots"}],
                     [node("Content", stretch(), children=pages)])
     dots = node("Dots", rect((0, 40), (60 * n_pages, 40), (0.5, 0), pivot=(0.5, 0)), children=[
         node("Dot_%d" % p, rect((60 * p + 30 - 30 * n_pages, 0), (30, 30)), [image(INK, radius=15, raycast=False)],
@@ -151,7 +155,7 @@ def tab_button(i, tab, label):
     x = (i - 1.5) * 255
     icon = {"Skin": "icon_skin", "Head": "icon_head_WitchHat", "Costume": "icon_costume_Armor_2",
             "Weapon": "weapon_Sword"}[tab]
-    return node(tab + "Tab", rect((x, 0), (240, 150)), [image(HEADER, radius=28), button(call("show%sTab" % tab))], [
+    return node(tab + "Tab", rect((x, 0), (240, 140)), [image(HEADER, radius=28), button(call("show%sTab" % tab))], [
         node("Selected", stretch(), [image(AMBER, radius=28, raycast=False)], active=tab == "Skin"),
         node("Icon", rect((0, 18), (84, 84)), [image("#3A7BD5" if tab == "Skin" else "#FFFFFF", icon, raycast=False)]),
         node("Label", rect((0, 12), (230, 40), (0.5, 0), pivot=(0.5, 0)), [text(label, 30)]),
@@ -163,14 +167,14 @@ def main():
     figure = {"name": "PlayerUICharacter", "prefab": "prefabs/characters/PlayerUICharacter",
               "components": [{"type": "PlayerUICharacter", "eventEnable": [
                   {"controller": "PlayerUICharacter", "operation": "resetSkinCharacter", "arg": "."}]}]}
-    preview = node("Preview", rect((0, -170), (1080, 600), (0.5, 1), pivot=(0.5, 1)), children=[
-        node("Pedestal", rect((0, 40), (420, 90), (0.5, 0)), [image("#FFFFFF66", radius=45, raycast=False)]),
-        node("Hero", rect((0, 40), (420, 540), (0.5, 0), pivot=(0.5, 0)),
+    preview = node("Preview", rect((0, -170), (1080, 480), (0.5, 1), pivot=(0.5, 1)), children=[
+        node("Pedestal", rect((0, 30), (380, 70), (0.5, 0)), [image("#FFFFFF66", radius=45, raycast=False)]),
+        node("Hero", rect((0, 30), (380, 440), (0.5, 0), pivot=(0.5, 0)),
              [{"type": "FigureView", "unitsHigh": 2.3, "footPoint": [0.5, 0.06]}], [figure]),
-        node("SpinButton", rect((-120, 110), (190, 150), (1, 0)), [image("#CC79A7", "button"), button(call("openSpin"))],
+        node("SpinButton", rect((-120, 100), (190, 150), (1, 0)), [image("#CC79A7", "button"), button(call("openSpin"))],
              [node("Icon", rect((0, 20), (70, 70)), [image(sprite="spinner", raycast=False)]),
               node("Label", rect((0, 10), (180, 40), (0.5, 0), pivot=(0.5, 0)), [text("SPIN", 30)])]),
-        node("DailyButton", rect((120, 110), (190, 150), (0, 0)), [image("#E07000", "button"),
+        node("DailyButton", rect((120, 100), (190, 150), (0, 0)), [image("#E07000", "button"),
                                                                    button(call("openDailyPanel"))],
              [node("Icon", rect((0, 20), (70, 70)), [image(sprite="reward_badge", raycast=False)]),
               node("Label", rect((0, 10), (180, 40), (0.5, 0), pivot=(0.5, 0)), [text("DAILY", 30)])]),
@@ -179,9 +183,10 @@ def main():
         node("Title", rect((0, -10), (500, 150)), [text("SHOP", 80, "#FFD84D")]),
         node("Close", rect((-60, -150), (100, 100), (1, 0)), [image("#E8453A", "close"), button(call("closeShop"))]),
     ])
-    tabbar = node("TabBar", rect((0, -790), (1060, 150), (0.5, 1), pivot=(0.5, 1)),
+    tabbar = node("TabBar", rect((0, -660), (1060, 140), (0.5, 1), pivot=(0.5, 1)),
                   children=[tab_button(i, t[0], t[3]) for i, t in enumerate(TABS)])
-    tabs = node("Tabs", rect((0, 30), (1060, 860), (0.5, 0), pivot=(0.5, 0)), [image(CREAM, radius=36)],
+    # The card stands clear of the bottom banner strip.
+    tabs = node("Tabs", rect((0, 190), (1060, 890), (0.5, 0), pivot=(0.5, 0)), [image(CREAM, radius=36)],
                 [tab_pages(t, n, first) for t, n, first, _ in TABS])
     panel = node("ShopPanel", stretch(), [image("#8FD3F4")], [header, preview, tabbar, tabs], active=False)
     write(OUT, panel)
