@@ -99,13 +99,9 @@ void AppFrame::Render(Renderer& r, glm::ivec2 framebuffer) {
 }  // namespace tb
 
 #include "engine/ui/RenderContent.h"
-#include "game/board/draw/FigureView.h"
 
 namespace tb {
 
-void RegisterSceneDrawContent() {
-    RegisterRenderContent();
-    RegisterFigureViewContent();
-}
+void RegisterSceneDrawContent() { RegisterRenderContent(); }
 
 }  // namespace tb

@@ -93,11 +93,6 @@ void RegisterShopContent() {
         if (ShopController* s = ShopController::instance.get()) s->openShop();
         else if (UIController* ui = UIController::instance.get()) ui->setNoticationText("The shop is closed.");
     });
-    // A menu figure dresses itself from the save whenever it is shown.
-    Operations::Register<PlayerUICharacter>("PlayerUICharacter", "resetSkinCharacter",
-                                            std::function<void(PlayerUICharacter*)>([](PlayerUICharacter* c) {
-                                                if (c) c->resetSkinCharacter();
-                                            }));
 }
 
 }  // namespace tb

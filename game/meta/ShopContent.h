@@ -1,7 +1,6 @@
 #pragma once
 namespace tb {
-// Content type "ShopController", its button operations, the home menu's way
-// in ("MetaScreens" / "openShop") and the menu figures' self-dressing
-// operation (once).
+// Content types "ShopController" and "ShopPager", the shop's button
+// operations and the home menu's way in ("MetaScreens" / "openShop") (once).
 void RegisterShopContent();
 }  // namespace tb

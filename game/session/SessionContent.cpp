@@ -39,6 +39,8 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    // The menu and win panels carry live hero figures.
+    RegisterCharacterComponents();
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);

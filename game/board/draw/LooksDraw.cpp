@@ -8,7 +8,7 @@
 #include "engine/render/Sprite.h"
 #include "game/board/Characters.h"
 #include "game/board/Looks.h"
-#include "game/board/draw/FigureView.h"
+#include "game/board/FigureView.h"
 
 namespace tb {
 

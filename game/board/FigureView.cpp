@@ -1,4 +1,4 @@
-#include "game/board/draw/FigureView.h"
+#include "game/board/FigureView.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,8 +6,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "engine/content/Content.h"
-#include "engine/content/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
@@ -69,17 +67,6 @@ void FigureView::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::ve
         tint.a *= alpha;
         r.DrawSprite(pd, *p.sprite, tint);
     }
-}
-
-void RegisterFigureViewContent() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ComponentRegistry::Register<FigureView>("FigureView", [](FigureView& v, Fields& f) {
-        f.ref("figure", v.figure);
-        f.get("unitsHigh", v.unitsHigh);
-        f.get("footPoint", v.footPoint);
-    });
 }
 
 }  // namespace tb

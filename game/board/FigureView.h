@@ -22,7 +22,4 @@ public:
     void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const override;
 };
 
-// Content type "FigureView" (once).
-void RegisterFigureViewContent();
-
 }  // namespace tb
