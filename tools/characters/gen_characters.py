@@ -27,8 +27,8 @@ GOLD = "#F2B705"
 WEAPONS = ["Null", "Melee", "Axe", "Dual", "GreatSword", "Hammer", "Katana", "Mace", "MiniGun", "Pistol",
            "Rapier", "Scythe", "Spear", "Sword", "Twinblade"]
 HEADS = ["Default", "Blue", "Pumpkin", "WitchHat", "Green", "Wuggy", "Missy", "Orage", "Purple"]
-SKINS = {"Blue": "#3A7BD5", "Grape": "#7B4FB8", "Gray": "#8A93A6", "Green": "#3FA34D", "Melon": "#F08A5D",
-         "Limon": "#D8D23A", "LightGreen": "#8EE07A", "Pink": "#F27AB8", "Purple": "#A24BD1"}
+SKINS = {"Blue": "#3A7BD5", "Grape": "#5B3B96", "Gray": "#8A93A6", "Green": "#3FA34D", "Melon": "#F08A5D",
+         "Limon": "#D8D23A", "LightGreen": "#8EE07A", "Pink": "#F27AB8", "Purple": "#C35BE6"}
 COSTUMES = ["Default", "Armor_1", "Armor_2", "Armor_3", "Armor_4", "Demon_Wing"]
 ENEMIES = ["A_Boss", "Bendee", "Boxy_AI", "Bunny", "Ghost_Base", "Green", "Huggy", "Killy_Willy", "Mommy",
            "Obbies", "Purple", "Yellow", "Stick_Axe", "Stick_Dual", "Stick_GreatSword", "Stick_Hammer",
@@ -1004,7 +1004,7 @@ def fixed(shapes, fill):
     return out
 
 
-def shop_icons(heads, costume_head, costume_body):
+def shop_icons(heads, costume_head, costume_body, held):
     """Cell pictures of the shop: the hero's bust wearing the item, drawn
     from the same shapes the figure wears, so a cell shows what the hero
     gets. The skin icon is white and tinted with the skin's colour."""
@@ -1025,6 +1025,11 @@ def shop_icons(heads, costume_head, costume_body):
         shapes += fixed(bust, neutral) + costume_body.get(c, [])
         shapes += shifted(fixed(head, neutral) + costume_head.get(c, []), 0, 0.2)
         sprite("icon_costume_" + c, shifted(shapes, 0, 0.1), box=[-0.6, -0.48, 0.6, 0.82])
+    # Weapons as the hero holds them (dual blades come as a pair).
+    for w, shapes in held.items():
+        if w == "Dual":
+            shapes = shifted(shapes, -0.11, 0) + shifted(shapes, 0.11, 0)
+        sprite("icon_weapon_" + w, shapes)
 
 
 def main():
@@ -1032,7 +1037,7 @@ def main():
     rig_sprites()
     HELD = held_weapons()
     heads, COSTUME_HEAD, COSTUME_BODY = head_items()
-    shop_icons(heads, COSTUME_HEAD, COSTUME_BODY)
+    shop_icons(heads, COSTUME_HEAD, COSTUME_BODY, HELD)
     looks = enemy_looks()
     misc_sprites()
     materials(looks)
