@@ -1025,11 +1025,36 @@ def shop_icons(heads, costume_head, costume_body, held):
         shapes += fixed(bust, neutral) + costume_body.get(c, [])
         shapes += shifted(fixed(head, neutral) + costume_head.get(c, []), 0, 0.2)
         sprite("icon_costume_" + c, shifted(shapes, 0, 0.1), box=[-0.6, -0.48, 0.6, 0.82])
-    # Weapons as the hero holds them (dual blades come as a pair).
+    # Weapons as the hero holds them (dual blades come as a pair), each in a
+    # box of at least 0.9 units a side, so a glove stays a glove beside a spear.
     for w, shapes in held.items():
         if w == "Dual":
             shapes = shifted(shapes, -0.11, 0) + shifted(shapes, 0.11, 0)
-        sprite("icon_weapon_" + w, shapes)
+        lo, hi = bounds(shapes)
+        mid = [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2]
+        half = [max(hi[0] - lo[0], 0.9) / 2, max(hi[1] - lo[1], 0.9) / 2]
+        sprite("icon_weapon_" + w, shapes, box=[round(mid[0] - half[0], 3), round(mid[1] - half[1], 3),
+                                                round(mid[0] + half[0], 3), round(mid[1] + half[1], 3)])
+
+
+def bounds(shapes):
+    xs, ys = [], []
+    for sh in shapes:
+        c = sh.get("center", [0, 0])
+        if sh["type"] in ("circle", "arc"):
+            r = sh["radius"]
+            xs += [c[0] - r, c[0] + r]
+            ys += [c[1] - r, c[1] + r]
+        elif sh["type"] == "ellipse":
+            xs += [c[0] - sh["radii"][0], c[0] + sh["radii"][0]]
+            ys += [c[1] - sh["radii"][1], c[1] + sh["radii"][1]]
+        elif sh["type"] == "rect":
+            xs += [c[0] - sh["size"][0] / 2, c[0] + sh["size"][0] / 2]
+            ys += [c[1] - sh["size"][1] / 2, c[1] + sh["size"][1] / 2]
+        else:
+            xs += [p[0] for p in sh["points"]]
+            ys += [p[1] for p in sh["points"]]
+    return [min(xs), min(ys)], [max(xs), max(ys)]
 
 
 def main():
