@@ -1026,13 +1026,13 @@ def shop_icons(heads, costume_head, costume_body, held):
         shapes += shifted(fixed(head, neutral) + costume_head.get(c, []), 0, 0.2)
         sprite("icon_costume_" + c, shifted(shapes, 0, 0.1), box=[-0.6, -0.48, 0.6, 0.82])
     # Weapons as the hero holds them (dual blades come as a pair), each in a
-    # box of at least 0.9 units a side, so a glove stays a glove beside a spear.
+    # box of at least 0.6 units a side, so a glove stays a glove beside a spear.
     for w, shapes in held.items():
         if w == "Dual":
             shapes = shifted(shapes, -0.11, 0) + shifted(shapes, 0.11, 0)
         lo, hi = bounds(shapes)
         mid = [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2]
-        half = [max(hi[0] - lo[0], 0.9) / 2, max(hi[1] - lo[1], 0.9) / 2]
+        half = [max(hi[0] - lo[0], 0.6) / 2, max(hi[1] - lo[1], 0.6) / 2]
         sprite("icon_weapon_" + w, shapes, box=[round(mid[0] - half[0], 3), round(mid[1] - half[1], 3),
                                                 round(mid[0] + half[0], 3), round(mid[1] + half[1], 3)])
 

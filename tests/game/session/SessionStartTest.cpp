@@ -238,7 +238,7 @@ TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
         return g ? g->GetComponent<Button>() : nullptr;
     };
     // Screens still to come say so instead of doing nothing.
-    for (const char* path : {"Canvas/MenuPanel/SideButtons/ShopButton", "Canvas/MenuPanel/SideButtons/ChallengeButton"}) {
+    for (const char* path : {"Canvas/MenuPanel/SideButtons/ChallengeButton"}) {
         SCOPED_TRACE(path);
         Button* b = button(path);
         ASSERT_NE(b, nullptr);
@@ -248,6 +248,15 @@ TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
         EXPECT_TRUE(Shown(ui->noticationTextPanel));
         EXPECT_EQ(ui->noticationText->text, "Coming soon!");
     }
+    // The shop is in: its button opens it.
+    Button* shop = button("Canvas/MenuPanel/SideButtons/ShopButton");
+    ASSERT_NE(shop, nullptr);
+    shop->Click();
+    Run(0.1);
+    GameObject* shopPanel = Engine::Get().FindPath("Canvas/ShopPanel");
+    ASSERT_NE(shopPanel, nullptr);
+    EXPECT_TRUE(shopPanel->activeInHierarchy());
+    shopPanel->SetActive(false);
     Button* settings = button("Canvas/MenuPanel/SettingsButton");
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(Shown(ui->settingPanel));
