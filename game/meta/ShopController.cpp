@@ -120,6 +120,7 @@ void ShopController::Awake() {
     Ref<ShopController> self(this);
     ItemUnlocks::onUnlocked.push_back([self](ItemKind, const std::string&) {
         if (ShopController* s = self.get()) {
+            ShopCalls::resetCharacterUI();
             s->loadShop();
             s->StartCoroutine(s->setAnimChangeSkinIEnumerator());
         }
