@@ -167,7 +167,9 @@ def main():
     figure = {"name": "PlayerUICharacter", "prefab": "prefabs/characters/PlayerUICharacter",
               "components": [{"type": "PlayerUICharacter", "eventEnable": [
                   {"controller": "PlayerUICharacter", "operation": "resetSkinCharacter", "arg": "."}]}]}
-    preview = node("Preview", rect((0, -170), (1080, 480), (0.5, 1), pivot=(0.5, 1)), children=[
+    # The preview fills what the header and the tab bar leave, so a tall
+    # screen gives the hero more sky instead of a gap above the cells.
+    preview = node("Preview", rect((0, -170), (1080, -1410), (0.5, 0), (0.5, 1), pivot=(0.5, 1)), children=[
         node("Pedestal", rect((0, 30), (380, 70), (0.5, 0)), [image("#FFFFFF66", radius=45, raycast=False)]),
         node("Hero", rect((0, 30), (380, 440), (0.5, 0), pivot=(0.5, 0)),
              [{"type": "FigureView", "unitsHigh": 2.3, "footPoint": [0.5, 0.06]}], [figure]),
@@ -183,7 +185,7 @@ def main():
         node("Title", rect((0, -10), (500, 150)), [text("SHOP", 80, "#FFD84D")]),
         node("Close", rect((-60, -150), (100, 100), (1, 0)), [image("#E8453A", "close"), button(call("closeShop"))]),
     ])
-    tabbar = node("TabBar", rect((0, -660), (1060, 140), (0.5, 1), pivot=(0.5, 1)),
+    tabbar = node("TabBar", rect((0, 1100), (1060, 140), (0.5, 0), pivot=(0.5, 0)),
                   children=[tab_button(i, t[0], t[3]) for i, t in enumerate(TABS)])
     # The card stands clear of the bottom banner strip.
     tabs = node("Tabs", rect((0, 190), (1060, 890), (0.5, 0), pivot=(0.5, 0)), [image(CREAM, radius=36)],

@@ -366,5 +366,25 @@ TEST_F(ShopTest, APrizeFromAnotherScreenShowsAsEquipped) {
     for (const auto& line : log::Lines()) EXPECT_NE(line.level, log::Level::Error) << line.text;
 }
 
+TEST_F(ShopTest, TheWheelAndTheDailyRewardOpenFromTheShop) {
+    if (Operations::Find("MetaScreens", "openLuckySpin") || Operations::Find("MetaScreens", "openDailyReward"))
+        GTEST_SKIP() << "the real screens answer these buttons; their own tests open them";
+    OpenShop();
+    // Before those screens exist the buttons answer with a notice.
+    Tap("Canvas/ShopPanel/Preview/SpinButton");
+    EXPECT_TRUE(Shown("OverlayCanvas/NoticePopup"));
+    EXPECT_EQ(UIController::instance->noticationText->text, "The lucky spin opens soon!");
+    Engine::Get().TickSeconds(3.0);
+    int spins = 0, dailies = 0;
+    Operations::Register("MetaScreens", "openLuckySpin", [&spins] { ++spins; });
+    Operations::Register("MetaScreens", "openDailyReward", [&dailies] { ++dailies; });
+    Tap("Canvas/ShopPanel/Preview/SpinButton");
+    Tap("Canvas/ShopPanel/Preview/DailyButton");
+    Operations::Unregister("MetaScreens", "openLuckySpin");
+    Operations::Unregister("MetaScreens", "openDailyReward");
+    EXPECT_EQ(spins, 1);
+    EXPECT_EQ(dailies, 1);
+}
+
 }  // namespace
 }  // namespace tb
