@@ -125,17 +125,14 @@ void ShopController::Awake() {
             s->StartCoroutine(s->setAnimChangeSkinIEnumerator());
         }
     });
-    unlockListener_ = ItemUnlocks::onUnlocked.size();
 }
 
 void ShopController::Start() { loadShop(); }
 
 void ShopController::OnDestroy() {
+    // The unlock listener holds a checked reference, so a gone shop's stays
+    // harmless; it is left in place because other screens' slots share the list.
     if (instance.get() == this) instance = {};
-    // The listener holds a checked reference; it stays harmless, but a new
-    // scene should not call a dead shop's slot.
-    if (unlockListener_ > 0 && unlockListener_ <= ItemUnlocks::onUnlocked.size())
-        ItemUnlocks::onUnlocked[unlockListener_ - 1] = nullptr;
 }
 
 // --- screen ------------------------------------------------------------------------

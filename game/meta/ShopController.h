@@ -143,7 +143,6 @@ private:
     void showTabButtons();
     ItemKind shownTab_ = ItemKind::Skin;
     std::vector<PendingReward> pendingRewards_;
-    std::size_t unlockListener_ = 0;
 };
 
 // The calls the shop makes outward. Rewarded videos and events reach the ads
