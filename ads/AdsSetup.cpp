@@ -6,6 +6,7 @@
 #include "ads/AdsController.h"
 #include "ads/Advertisements.h"
 #include "ads/AdvertisementsController.h"
+#include "ads/SimulatedAdSdk.h"
 #include "engine/content/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -32,6 +33,33 @@ void RegisterAdsDriverSteps() {
         if (!screen->isShowing()) ctx.Fail("no ad is on screen");
         screen->DriverAction(action);
         ctx.RunFrames(1);
+    });
+    // The stand-in networks' behaviour from here on, e.g. a network slow to
+    // put its ads up: {"adNetwork": {"displayLatency": 25}}.
+    Driver::RegisterStep("adNetwork", [](JsonFields& step, StepContext& ctx) {
+        std::string text;
+        step.raw("adNetwork", text);
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_object() || j.empty()) ctx.Fail("\"adNetwork\" takes an object of network settings");
+        const std::pair<const char*, float SimulatedNetworkSettings::*> numbers[] = {
+            {"loadLatency", &SimulatedNetworkSettings::loadLatency},
+            {"fillRate", &SimulatedNetworkSettings::fillRate},
+            {"displayFailureRate", &SimulatedNetworkSettings::displayFailureRate},
+            {"displayLatency", &SimulatedNetworkSettings::displayLatency},
+            {"interstitialLength", &SimulatedNetworkSettings::interstitialLength},
+            {"rewardedLength", &SimulatedNetworkSettings::rewardedLength},
+            {"appOpenLength", &SimulatedNetworkSettings::appOpenLength},
+            {"skippableAfter", &SimulatedNetworkSettings::skippableAfter}};
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            float SimulatedNetworkSettings::*field = nullptr;
+            for (const auto& [name, f] : numbers)
+                if (it.key() == name) field = f;
+            if (!field) ctx.Fail("\"adNetwork\": unknown setting '" + it.key() + "'");
+            if (!it->is_number() || it->get<double>() < 0 || it->get<double>() > 3600)
+                ctx.Fail("\"adNetwork\": '" + it.key() + "' takes a number from 0 to 3600");
+            const float value = it->get<float>();
+            SimulatedAdSdk::ForEach([&](SimulatedAdSdk& sdk) { sdk.settings().*field = value; });
+        }
     });
     Driver::AddReportSection("ads", [] {
         nlohmann::json r = nlohmann::json::object();

@@ -251,6 +251,7 @@ void RegisterBootContent() {
     ComponentRegistry::Register<OnEnabledSceneObject>("OnEnabledSceneObject", [](OnEnabledSceneObject& c, Fields& f) {
         f.actions("onStart", c.onStart);
         f.actions("onComplete", c.onComplete);
+        f.get("finishTime", c.finishTime);
     });
     // App-wide services that live on the boot object.
     ComponentRegistry::Register<SaveGame>("SaveGame");
@@ -265,7 +266,7 @@ void RegisterBootContent() {
     });
     Operations::Register("OnEnabledSceneObject", "finish", [](GameObject* g) {
         if (!g) return;
-        if (auto* o = g->GetComponent<OnEnabledSceneObject>()) o->finish(0.0f);
+        if (auto* o = g->GetComponent<OnEnabledSceneObject>()) o->finish(o->finishTime);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "app/SaveGame.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -297,6 +299,13 @@ void SaveGame::setValueNode(SaveKey keyWord, int value, bool isOverride) {
     const int current = doc.contains(key) ? ReadInt(doc[key]) : 0;
     doc[key] = isOverride ? value : ClampInt(std::int64_t{current} + value);
     setDataSave(doc);
+}
+
+int SaveGame::stepLevel(int delta) {
+    const long long wanted = static_cast<long long>(getValueNode(keyDataSave::Level, 0)) + delta;
+    const int level = static_cast<int>(std::clamp<long long>(wanted, 0, kMaxLevel));
+    setValueNode(keyDataSave::Level, level, true);
+    return level;
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, float value, bool isOverride) {

@@ -116,6 +116,11 @@ public:
     static bool checkCoin(int i);
     static bool changeCoin(int i, std::string_view source);
 
+    // Campaign level: a zero-based index kept within 0..kMaxLevel.
+    static constexpr int kMaxLevel = 999;
+    // Moves the saved Level by delta, staying in range; returns the new level.
+    static int stepLevel(int delta);
+
     // Tutorial.
     static bool checkTutorial();
     static bool checkDoneTutorial();

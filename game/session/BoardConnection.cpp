@@ -70,9 +70,6 @@ void ConnectBoardCalls() {
         return ui ? ui->rateScreenToCamera : 0.0f;
     };
     BoardCalls::setBootLevelHook = [](int level) { GameplayController::setBootLevel(level); };
-    SessionCalls::resetSkinCharacterHook = [](GameObject* figure) {
-        if (auto* c = figure ? figure->GetComponent<PlayerUICharacter>() : nullptr) c->resetSkinCharacter();
-    };
     SessionCalls::boardWinHook = [](bool isDelay, float time) {
         if (auto* map = LoadMapController::instance.get()) map->StartCoroutine(map->win(isDelay, time));
     };

@@ -436,8 +436,7 @@ Routine GameplayController::waitThen(float seconds, std::function<void()> fn) {
 // Navigation ------------------------------------------------------------------
 
 void GameplayController::replay(bool isShowInter) {
-    SaveGame::setValueNode(keyDataSave::Level, -1, false);
-    setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+    setBootLevel(SaveGame::stepLevel(-1));
     nextLevel(isShowInter);
 }
 

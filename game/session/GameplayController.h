@@ -160,6 +160,20 @@ public:
     void hideBanner() {}
     void logLose() {}
 
+    // Offer panels: the weapon offer before configured levels and the play
+    // offer of levels played after a video. WeaponsAdsPanel child 0 holds
+    // 1, 2 the cards (0 pictures "Weapon_<name>", 1 "+N", 2 video icon),
+    // 3 the video note, 4 the first offer's pointer, 5 the decline button.
+    static std::vector<WeaponsAds> GetWeaponsAdsConfigByLv(int levelId);
+    void showWeaponsAdsPanel();
+    void watchWeaponsAdsPanel(int weaponIndex);
+    void noWeaponsAdsPanel();
+    void showAdsPlayPanel();
+    void watchAdsPlayPanel();
+    void skipAdsPlayPanel();
+    // Taking an offered weapon needs a rewarded video on this level.
+    bool weaponOfferNeedsVideo() const;
+
     // Effects and flights.
     static Transform* setEffect(Transform* pool, const std::string& nameEffect, glm::vec3 pos);
     static Transform* setEffect(Transform* pool, const std::string& nameEffect);
@@ -197,6 +211,7 @@ private:
     int needleBonus() const;
     void giveBonusCoins(int bonus);
     void flyGemFrom(Transform* from, const std::string& source);
+    void takeOfferedWeapon(int weaponIndex);
     std::vector<std::string> receiveCounts_;
 };
 

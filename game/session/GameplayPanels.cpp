@@ -15,6 +15,7 @@
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/meta/UIController.h"
+#include "game/data/Power.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 #include "game/session/SessionCalls.h"
@@ -226,8 +227,7 @@ void GameplayController::rewardSkipLosePanel() {
         setTween(ChildAt(b, {0}), false);
         UIController::setNotRaycastItem(true);
         g->flyGemFrom(ChildAt(b, {1, 0}), "reward_skip_lose");
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(1.6f, false, -1, 0.0f));
     });
 }
@@ -316,9 +316,10 @@ void GameplayController::rewardPowerX2() {
             return;
         }
         const int v = label->valueNumber;
-        label->valueNumber = v * 2;
-        label->valueText = std::to_string(v * 2);
-        SessionCalls::heroPowerChanged(v, v * 2);
+        const int doubled = MultiplyPower(v, 2);
+        label->valueNumber = doubled;
+        label->valueText = std::to_string(doubled);
+        SessionCalls::heroPowerChanged(v, doubled);
         UIController::onSound(keySound::GetItem);
     });
 }
@@ -328,8 +329,7 @@ void GameplayController::rewardSkip() {
     afterReward([self] {
         GameplayController* g = self.get();
         if (!g) return;
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(0.0f, false, -1, 0.0f));
     });
 }

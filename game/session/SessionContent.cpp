@@ -96,6 +96,15 @@ void RegisterSessionContent() {
     op("rewardSkip", [](GameplayController& g) { g.rewardSkip(); });
     op("receiveButton", [](GameplayController& g) { g.receiveButton(); });
     op("pauseOn", [](GameplayController& g) { g.pause(true); });
+    op("noWeaponsAdsPanel", [](GameplayController& g) { g.noWeaponsAdsPanel(); });
+    op("watchAdsPlayPanel", [](GameplayController& g) { g.watchAdsPlayPanel(); });
+    op("skipAdsPlayPanel", [](GameplayController& g) { g.skipAdsPlayPanel(); });
+    // A weapon card passes itself: the first card is child 1 of its box, the second child 2.
+    Operations::Register("GameplayController", "watchWeaponsAdsPanel", [](GameObject* card) {
+        GameplayController* g = GameplayController::instance.get();
+        if (!g || !card) return;
+        g->watchWeaponsAdsPanel(card->transform().GetSiblingIndex() - 1);
+    });
     op("pauseOff", [](GameplayController& g) { g.pause(false); });
     op("resetCharacterUI", [](GameplayController& g) { g.resetCharacterUI(); });
     // Home-menu buttons of screens that come later: the call is logged until they exist.

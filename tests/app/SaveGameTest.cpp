@@ -139,6 +139,18 @@ TEST_F(SaveGameTest, NumbersAddOrOverride) {
     EXPECT_EQ(store().GetString("DataSave"), R"({"Diamond":3,"Ratio":1.75,"Whole":2})");
 }
 
+TEST_F(SaveGameTest, TheLevelStepsWithinItsRange) {
+    struct Case {
+        int from, delta, want;
+    };
+    for (Case c : {Case{4, 1, 5}, Case{998, 1, 999}, Case{999, 1, 999}, Case{1, -1, 0}, Case{0, -1, 0},
+                   Case{5, 2000000000, 999}}) {
+        SaveGame::setValueNode(keyDataSave::Level, c.from, true);
+        EXPECT_EQ(SaveGame::stepLevel(c.delta), c.want) << c.from << " " << c.delta;
+        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), c.want);
+    }
+}
+
 TEST_F(SaveGameTest, TextsAppendOrOverride) {
     SaveGame::setValueNode(keyDataSave::LuckySpinDate, "ab", false);
     SaveGame::setValueNode(keyDataSave::LuckySpinDate, "c", false);
