@@ -34,6 +34,7 @@
 #include "game/session/GameplayController.h"
 #include "game/session/SessionCalls.h"
 #include "game/session/SessionContent.h"
+#include "game/session/SessionWiring.h"
 
 namespace tb {
 namespace {
@@ -66,6 +67,7 @@ protected:
         AppFrame::SetScreen({540, 960});
         RegisterGameContent();
         SessionCalls::Reset();
+        ConnectSessionCalls();  // as the game's boot wires them
         ShopCalls::Reset();
         SessionCalls::checkRewardedAdHook = [] { return false; };
         SessionCalls::logEventHook = [](const std::string&, const std::vector<Parameter>&) {};
