@@ -250,6 +250,12 @@ void SaveGame::setDataSave(const Document& dataSave) {
     Store().Save();
 }
 
+void SaveGame::setDataSaveAndCoin(const Document& dataSave, int coin) {
+    Store().SetMany({{std::string(kDataSave), documentText(dataSave)},
+                     {std::string(StaticVar::ToText(keySaveGame::Coin)), coin}});
+    Store().Save();
+}
+
 std::string SaveGame::documentText(const Document& dataSave) {
     // Compact; bad UTF-8 in a text is replaced rather than failing the save.
     return dataSave.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
@@ -435,26 +441,29 @@ bool SaveGame::changeCoin(int i, std::string_view source) {
 
     s.SetInt(coinKey, ClampInt(balance + change));
     s.Save();
-    CallHook("setCoin", hooks.setCoin);
-    if (change >= 0) CallHook("userProperty_Resource", hooks.userProperty_Resource, i, 0.5f);
-    if (change == 0) return true;
-
-    const int session = getValueNode(keyDataSave::SessionOpen, 0);
-    std::vector<EventParameter> params;
-    if (change < 0) {
-        params = {{"virtual_currency_name", std::string("coin")},
-                  {"item_name", std::string(source)},
-                  {"value", ClampInt(-change)},
-                  {"session", session}};
-        CallHook("logEvent", hooks.logEvent, eventKey::spend_virtual_currency, params);
-    } else {
-        params = {{"virtual_currency_name", std::string("coin")},
-                  {"source", std::string(source)},
-                  {"value", i},
-                  {"session", session}};
-        CallHook("logEvent", hooks.logEvent, eventKey::earn_virtual_currency, params);
+    if (change >= 0) {
+        coinEarned(i, source);
+        return true;
     }
+    CallHook("setCoin", hooks.setCoin);
+    const std::vector<EventParameter> params = {{"virtual_currency_name", std::string("coin")},
+                                                {"item_name", std::string(source)},
+                                                {"value", ClampInt(-change)},
+                                                {"session", getValueNode(keyDataSave::SessionOpen, 0)}};
+    CallHook("logEvent", hooks.logEvent, eventKey::spend_virtual_currency, params);
     return true;
+}
+
+void SaveGame::coinEarned(int i, std::string_view source) {
+    CallHook("setCoin", hooks.setCoin);
+    if (i < 0) return;
+    CallHook("userProperty_Resource", hooks.userProperty_Resource, i, 0.5f);
+    if (i == 0) return;
+    const std::vector<EventParameter> params = {{"virtual_currency_name", std::string("coin")},
+                                                {"source", std::string(source)},
+                                                {"value", i},
+                                                {"session", getValueNode(keyDataSave::SessionOpen, 0)}};
+    CallHook("logEvent", hooks.logEvent, eventKey::earn_virtual_currency, params);
 }
 
 // ---- tutorial ----------------------------------------------------------------

@@ -60,6 +60,10 @@ public:
     // readable members are carried on (see the .cpp).
     static Document getDataSave();
     static void setDataSave(const Document& dataSave);
+    // The document and the coin balance in one store write (prizes that pay
+    // coins beside document changes: all of it lands or none). Coin hooks are
+    // not called; see coinEarned.
+    static void setDataSaveAndCoin(const Document& dataSave, int coin);
     // The compact text the document is stored as.
     static std::string documentText(const Document& dataSave);
 
@@ -115,6 +119,10 @@ public:
     // Coins.
     static bool checkCoin(int i);
     static bool changeCoin(int i, std::string_view source);
+    // What an earning changeCoin reports after its write: counters, the
+    // resource user property and the earn event (i > 0). For coins stored
+    // earlier and shown as they arrive.
+    static void coinEarned(int i, std::string_view source);
 
     // Campaign level: a zero-based index kept within 0..kMaxLevel.
     static constexpr int kMaxLevel = 999;

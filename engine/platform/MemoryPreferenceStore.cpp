@@ -41,6 +41,13 @@ std::unique_ptr<PreferenceStore>& current() {
 
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore() { return std::make_unique<MemoryPreferenceStore>(); }
 
+void PreferenceStore::SetMany(const std::vector<std::pair<std::string, Value>>& entries) {
+    for (const auto& [key, value] : entries) {
+        if (const auto* i = std::get_if<int32_t>(&value)) SetInt(key, *i);
+        else SetString(key, std::get<std::string>(value));
+    }
+}
+
 PreferenceStore& PreferenceStore::Get() { return *current(); }
 void PreferenceStore::Install(std::unique_ptr<PreferenceStore> store) {
     if (store) current() = std::move(store);

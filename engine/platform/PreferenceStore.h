@@ -22,6 +22,10 @@ public:
     virtual std::string GetString(std::string_view key, std::string_view def = {}) const = 0;
     virtual void SetInt(std::string_view key, int32_t value) = 0;
     virtual void SetString(std::string_view key, std::string_view value) = 0;
+    // Several values in one write: after a crash either all of them or none
+    // are stored. The base form writes them one after the other (a store
+    // whose single thread cannot stop midway, like the browser's).
+    virtual void SetMany(const std::vector<std::pair<std::string, Value>>& entries);
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
     // Writes are already durable; kept for callers that flush explicitly.

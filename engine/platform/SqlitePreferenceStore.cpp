@@ -107,6 +107,24 @@ public:
         Step(*s, "SetString");
     }
 
+    void SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
+        // One transaction: a crash leaves every entry or none.
+        if (!Run("BEGIN IMMEDIATE", "SetMany")) return;
+        for (const auto& [key, value] : entries) {
+            Statement& st = std::holds_alternative<int32_t>(value) ? setInt_ : setText_;
+            Use s(st);
+            BindText(*s, 1, key);
+            if (const auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int64(*s, 2, *i);
+            else BindText(*s, 2, std::get<std::string>(value));
+            const int rc = Step(*s, "SetMany");
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+                Run("ROLLBACK", "SetMany");
+                return;
+            }
+        }
+        if (!Run("COMMIT", "SetMany")) Run("ROLLBACK", "SetMany");
+    }
+
     void DeleteKey(std::string_view key) override {
         Use s(delete_);
         BindText(*s, 1, key);
@@ -142,6 +160,12 @@ private:
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(op, rc);
         return rc;
+    }
+
+    bool Run(const char* sql, const char* op) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) LogFailure(op, rc);
+        return rc == SQLITE_OK;
     }
 
     void LogFailure(const char* op, int rc) const {

@@ -144,6 +144,7 @@ std::vector<LevelDataScriptable>* GameplayController::challengeList() {
 void GameplayController::Start() {
     if (instance.get() != this || !startSession) return;
     ConnectBoardCalls();
+    ConnectMetaScreens();
     UIController* ui = UIController::instance.get();
     showWhiteFade();
     if (ui) ui->setOrthographicSize(0.4f, 0.0f);

@@ -478,8 +478,12 @@ Routine GameplayController::flight(FlyParams f, bool gems) {
         Transform* c = source->GetChild(i);
         if (!c->gameObject()->activeSelf() && !c->gameObject()->destroyPending()) pieces.push_back(c);
     }
-    auto credit = [gems, source = f.source](int share) {
-        if (gems) {
+    const bool credited = f.credited;
+    auto credit = [gems, credited, source = f.source](int share) {
+        if (credited) {
+            gems ? UIController::holdShownDiamond(-share) : UIController::holdShownCoin(-share);
+            if (!gems) SaveGame::coinEarned(share, source);
+        } else if (gems) {
             SaveGame::setValueNode(keyDataSave::Diamond, share, false);
             UIController::setDiamond();
         } else {

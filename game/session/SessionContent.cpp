@@ -58,7 +58,7 @@ void RegisterSessionContent() {
         f.ref("hintLv3_1", g.hintLv3_1);
         f.refs("processLevelTransformList", g.processLevelTransformList);
         f.ref("dailyRewardPanel", g.dailyRewardPanel);
-        f.ref("redDotHintDailyReward", g.redDotHintDailyReward);
+        f.refs("redDotHintDailyReward", g.redDotHintDailyReward);
         f.ref("WeaponsAdsPanel", g.WeaponsAdsPanel);
         f.ref("RewardAdsPlayPanel", g.RewardAdsPlayPanel);
         f.ref("rewardPopupPanel", g.rewardPopupPanel);
@@ -118,6 +118,7 @@ void RegisterSessionContent() {
             }
             Operations::Call("MetaScreens", later);
         });
+    RegisterDailyRewardOperations();
     // Closes a popup of the session (the prize popup's button).
     Operations::Register("GameplayController", "closePanel", [](GameObject* panel) {
         if (panel) panel->SetActive(false);
@@ -136,6 +137,10 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    // The app closed at once, as a phone does to an app swiped away: no
+    // exit path runs, so what is stored is what a player would get back.
+    Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });
+    RegisterMetaReportSection();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();
