@@ -21,6 +21,8 @@ using Json = nlohmann::json;
 namespace {
 
 constexpr const char* kMelonCell = "Canvas/ShopPanel/Tabs/SkinShop/Viewport/Content/Page_0/Cell_4";
+// The day's reward greets a player on the home menu; closing it comes first.
+constexpr const char* kDailyClose = R"({"tap": "Canvas/DailyRewardPanel/Box/Card/Close"}, {"wait": 0.8})";
 constexpr const char* kBlueCell = "Canvas/ShopPanel/Tabs/SkinShop/Viewport/Content/Page_0/Cell_0";
 
 class ShopDriver : public ::testing::Test {
@@ -74,8 +76,8 @@ TEST_F(ShopDriver, AVideoSkinBoughtFromTheMenuIsKeptAndWornAfterARelaunch) {
                               kBlueCell + R"(/Equipped", ")" + kBlueCell + R"(/Owned"]})";
     const std::string steps = std::string(R"([{"wait": 7}, {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [1, 1]},
         {"wait": 6}, {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 7.5},
-        {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 3},
-        {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"}, {"wait": 1}, )") +
+        {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 3}, )") + kDailyClose + R"(,
+        {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"}, {"wait": 1}, )" +
                               marks + R"(,
         {"tap": ")" + video + R"("}, {"wait": 2}, {"adAction": "close"}, {"wait": 4}, )" + marks + R"(,
         {"tap": ")" + video + R"("}, {"wait": 2}, {"adAction": "watch"}, {"wait": 4}, )" + marks + R"(,
@@ -121,8 +123,8 @@ TEST_F(ShopDriver, AVideoSkinBoughtFromTheMenuIsKeptAndWornAfterARelaunch) {
     const std::string shopCells = std::string(R"({"dump": [")") + kMelonCell + R"(/Equipped"]})";
     // The returning launch's app-open ad closes itself headless before the tap.
     const Json back = play("back", "--data-dir " + quote(dataDir.string()),
-                           std::string(R"([{"wait": 12}, {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"},
-                                           {"wait": 1}, )") + shopCells + "]");
+                           std::string(R"([{"wait": 12}, )") + kDailyClose + R"(, {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"},
+                                           {"wait": 1}, )" + shopCells + "]");
     ASSERT_TRUE(back.is_object());
     EXPECT_EQ(errors(back), std::vector<std::string>{});
     EXPECT_EQ(save(back)["SkinChoose"], "Melon");

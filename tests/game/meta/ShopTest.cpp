@@ -113,6 +113,10 @@ protected:
         ASSERT_TRUE(r.ok()) << r.error;
         Engine::Get().TickSeconds(2.0);
         ASSERT_TRUE(GameplayController::instance->menuPanel->activeInHierarchy());
+        // A day's reward waiting greets the player first.
+        Engine::Get().TickSeconds(1.5);
+        if (Shown("Canvas/DailyRewardPanel")) Tap("Canvas/DailyRewardPanel/Box/Card/Close");
+        Engine::Get().TickSeconds(1.0);
         Tap("Canvas/MenuPanel/SideButtons/ShopButton");
         ASSERT_TRUE(Node("Canvas/ShopPanel")->activeInHierarchy());
         sent.clear();
@@ -369,23 +373,14 @@ TEST_F(ShopTest, APrizeFromAnotherScreenShowsAsEquipped) {
 }
 
 TEST_F(ShopTest, TheWheelAndTheDailyRewardOpenFromTheShop) {
-    if (Operations::Find("MetaScreens", "openLuckySpin") || Operations::Find("MetaScreens", "openDailyReward"))
-        GTEST_SKIP() << "the real screens answer these buttons; their own tests open them";
+    // The badges' screens are a tap away: the shop's SPIN and DAILY buttons.
     OpenShop();
-    // Before those screens exist the buttons answer with a notice.
     Tap("Canvas/ShopPanel/Preview/SpinButton");
-    EXPECT_TRUE(Shown("OverlayCanvas/NoticePopup"));
-    EXPECT_EQ(UIController::instance->noticationText->text, "The lucky spin opens soon!");
-    Engine::Get().TickSeconds(3.0);
-    int spins = 0, dailies = 0;
-    Operations::Register("MetaScreens", "openLuckySpin", [&spins] { ++spins; });
-    Operations::Register("MetaScreens", "openDailyReward", [&dailies] { ++dailies; });
-    Tap("Canvas/ShopPanel/Preview/SpinButton");
+    EXPECT_TRUE(Shown("Canvas/LuckySpinPanel"));
+    Node("Canvas/LuckySpinPanel")->SetActive(false);
+    Engine::Get().TickSeconds(0.5);
     Tap("Canvas/ShopPanel/Preview/DailyButton");
-    Operations::Unregister("MetaScreens", "openLuckySpin");
-    Operations::Unregister("MetaScreens", "openDailyReward");
-    EXPECT_EQ(spins, 1);
-    EXPECT_EQ(dailies, 1);
+    EXPECT_TRUE(Shown("Canvas/DailyRewardPanel"));
 }
 
 }  // namespace

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     std::ofstream(buyScript) << R"({"seed": 5, "steps": [{"wait": 7}, {"dragHero": [1, 0]}, {"wait": 3.5},
         {"dragHero": [1, 1]}, {"wait": 6}, {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 7.5},
         {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 3},
+        {"tap": "Canvas/DailyRewardPanel/Box/Card/Close"}, {"wait": 0.8},
         {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"}, {"wait": 1},
         {"tap": ")" << video << R"("}, {"wait": 2}, {"adAction": "watch"}, {"wait": 4}]})";
     const int code = Run(exe, {"--headless", "--fresh", "--script", buyScript.string(), "--report", buyReport.string()},
@@ -151,8 +152,10 @@ int main(int argc, char** argv) {
     Check("the purchase run unlocked and equipped Melon", doc.is_object() && doc["SkinChoose"] == "Melon");
 
     // A returning player's launch brings an app-open ad; a window waits for
-    // its close, so each run watches it out first.
-    const std::string launch = R"({"wait": 6.5}, {"adAction": "watch"}, {"wait": 1.5})";
+    // its close, so each run watches it out first, then closes the day's
+    // reward that greets the player on the home menu.
+    const std::string launch = R"({"wait": 6.5}, {"adAction": "watch"}, {"wait": 1.5},
+        {"tap": "Canvas/DailyRewardPanel/Box/Card/Close"}, {"wait": 0.8})";
 
     // Home menu: the figure stands above the side buttons, centred.
     Window menu = Photograph(exe, out, "shop-menu", data, "[" + launch + R"(, {"wait": 1.5}])", 9.0f);
