@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/crosspromo/CrossAdsController.h"
+#include "ads/ingame/IngameAdsContent.h"
 #include "analytics/AnalyticsSink.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
@@ -41,6 +43,9 @@ void RegisterSessionContent() {
     RegisterUiContent();
     // The menu and win panels carry live hero figures.
     RegisterCharacterComponents();
+    // The menu's and the win panel's ad holders and cross promotion.
+    RegisterIngameAdsContent();
+    crosspromo::RegisterCrossPromoContent();
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);
