@@ -21,6 +21,8 @@
 #include "game/board/BoardContent.h"
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
+#include "game/session/ChallengeContent.h"
+#include "game/session/PlayDriverSteps.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 
@@ -130,6 +132,7 @@ void RegisterSessionContent() {
     });
 
     DontDestroyOnload::sessionControllerExists = [] { return bool(GameplayController::instance); };
+    RegisterChallengeContent();
 }
 
 void RegisterGameContent() {
@@ -142,6 +145,8 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    RegisterChallengeDriverSteps();
+    RegisterPlayDriverSteps();
     // The app closed at once, as a phone does to an app swiped away: no
     // exit path runs, so what is stored is what a player would get back.
     Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });
