@@ -154,8 +154,7 @@ public:
 
 private:
     // Every statement runs on its own in autocommit mode, which makes each
-    // write one transaction; with synchronous=FULL it is on disk when the
-    // step returns.
+    // write one transaction, in the write-ahead log when the step returns.
     int Step(sqlite3_stmt* s, const char* op) const {
         const int rc = sqlite3_step(s);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(op, rc);
@@ -208,10 +207,15 @@ std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& pa
     }
     // Another copy of the game may hold the file for a moment.
     sqlite3_busy_timeout(db, 2000);
-    // WAL with FULL syncs on every commit, so a returned write survives a
-    // crash or power loss; the schema statement also proves the file is a
-    // database.
-    if (!Exec(db, "PRAGMA journal_mode=WAL", path) || !Exec(db, "PRAGMA synchronous=FULL", path) ||
+    // WAL with synchronous=NORMAL: a commit is written to the log (the
+    // operating system holds it) without waiting for the disk, so a returned
+    // write survives the game being killed or crashing, and saving never
+    // stalls a frame on a sync. The log is synced at checkpoints (about every
+    // thousand page writes, and when the store closes): a power loss or an
+    // operating-system crash can take back the writes since the last one, but
+    // never leaves the file damaged. The schema statement also proves the
+    // file is a database.
+    if (!Exec(db, "PRAGMA journal_mode=WAL", path) || !Exec(db, "PRAGMA synchronous=NORMAL", path) ||
         !Exec(db, kSchema, path)) {
         sqlite3_close(db);
         return nullptr;

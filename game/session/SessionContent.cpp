@@ -9,6 +9,7 @@
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
 #include "game/meta/ShopContent.h"
+#include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
@@ -24,7 +25,6 @@
 #include "game/session/ChallengeContent.h"
 #include "game/session/PlayDriverSteps.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
 
 namespace tb {
 
@@ -45,6 +45,7 @@ void RegisterSessionContent() {
     RegisterUiContent();
     // The menu and win panels carry live hero figures.
     RegisterCharacterComponents();
+    RegisterTweenContent();  // the session's panels move with the designer tweens
     // The menu's and the win panel's ad holders and cross promotion.
     RegisterIngameAdsContent();
     crosspromo::RegisterCrossPromoContent();
@@ -77,16 +78,6 @@ void RegisterSessionContent() {
         f.refs("listPlayerUI", g.listPlayerUI);
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
-    });
-    ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
-        f.getEnum("mode", t.mode,
-                  {{"pingPongX", PanelTween::Mode::PingPongX},
-                   {"pulse", PanelTween::Mode::Pulse},
-                   {"growIn", PanelTween::Mode::GrowIn},
-                   {"fadeOut", PanelTween::Mode::FadeOut}});
-        f.get("distance", t.distance);
-        f.get("duration", t.duration);
-        f.get("amount", t.amount);
     });
 
     op("tapPlay", [](GameplayController& g) { g.tapPlay(); });
@@ -147,6 +138,7 @@ void RegisterGameContent() {
 void RegisterSessionDriverSteps() {
     RegisterChallengeDriverSteps();
     RegisterPlayDriverSteps();
+    RegisterMetaReport();
     // The app closed at once, as a phone does to an app swiped away: no
     // exit path runs, so what is stored is what a player would get back.
     Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });
