@@ -10,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Characters.h"
+#include "game/board/FigureView.h"
 #include "game/board/Looks.h"
 #include "game/board/Props.h"
 
@@ -107,6 +108,17 @@ bool ApplyPhysicsLayers(std::string* error) {
 }
 
 void RegisterCharacterComponents() {
+    // A menu hero drawn inside a UI rectangle; its figure dresses itself when shown.
+    Once<FigureView>("FigureView", [](FigureView& v, Fields& f) {
+        f.ref("figure", v.figure);
+        f.get("unitsHigh", v.unitsHigh);
+        f.get("footPoint", v.footPoint);
+    });
+    if (!Operations::Find("PlayerUICharacter", "resetSkinCharacter"))
+        Operations::Register<PlayerUICharacter>("PlayerUICharacter", "resetSkinCharacter",
+                                                std::function<void(PlayerUICharacter*)>([](PlayerUICharacter* c) {
+                                                    if (c) c->resetSkinCharacter();
+                                                }));
     static bool loaderSet = false;
     if (!loaderSet) {
         loaderSet = true;

@@ -8,6 +8,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
+#include "game/meta/ShopContent.h"
 #include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 #include "app/SaveGame.h"
@@ -42,6 +43,8 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    // The menu and win panels carry live hero figures.
+    RegisterCharacterComponents();
     RegisterTweenContent();  // the session's panels move with the designer tweens
     // The menu's and the win panel's ad holders and cross promotion.
     RegisterIngameAdsContent();
@@ -101,6 +104,7 @@ void RegisterSessionContent() {
         g->watchWeaponsAdsPanel(card->transform().GetSiblingIndex() - 1);
     });
     op("pauseOff", [](GameplayController& g) { g.pause(false); });
+    op("resetCharacterUI", [](GameplayController& g) { g.resetCharacterUI(); });
     // Home-menu buttons of screens that come later: the call is logged until they exist.
     for (const char* later : {"openShop", "openLuckySpin", "openDailyReward", "openChallenge"})
         Operations::Register("GameplayController", later, [later] {
@@ -128,6 +132,7 @@ void RegisterGameContent() {
     RegisterBoardComponents();
     RegisterBootContent();
     RegisterSessionContent();
+    RegisterShopContent();
 }
 
 void RegisterSessionDriverSteps() {

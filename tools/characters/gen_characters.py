@@ -27,8 +27,8 @@ GOLD = "#F2B705"
 WEAPONS = ["Null", "Melee", "Axe", "Dual", "GreatSword", "Hammer", "Katana", "Mace", "MiniGun", "Pistol",
            "Rapier", "Scythe", "Spear", "Sword", "Twinblade"]
 HEADS = ["Default", "Blue", "Pumpkin", "WitchHat", "Green", "Wuggy", "Missy", "Orage", "Purple"]
-SKINS = {"Blue": "#3A7BD5", "Grape": "#7B4FB8", "Gray": "#8A93A6", "Green": "#3FA34D", "Melon": "#F08A5D",
-         "Limon": "#D8D23A", "LightGreen": "#8EE07A", "Pink": "#F27AB8", "Purple": "#A24BD1"}
+SKINS = {"Blue": "#3A7BD5", "Grape": "#5B3B96", "Gray": "#8A93A6", "Green": "#3FA34D", "Melon": "#F08A5D",
+         "Limon": "#D8D23A", "LightGreen": "#8EE07A", "Pink": "#F27AB8", "Purple": "#C35BE6"}
 COSTUMES = ["Default", "Armor_1", "Armor_2", "Armor_3", "Armor_4", "Demon_Wing"]
 ENEMIES = ["A_Boss", "Bendee", "Boxy_AI", "Bunny", "Ghost_Base", "Green", "Huggy", "Killy_Willy", "Mommy",
            "Obbies", "Purple", "Yellow", "Stick_Axe", "Stick_Dual", "Stick_GreatSword", "Stick_Hammer",
@@ -257,11 +257,13 @@ def head_items():
                     rect((0, -0.26), (0.34, 0.05), "#FFB000", tint=False, w=0.02)]
     for n, s in b.items():
         sprite("costume_body_" + n, s)
-    sprite("costume_back_Demon_Wing", [
+    global BACK
+    BACK = [
         poly([(0, -0.05), (-0.55, 0.25), (-0.45, -0.05), (-0.5, -0.3), (-0.3, -0.18), (-0.2, -0.35)], "#5A2A3A",
              tint=False),
         poly([(0, -0.05), (0.45, 0.3), (0.38, 0.0), (0.45, -0.22), (0.26, -0.12), (0.18, -0.3)], "#6E3448",
-             tint=False)])
+             tint=False)]
+    sprite("costume_back_Demon_Wing", BACK)
     return h, g, b
 
 
@@ -975,11 +977,92 @@ def item_scripts():
               "trap_" + o)
 
 
+# --- shop icons ---------------------------------------------------------------------------------
+
+def shifted(shapes, dx, dy):
+    """Copies of shapes moved by (dx, dy)."""
+    out = []
+    for sh in shapes:
+        sh = json.loads(json.dumps(sh))
+        if "center" in sh:
+            sh["center"] = [sh["center"][0] + dx, sh["center"][1] + dy]
+        if "points" in sh:
+            sh["points"] = [[p[0] + dx, p[1] + dy] for p in sh["points"]]
+        out.append(sh)
+    return out
+
+
+def fixed(shapes, fill):
+    """The rig's white, tinted shapes in one colour of their own."""
+    out = []
+    for sh in shapes:
+        sh = json.loads(json.dumps(sh))
+        if sh.get("tint", True) and sh.get("fill") == WHITE:
+            sh["fill"] = fill
+            sh["tint"] = False
+        out.append(sh)
+    return out
+
+
+def shop_icons(heads, costume_head, costume_body, held):
+    """Cell pictures of the shop: the hero's bust wearing the item, drawn
+    from the same shapes the figure wears, so a cell shows what the hero
+    gets. The skin icon is white and tinted with the skin's colour."""
+    head = [circle((0, 0.02), 0.22, WHITE, w=0.045)] + eyes(0.07, 0.05, gap=0.1, r=0.045) + [
+        line([(0.06, -0.08), (0.14, -0.07)], 0.03, INK)]
+    torso = [rect((0, -0.24), (0.19, 0.56), WHITE, r=0.095)]
+    arm = [rect((0, -0.22), (0.13, 0.46), WHITE, r=0.065)]
+    bust = shifted(arm, -0.13, -0.02) + torso + shifted(arm, 0.13, -0.02)
+    sprite("icon_skin", shifted(bust + shifted(head, 0, 0.2), 0, 0.12), box=[-0.42, -0.42, 0.42, 0.62])
+    neutral = "#DCE3EF"
+    for h in HEADS:
+        sprite("icon_head_" + h, fixed(head, neutral) + heads.get(h, []), box=[-0.4, -0.3, 0.4, 0.66])
+    back = json.loads(json.dumps(BACK))
+    for c in COSTUMES:
+        shapes = []
+        if c == "Demon_Wing":
+            shapes += shifted(back, 0, -0.1)
+        shapes += fixed(bust, neutral) + costume_body.get(c, [])
+        shapes += shifted(fixed(head, neutral) + costume_head.get(c, []), 0, 0.2)
+        sprite("icon_costume_" + c, shifted(shapes, 0, 0.1), box=[-0.6, -0.48, 0.6, 0.82])
+    # Weapons as the hero holds them (dual blades come as a pair), each in a
+    # box of at least 0.6 units a side, so a glove stays a glove beside a spear.
+    for w, shapes in held.items():
+        if w == "Dual":
+            shapes = shifted(shapes, -0.11, 0) + shifted(shapes, 0.11, 0)
+        lo, hi = bounds(shapes)
+        mid = [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2]
+        half = [max(hi[0] - lo[0], 0.6) / 2, max(hi[1] - lo[1], 0.6) / 2]
+        sprite("icon_weapon_" + w, shapes, box=[round(mid[0] - half[0], 3), round(mid[1] - half[1], 3),
+                                                round(mid[0] + half[0], 3), round(mid[1] + half[1], 3)])
+
+
+def bounds(shapes):
+    xs, ys = [], []
+    for sh in shapes:
+        c = sh.get("center", [0, 0])
+        if sh["type"] in ("circle", "arc"):
+            r = sh["radius"]
+            xs += [c[0] - r, c[0] + r]
+            ys += [c[1] - r, c[1] + r]
+        elif sh["type"] == "ellipse":
+            xs += [c[0] - sh["radii"][0], c[0] + sh["radii"][0]]
+            ys += [c[1] - sh["radii"][1], c[1] + sh["radii"][1]]
+        elif sh["type"] == "rect":
+            xs += [c[0] - sh["size"][0] / 2, c[0] + sh["size"][0] / 2]
+            ys += [c[1] - sh["size"][1] / 2, c[1] + sh["size"][1] / 2]
+        else:
+            xs += [p[0] for p in sh["points"]]
+            ys += [p[1] for p in sh["points"]]
+    return [min(xs), min(ys)], [max(xs), max(ys)]
+
+
 def main():
     global HELD, COSTUME_HEAD, COSTUME_BODY
     rig_sprites()
     HELD = held_weapons()
-    _, COSTUME_HEAD, COSTUME_BODY = head_items()
+    heads, COSTUME_HEAD, COSTUME_BODY = head_items()
+    shop_icons(heads, COSTUME_HEAD, COSTUME_BODY, HELD)
     looks = enemy_looks()
     misc_sprites()
     materials(looks)

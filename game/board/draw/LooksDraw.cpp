@@ -8,6 +8,7 @@
 #include "engine/render/Sprite.h"
 #include "game/board/Characters.h"
 #include "game/board/Looks.h"
+#include "game/board/FigureView.h"
 
 namespace tb {
 
@@ -28,6 +29,8 @@ Color BubbleColor(const NumberValue& label) {
 
 void DrawNode(Renderer& r, GameObject* g) {
     if (!g->activeInHierarchy()) return;
+    // Figures inside UI rectangles are drawn by the UI pass.
+    if (g->GetComponent<FigureView>()) return;
     const glm::mat4 m = g->transform().localToWorld();
     for (MeshRenderer* mr : g->GetComponents<MeshRenderer>()) {
         if (!mr->enabled() || mr->sprite.empty() || mr->sprite == "none") continue;

@@ -5,6 +5,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/platform/Device.h"
 #include "game/meta/UIController.h"
+#include "game/board/Characters.h"
 #include "game/session/ChallengeController.h"
 
 namespace tb {
@@ -57,6 +58,10 @@ protected:
     void OpenWith(const std::vector<Spec>& specs) {
         Engine::Get().Reset();
         SceneManager::Reset();
+        // The menu heroes dress through the session, as the game's boot wires it.
+        SessionCalls::resetSkinCharacterHook = [](GameObject* figure) {
+            if (auto* c = figure ? figure->GetComponent<PlayerUICharacter>() : nullptr) c->resetSkinCharacter();
+        };
         ReturningPlayer(3);
         auto& list = ObjectTemplateList::instance->listLevelChallengeScriptable.levelDataScriptables;
         if (!specs.empty()) {

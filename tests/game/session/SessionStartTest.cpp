@@ -237,17 +237,15 @@ TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
         GameObject* g = Engine::Get().FindPath(path);
         return g ? g->GetComponent<Button>() : nullptr;
     };
-    // Screens still to come say so instead of doing nothing.
-    for (const char* path : {"Canvas/MenuPanel/SideButtons/ShopButton"}) {
-        SCOPED_TRACE(path);
-        Button* b = button(path);
-        ASSERT_NE(b, nullptr);
-        ui->noticationTextPanel->SetActive(false);
-        b->Click();
-        Run(0.1);
-        EXPECT_TRUE(Shown(ui->noticationTextPanel));
-        EXPECT_EQ(ui->noticationText->text, "Coming soon!");
-    }
+    // The shop is in: its button opens it.
+    Button* shop = button("Canvas/MenuPanel/SideButtons/ShopButton");
+    ASSERT_NE(shop, nullptr);
+    shop->Click();
+    Run(0.1);
+    GameObject* shopPanel = Engine::Get().FindPath("Canvas/ShopPanel");
+    ASSERT_NE(shopPanel, nullptr);
+    EXPECT_TRUE(shopPanel->activeInHierarchy());
+    shopPanel->SetActive(false);
     Button* challenge = button("Canvas/MenuPanel/SideButtons/ChallengeButton");
     ASSERT_NE(challenge, nullptr);
     challenge->Click();
