@@ -1,4 +1,5 @@
 #include "ads/AdSettings.h"
+#include "engine/core/JsonLimits.h"
 
 #include <limits>
 #include <stdexcept>
@@ -169,6 +170,7 @@ const AdvertiserSettings* AdSettings::FindAdvertiser(SupportedAdvertisers advert
 
 std::optional<AdSettings> ParseAdSettings(std::string_view text) {
     try {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) throw std::runtime_error(limit);
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         AdSettings s;
@@ -202,6 +204,7 @@ std::optional<AdSettings> ParseAdSettings(std::string_view text) {
 
 std::optional<AdOrder> ParseAdOrder(std::string_view text) {
     try {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) throw std::runtime_error(limit);
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         AdOrder o;

@@ -22,6 +22,9 @@ struct ServiceSettings {
     double dependencyCheckSeconds = 0.3;
     // Whether the attribution client is set up at start. Env TB_ATTRIBUTION=0|1.
     bool attributionClient = true;
+    // Largest answer any download may have, after decompression; a larger
+    // one is refused whole. Env TB_MAX_DOWNLOAD_BYTES.
+    double maxDownloadBytes = 1 << 20;
 
     // Loaded on first use; Set replaces them (tests, command line).
     static const ServiceSettings& Get();

@@ -20,12 +20,22 @@ public:
         if (auto* v = std::get_if<std::string>(&it->second)) return *v;
         return std::string(def);
     }
-    void SetInt(std::string_view key, int32_t value) override { values_[std::string(key)] = value; }
-    void SetString(std::string_view key, std::string_view value) override {
-        values_[std::string(key)] = std::string(value);
+    bool SetInt(std::string_view key, int32_t value) override {
+        values_[std::string(key)] = value;
+        return true;
     }
-    void DeleteKey(std::string_view key) override { values_.erase(std::string(key)); }
-    void DeleteAll() override { values_.clear(); }
+    bool SetString(std::string_view key, std::string_view value) override {
+        values_[std::string(key)] = std::string(value);
+        return true;
+    }
+    bool DeleteKey(std::string_view key) override {
+        values_.erase(std::string(key));
+        return true;
+    }
+    bool DeleteAll() override {
+        values_.clear();
+        return true;
+    }
     std::vector<std::pair<std::string, Value>> All() const override { return {values_.begin(), values_.end()}; }
 
 private:
@@ -45,5 +55,15 @@ PreferenceStore& PreferenceStore::Get() { return *current(); }
 void PreferenceStore::Install(std::unique_ptr<PreferenceStore> store) {
     if (store) current() = std::move(store);
 }
+
+namespace {
+PreferenceStore::Repair& lastRepair() {
+    static PreferenceStore::Repair r;
+    return r;
+}
+}  // namespace
+
+const PreferenceStore::Repair& PreferenceStore::LastRepair() { return lastRepair(); }
+void PreferenceStore::SetLastRepair(Repair repair) { lastRepair() = std::move(repair); }
 
 }  // namespace tb

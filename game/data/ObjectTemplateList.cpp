@@ -1,4 +1,5 @@
 #include "game/data/ObjectTemplateList.h"
+#include "engine/core/JsonLimits.h"
 
 #include <fstream>
 #include <sstream>
@@ -138,7 +139,7 @@ struct Reader {
 TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_view fileName) {
     TemplateListResult result;
     Reader r{std::string(fileName), result.errors};
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    json root = json_limits::Check(text).empty() ? json::parse(text.begin(), text.end(), nullptr, false) : json();
     if (root.is_discarded() || !root.is_object()) {
         r.Error("(file)", "not a JSON object");
         return result;

@@ -23,9 +23,11 @@ void ConnectBoardCalls() {
     BoardCalls::setNotiAdsHook = [] { UIController::setNotiAds(); };
     BoardCalls::setDiamondHook = [] { UIController::setDiamond(); };
     BoardCalls::showRatePanelHook = [] {
-        // Shows the popup; its rate button is what opens the store.
+        // Shows the popup; its rate button is what opens the store. "Later"
+        // shrank its board to nothing, so it opens with the popup animation
+        // (a plain activation would leave an invisible backdrop over the taps).
         if (UIController* ui = UIController::instance.get())
-            if (ui->ratePanel) ui->ratePanel->SetActive(true);
+            if (ui->ratePanel) ui->openPanel(ui->ratePanel.get());
     };
     BoardCalls::curveMoveHook = [](Transform* target, glm::vec3 destination, float maxOffset, float time,
                                    const std::string& type, std::function<void()> isDone, float delayTime,
