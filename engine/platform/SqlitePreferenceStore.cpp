@@ -100,25 +100,25 @@ public:
         Use s(setInt_);
         BindText(*s, 1, key);
         sqlite3_bind_int64(*s, 2, value);
-        return Step(*s, "SetInt") == SQLITE_DONE;
+        return Written(Step(*s, "SetInt", true));
     }
 
     bool SetString(std::string_view key, std::string_view value) override {
         Use s(setText_);
         BindText(*s, 1, key);
         BindText(*s, 2, value);
-        return Step(*s, "SetString") == SQLITE_DONE;
+        return Written(Step(*s, "SetString", true));
     }
 
     bool DeleteKey(std::string_view key) override {
         Use s(delete_);
         BindText(*s, 1, key);
-        return Step(*s, "DeleteKey") == SQLITE_DONE;
+        return Written(Step(*s, "DeleteKey", true));
     }
 
     bool DeleteAll() override {
         Use s(deleteAll_);
-        return Step(*s, "DeleteAll") == SQLITE_DONE;
+        return Written(Step(*s, "DeleteAll", true));
     }
 
     std::vector<std::pair<std::string, Value>> All() const override {
@@ -141,10 +141,18 @@ private:
     // Every statement runs on its own in autocommit mode, which makes each
     // write one transaction; with synchronous=FULL it is on disk when the
     // step returns.
-    int Step(sqlite3_stmt* s, const char* op) const {
+    // A failing disk fails every write: those are logged once per spell.
+    int Step(sqlite3_stmt* s, const char* op, bool write = false) const {
         const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(op, rc);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(write && writesFailing_)) LogFailure(op, rc);
         return rc;
+    }
+
+    bool Written(int rc) {
+        const bool ok = rc == SQLITE_DONE;
+        if (ok && writesFailing_) log::Info("PreferenceStore: writes work again");
+        writesFailing_ = !ok;
+        return ok;
     }
 
     void LogFailure(const char* op, int rc) const {
@@ -159,6 +167,7 @@ private:
     } conn_;
     sqlite3* db_;
     Statement has_, get_, setInt_, setText_, delete_, deleteAll_, all_;
+    bool writesFailing_ = false;
 };
 
 bool Exec(sqlite3* db, const char* sql, const std::string& path) {

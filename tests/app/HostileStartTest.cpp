@@ -260,6 +260,42 @@ TEST_F(HostileStart, ALevelPackEntryMustBeARegularFileUnderTheSizeLimit) {
     }
 }
 
+TEST_F(HostileStart, AFullDiskIsToldToThePlayerAndProgressIsSavedOnceThereIsRoom) {
+    // A new player wins level 1 while the disk under the save fills up after
+    // the start; in the second case it frees up again a little later.
+    const std::string steps = R"([{"wait": 7}, {"dragHero": [1, 0]}, {"wait": 3.5}, {"dragHero": [1, 1]}, {"wait": 6},
+                                  {"dump": ["OverlayCanvas/NoticePopup/Text"]}, {"wait": 8},
+                                  {"dump": ["OverlayCanvas/NoticePopup/Text"]}])";
+    struct Case {
+        const char* why;
+        int refusedWrites;  // 0: the disk stays full
+    } cases[] = {{"stays full", 0}, {"frees up", 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(data());
+        fs::create_directories(data());
+        const auto r = run("full", steps, "",
+                           "LD_PRELOAD=" + test::Quote(TB_FULL_DISK_SHIM) +
+                               " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 TB_FULL_DISK_AFTER=100"
+                               " TB_FULL_DISK_FOR=" + std::to_string(c.refusedWrites));
+        expectCleanExit(r);
+        EXPECT_EQ(r.report["session"]["savedLevel"], 1) << "the won level is kept in memory";
+        const auto texts = r.Dumps("OverlayCanvas/NoticePopup/Text");
+        ASSERT_EQ(texts.size(), 2u);
+        int refusals = 0;
+        for (const auto& line : r.LogLines("error")) refusals += line.find("SaveGame: the store refused") == 0;
+        EXPECT_EQ(refusals, 1) << "told once, not once per write";
+        const Json onDisk = Json::parse(r.report["prefs"]["DataSave"].get<std::string>(), nullptr, false);
+        if (c.refusedWrites == 0) {
+            EXPECT_EQ(texts[1]["text"], "Progress cannot be saved right now. Free some storage space.");
+            EXPECT_EQ(onDisk["Level"], 0) << "nothing is written while the disk is full";
+        } else {
+            EXPECT_EQ(texts[1]["text"], "Progress is being saved again.");
+            EXPECT_EQ(onDisk["Level"], 1) << "saved once there was room";
+        }
+    }
+}
+
 TEST_F(HostileStart, StaleAnalyticsQueueTemporariesOfAKilledRunAreRemovedAtStart) {
     for (int i = 0; i < 3; ++i)
         std::ofstream(data() / (".analytics-queue.jsonl.tmp" + std::to_string(1000 + i))) << std::string(4096, 'q');
