@@ -186,6 +186,8 @@ public:
     Graphic* Raycast(glm::vec2 screen) const;
     // True when the last pointer press landed on a UI target.
     bool pointerOverUi() const { return overUi_; }
+    // Forgets the held press so letting go clicks nothing (a list took it as a drag).
+    void CancelPress() { pressed_.reset(); }
     void Reset();
 
 private:
