@@ -1,0 +1,22 @@
+// One stored or remote section text applied over the shipped configuration;
+// every section then writes out and reads back.
+#include "config/ConfigureIntegration.h"
+#include "engine/core/Log.h"
+#include "tests/fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace tb;
+    log::SetCapacity(64);
+    static const ConfigureIntegration shipped = [] {
+        ConfigureIntegration c;
+        c.loadConventionData("ConfigureIntegrationsData");
+        return c;
+    }();
+    ConfigureIntegration config = shipped;
+    config.updateConventionData(FuzzText(data, size));
+    for (const auto& name : ConfigSectionNames()) {
+        ConfigureIntegration again = shipped;
+        if (!again.updateConventionData(config.sectionToJson(name))) __builtin_trap();
+    }
+    return 0;
+}
