@@ -1,5 +1,4 @@
 #include "ads/AdSettings.h"
-#include "engine/core/JsonLimits.h"
 
 #include <limits>
 #include <stdexcept>
@@ -7,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {

@@ -250,7 +250,14 @@ Document Salvage(const std::string& text) {
     }
     // Cut off before the end: the last member may be complete.
     if (depth == 1 && !inString) cuts.push_back({text.size(), false});
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+    // Each try parses the prefix, so a long document with many members is
+    // tried at its last cuts, then at fewer and fewer further back.
+    std::vector<Cut> tries;
+    for (std::size_t k = 0, step = 1; k < cuts.size(); k += step) {
+        tries.push_back(cuts[cuts.size() - 1 - k]);
+        if (tries.size() >= 32) step *= 2;
+    }
+    for (auto it = tries.begin(); it != tries.end(); ++it) {
         std::string piece = text.substr(0, it->at);
         if (!it->whole) piece += '}';
         if (!json_limits::Check(piece, json_limits::kMaxSaveBytes).empty()) continue;

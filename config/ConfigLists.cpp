@@ -1,5 +1,4 @@
 #include "config/ConfigLists.h"
-#include "engine/core/JsonLimits.h"
 
 #include <charconv>
 #include <cstdint>
@@ -7,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {

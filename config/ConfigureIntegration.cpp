@@ -1,5 +1,4 @@
 #include "config/ConfigureIntegration.h"
-#include "engine/core/JsonLimits.h"
 
 #include <cmath>
 #include <limits>
@@ -7,6 +6,7 @@
 #include "config/ConfigJson.h"
 #include "config/ConfigLists.h"
 #include "config/ConfigResource.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {

@@ -1,5 +1,4 @@
 #include "engine/content/Content.h"
-#include "engine/core/JsonLimits.h"
 
 #include <fstream>
 #include <map>
@@ -12,6 +11,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 

@@ -1,5 +1,4 @@
 #include "game/data/ObjectTemplateList.h"
-#include "engine/core/JsonLimits.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 
+#include "engine/core/JsonLimits.h"
 #include "game/data/LevelFile.h"
 
 namespace tb {

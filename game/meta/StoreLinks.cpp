@@ -1,11 +1,11 @@
 #include "game/meta/StoreLinks.h"
-#include "engine/core/JsonLimits.h"
 
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {

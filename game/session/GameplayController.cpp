@@ -1,5 +1,4 @@
 #include "game/session/GameplayController.h"
-#include "engine/core/JsonLimits.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +8,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Ease.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"

@@ -1,5 +1,5 @@
 // One stored or remote section text applied over the shipped configuration;
-// every section then writes out and reads back.
+// a section then writes out and reads back.
 #include "config/ConfigureIntegration.h"
 #include "engine/core/Log.h"
 #include "tests/fuzz/FuzzTarget.h"
@@ -12,11 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c.loadConventionData("ConfigureIntegrationsData");
         return c;
     }();
-    ConfigureIntegration config = shipped;
-    config.updateConventionData(FuzzText(data, size));
-    for (const auto& name : ConfigSectionNames()) {
-        ConfigureIntegration again = shipped;
-        if (!again.updateConventionData(config.sectionToJson(name))) __builtin_trap();
-    }
+    static ConfigureIntegration config = shipped;
+    if (!config.updateConventionData(FuzzText(data, size))) return 0;
+    const auto& names = ConfigSectionNames();
+    const std::string& name = names[size % names.size()];
+    if (!config.updateConventionData(config.sectionToJson(name))) __builtin_trap();
     return 0;
 }

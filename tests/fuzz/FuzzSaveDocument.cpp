@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)once;
-    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    PreferenceStore::Get().DeleteAll();
     PreferenceStore::Get().SetString("DataSave", FuzzText(data, size));
     const int level = SaveGame::getValueNode(keyDataSave::Level, 0);
     if (level < 0 || level > SaveGame::maxLevel) __builtin_trap();
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)SaveGame::getValueNode(keyDataSave::Diamond, 0.0);
     SaveGame::setValueNode(keyDataSave::Level, 1, false);
     SaveGame::setValueNode(keyDataSave::LuckySpinDate, "x", false);
-    SaveGame::defaultKey();
+    (void)SaveGame::setDefaultSaveGame();
     // Whatever came in, what is stored now is one JSON object.
     const auto stored = SaveGame::Document::parse(PreferenceStore::Get().GetString("DataSave"), nullptr, false);
     if (!stored.is_object()) __builtin_trap();
