@@ -99,9 +99,17 @@ AdsHost MakeDefault() {
         LogAdRevenue(platform, adType, data);
     };
     h.internetStatus = [] { return RealTime::checkNetwork(); };
-    h.session = []() -> std::optional<SessionState> { return std::nullopt; };
+    // The game's boot installs these two; unset they read as "no session" and
+    // "started at 0", which silently turns in-level and launch rules off.
+    h.session = []() -> std::optional<SessionState> {
+        log::UnwiredSeam("AdsHost::session");
+        return std::nullopt;
+    };
     h.loadingScenePresent = [] { return SceneManager::activeSceneName() == "LoadingScene"; };
-    h.timeStartFirstScene = [] { return 0.0; };
+    h.timeStartFirstScene = [] {
+        log::UnwiredSeam("AdsHost::timeStartFirstScene");
+        return 0.0;
+    };
     h.setCurtain = [](bool show) { Curtain()->SetActive(show); };
     h.curtainActive = [] {
         auto* c = gCurtain.get();

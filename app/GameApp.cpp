@@ -9,8 +9,12 @@
 #include "ads/AdsSetup.h"
 #include "analytics/AnalyticsSink.h"
 #include "analytics/OutsideServices.h"
+#include "app/AppDriverSteps.h"
 #include "app/AppFrame.h"
+#include "app/AppLifecycle.h"
 #include "app/Boot.h"
+#include "app/GameClock.h"
+#include "app/GameWiring.h"
 #include "app/PageHooks.h"
 #include "app/Showcase.h"
 #include "engine/audio/Audio.h"
@@ -79,6 +83,7 @@ void ConnectDriverInput() {
             Input::FeedPointer(phase == PointerPhase::Press, at);
     });
     Driver::SetKeySink([](const std::string& key) { Input::FeedKeyUp(key); });
+    RegisterAppDriverSteps();
     RegisterAdsDriverSteps();
     RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
@@ -91,6 +96,16 @@ bool BootGame(const GameOptions& options) {
     if (!installStorage(options)) return false;
     InstallPlatformFrameHooks();
     AppFrame::Install();
+    AppLifecycle::Install();
+    WireGame();
+    if (!options.clock.empty()) {
+        auto start = GameClock::ParseUtc(options.clock);
+        if (!start) {
+            log::Error("--clock " + options.clock + ": not a UTC time such as 2026-12-25T00:00:05Z");
+            return false;
+        }
+        GameClock::SetNow(*start);
+    }
     InstallBoardLooks();
     InstallContentSceneBuilder();
     Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
@@ -148,12 +163,14 @@ struct WindowLoop {
         window->PollEvents();
         AppFrame::SetScreen(window->framebufferSize());
         const auto now = std::chrono::steady_clock::now();
-        double delta = std::chrono::duration<double>(now - last).count();
-        last = now;
         if (window->paused()) {
+            // No frames while away; the first frame back takes in the time
+            // spent away as real time (game time is capped per frame).
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
         }
+        double delta = std::chrono::duration<double>(now - last).count();
+        last = now;
         Engine::Get().Tick(delta);
         window->SwapBuffers();
 #ifndef __EMSCRIPTEN__
@@ -222,6 +239,8 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     AppFrame::SetScreen(loop.window->framebufferSize());
+    loop.window->onPause = [](bool paused) { AppLifecycle::Pause(paused); };
+    loop.window->onFocus = [](bool focused) { AppLifecycle::Focus(focused); };
     loop.screenshot = options.screenshot;
     loop.screenshotAfter = options.screenshotAfter;
 #ifndef __EMSCRIPTEN__

@@ -22,6 +22,7 @@ struct GameOptions {
     // A driver script played in the window on the fixed clock.
     std::string script, report;
     std::optional<std::uint64_t> seed;
+    std::string clock;  // UTC moment the device clock starts at; empty: the device's own
 };
 
 // The scene the app opens first.

@@ -2,6 +2,8 @@
 // and for checking a build by hand from the console:
 //   window.towerBrawl.report("board")      the driver report member as an object
 //   window.towerBrawl.screenPoint(path)    [x, y] framebuffer pixels over a node, or null
+// and the page's visibility: a hidden page (tab switched, phone locked, app
+// switcher) is the app going to the background, a shown one its return.
 #include "app/PageHooks.h"
 
 #ifdef __EMSCRIPTEN__
@@ -9,9 +11,12 @@
 
 #include <string>
 
+#include "app/AppLifecycle.h"
 #include "engine/driver/Driver.h"
 
 extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void tb_page_hidden(int hidden) { tb::AppLifecycle::SetBackground(hidden != 0); }
 
 EMSCRIPTEN_KEEPALIVE const char* tb_report_section(const char* name) {
     static std::string text;
@@ -48,6 +53,9 @@ void InstallPageHooks() {
             if (!Module.ccall('tb_screen_point', 'number', ['string'], [path])) return null;
             return Array.of(Module._tb_screen_x(), Module._tb_screen_y());
         };
+        document.addEventListener('visibilitychange', function() {
+            Module.ccall('tb_page_hidden', null, ['number'], [document.hidden ? 1 : 0]);
+        });
     });
 #endif
 }

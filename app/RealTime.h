@@ -9,10 +9,11 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
+#include "engine/driver/Describe.h"
 
 namespace tb {
 
-class RealTime : public Behaviour {
+class RealTime : public Behaviour, public DescribedInReport {
 public:
     static inline Ref<RealTime> instance;
 
@@ -39,6 +40,9 @@ public:
     static std::optional<std::string> FormatUtc(long long unixSeconds);
     // The text before the first blank ("14:01:2023").
     static std::string_view DatePart(std::string_view date);
+
+    // A dump of its node shows dateString.
+    void DescribeForReport(ReportFields& out) const override { out.String("dateString", dateString); }
 
 private:
     Routine ClockRoutine();

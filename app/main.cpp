@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "app/GameApp.h"
+#include "app/GameClock.h"
 #include "engine/driver/CommandLine.h"
 #include "engine/driver/Driver.h"
 
@@ -14,8 +15,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "towerbrawl: %s\n%s", cl.error.c_str(), tb::CommandLineUsage());
         return tb::Driver::kExitUsage;
     }
+    if (!cl.clock.empty() && !tb::GameClock::ParseUtc(cl.clock)) {
+        std::fprintf(stderr, "towerbrawl: --clock needs a UTC time such as 2026-12-25T00:00:05Z, not '%s'\n%s",
+                     cl.clock.c_str(), tb::CommandLineUsage());
+        return tb::Driver::kExitUsage;
+    }
     tb::GameOptions options{cl.headless,       cl.dataDir, cl.contentDir, cl.scene,  cl.levelPack, cl.fresh,
-                            cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed};
+                            cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed,
+                            cl.clock};
     if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
         return tb::RunHeadless(options);

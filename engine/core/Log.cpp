@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <deque>
+#include <set>
+#include <string>
 
 namespace tb::log {
 namespace {
@@ -45,5 +47,19 @@ bool Contains(std::string_view text) {
         if (l.text.find(text) != std::string::npos) return true;
     return false;
 }
+
+namespace {
+std::set<std::string, std::less<>>& reportedSeams() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+}  // namespace
+
+void UnwiredSeam(std::string_view name) {
+    if (!reportedSeams().emplace(name).second) return;
+    Error(std::string(kUnwiredSeam) + std::string(name));
+}
+
+void ResetUnwiredSeams() { reportedSeams().clear(); }
 
 }  // namespace tb::log

@@ -29,4 +29,12 @@ const char* LevelName(Level level);
 // True when a captured line contains the text (tests).
 bool Contains(std::string_view text);
 
+// A seam (hook, callback slot, stand-in) the running game should have set
+// and did not: logged as an error once per name, "unwired seam: <name>".
+// Front-door tests fail on that line.
+inline constexpr std::string_view kUnwiredSeam = "unwired seam: ";
+void UnwiredSeam(std::string_view name);
+// Forgets which seams were reported (tests).
+void ResetUnwiredSeams();
+
 }  // namespace tb::log

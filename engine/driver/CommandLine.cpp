@@ -9,10 +9,10 @@ namespace tb {
 const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
-           "             [--fast-boot] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--fast-boot] [--clock UTC] [--screenshot FILE [--screenshot-after SECONDS]]\n"
            "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
-           "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot]\n"
+           "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot] [--clock UTC]\n"
            "Options:\n"
            "  --headless         no window; fixed 1/60 s clock, as fast as the machine allows\n"
            "  --script FILE      driver script (JSON: {\"seed\": N, \"steps\": [...]})\n"
@@ -24,6 +24,7 @@ const char* CommandLineUsage() {
            "  --level-pack FILE  play this campaign level list instead of the shipped one\n"
            "  --fresh            start from a new, empty user data folder (nothing saved is touched)\n"
            "  --fast-boot        the loading bar skips its opening count (development)\n"
+           "  --clock UTC        the device clock starts at this moment, e.g. 2026-12-25T23:59:30Z\n"
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
            "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n";
 }
@@ -81,6 +82,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             c.fresh = true;
         } else if (name == "--fast-boot" && !inlineValue) {
             c.fastBoot = true;
+        } else if (name == "--clock") {
+            takeValue(c.clock);
         } else if (name == "--screenshot") {
             takeValue(c.screenshot);
         } else if (name == "--screenshot-after") {

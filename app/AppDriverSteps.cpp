@@ -1,0 +1,52 @@
+#include "app/AppDriverSteps.h"
+
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/AppLifecycle.h"
+#include "app/GameClock.h"
+#include "app/RealTime.h"
+#include "engine/content/Fields.h"
+#include "engine/driver/Driver.h"
+
+namespace tb {
+
+void RegisterAppDriverSteps() {
+    Driver::RegisterStep("background", [](JsonFields& step, StepContext& ctx) {
+        bool away = false;
+        if (!step.has("background") || step.isText("background") || step.isArray("background"))
+            ctx.Fail("\"background\" takes true or false");
+        step.get("background", away);
+        if (away == AppLifecycle::inBackground())
+            ctx.Fail(away ? "the app is already in the background" : "the app is not in the background");
+        AppLifecycle::SetBackground(away);
+        ctx.RunFrames(1);
+    });
+    Driver::RegisterStep("clock", [](JsonFields& step, StepContext& ctx) {
+        std::string text;
+        if (!step.isText("clock")) ctx.Fail("\"clock\" takes a UTC time such as \"2026-12-25T00:00:05Z\"");
+        step.get("clock", text);
+        auto t = GameClock::ParseUtc(text);
+        if (!t) ctx.Fail("\"clock\": '" + text + "' is not a UTC time such as \"2026-12-25T00:00:05Z\"");
+        GameClock::SetNow(*t);
+    });
+    Driver::RegisterStep("advanceClock", [](JsonFields& step, StepContext& ctx) {
+        double seconds = 0;
+        step.get("advanceClock", seconds);
+        // A hundred years either way is more than any calendar test needs.
+        if (!std::isfinite(seconds) || std::fabs(seconds) > 100.0 * 366 * 86400)
+            ctx.Fail("\"advanceClock\" takes seconds (at most a hundred years either way)");
+        GameClock::Advance(seconds);
+    });
+    Driver::AddReportSection("app", [] {
+        nlohmann::json r = nlohmann::json::object();
+        r["background"] = AppLifecycle::inBackground();
+        RealTime* rt = RealTime::instance.get();
+        r["dateString"] = rt ? nlohmann::json(rt->dateString) : nlohmann::json();
+        return r.dump();
+    });
+}
+
+}  // namespace tb

@@ -1,0 +1,78 @@
+// The real towerbrawl, headless: the app's own driver steps reach the game
+// through the paths a phone and a browser use (the clock RealTime reads, the
+// pause path to the ads facade).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/HeadlessGame.h"
+
+using namespace tb::testing_game;
+
+namespace {
+
+std::string ShownDate(const Json& dump) { return dump["fields"]["RealTime"]["dateString"]; }
+
+void ExpectNoUnwiredSeam(const Json& report) {
+    EXPECT_TRUE(LogLines(report, kUnwiredSeam).empty()) << ::testing::PrintToString(LogLines(report, kUnwiredSeam));
+}
+
+TEST(AppFrontDoor, ClockStepsAndOptionMoveTheDayTheGameReads) {
+    HeadlessGame game("app-clock");
+    const Json r = game.play("clock", "--fresh", R"([
+        {"clock": "2026-12-25T23:59:58Z"}, {"dump": ["Boot"]},
+        {"wait": 3.5}, {"dump": ["Boot"]},
+        {"advanceClock": 86400}, {"dump": ["Boot"]}])");
+    ASSERT_EQ(game.exitCode(), 0) << game.output();
+    const auto boot = Dumps(r, "Boot");
+    ASSERT_EQ(boot.size(), 3u);
+    EXPECT_EQ(ShownDate(boot[0]), "25:12:2026 23:59:58");
+    EXPECT_EQ(ShownDate(boot[1]).substr(0, 10), "26:12:2026") << "the set clock runs on across midnight";
+    EXPECT_EQ(ShownDate(boot[2]).substr(0, 10), "27:12:2026");
+    EXPECT_EQ(r["app"]["dateString"], ShownDate(boot[2]));
+    ExpectNoUnwiredSeam(r);
+
+    const Json opt = game.play("option", "--fresh --clock 2030-01-31T12:00:00Z", R"([{"wait": 1}, {"dump": ["Boot"]}])");
+    ASSERT_EQ(game.exitCode(), 0) << game.output();
+    EXPECT_EQ(ShownDate(Dumps(opt, "Boot").at(0)).substr(0, 10), "31:01:2030");
+
+    game.play("bad-step", "--fresh", R"([{"clock": "2026-02-30T00:00:00Z"}])");
+    EXPECT_EQ(game.exitCode(), 1);
+    EXPECT_NE(game.output().find("not a UTC time"), std::string::npos) << game.output();
+    game.play("bad-option", "--fresh --clock tomorrow", "[]");
+    EXPECT_EQ(game.exitCode(), 2);
+    EXPECT_NE(game.output().find("--clock"), std::string::npos) << game.output();
+}
+
+// Second launch (the resume ad needs two sessions): back from the background
+// before the configured 30 s shows nothing, after it the resume app-open ad
+// once; right after that ad closed another return shows none.
+TEST(AppFrontDoor, ReturnFromTheBackgroundShowsTheResumeAppOpenAdOnceAfterTheDelay) {
+    HeadlessGame game("app-resume");
+    game.play("first", "--fresh", R"([{"wait": 9}])");
+    ASSERT_EQ(game.exitCode(), 0) << game.output();
+    const std::string data = "--data-dir " + HeadlessGame::quote(game.dataDir());
+
+    const Json r = game.play("second", data, R"([
+        {"wait": 10}, {"background": true}, {"wait": 1}, {"background": false}, {"wait": 1},
+        {"wait": 25}, {"background": true}, {"wait": 2}, {"background": false}, {"wait": 1.5},
+        {"adAction": "close"}, {"wait": 1},
+        {"background": true}, {"wait": 1}, {"background": false}, {"wait": 1}])");
+    // The close step itself fails when no ad is on screen.
+    ASSERT_EQ(game.exitCode(), 0) << game.output();
+    std::vector<double> resumes;
+    for (const Json& e : Events(r, "ad_open_show"))
+        if (Param(e, "ad_video_position") == "resume") resumes.push_back(e["time"]);
+    ASSERT_EQ(resumes.size(), 1u) << r["events"].dump();
+    EXPECT_GT(resumes[0], 37.0);
+    EXPECT_LT(resumes[0], 41.0);
+    EXPECT_EQ(LogLines(r, "app: back from the background").size(), 3u);
+    EXPECT_FALSE(r["app"]["background"].get<bool>());
+    ExpectNoUnwiredSeam(r);
+
+    game.play("twice", data, R"([{"wait": 1}, {"background": true}, {"background": true}])");
+    EXPECT_EQ(game.exitCode(), 1);
+    EXPECT_NE(game.output().find("already in the background"), std::string::npos) << game.output();
+}
+
+}  // namespace
