@@ -269,7 +269,11 @@ private:
             g->replay(false);
             return;
         }
-        if (Shown(g->ingamePanel) && !levelOver_ && Time::unscaledTime() - lastAccepted_ > kStuckSeconds) {
+        // A knocked-out boss on its flight has already won the level.
+        const LoadMapController* map = LoadMapController::instance.get();
+        const bool decided = levelOver_ || (map && map->isGiantBossPunch);
+        if (decided) lastAccepted_ = std::max(lastAccepted_, Time::unscaledTime() - kStuckSeconds / 2);
+        if (Shown(g->ingamePanel) && !decided && Time::unscaledTime() - lastAccepted_ > kStuckSeconds) {
             ++p_.stuck;
             std::string where = "level " + std::to_string(g->levelCurrent) + " at " + std::to_string(Time::unscaledTime()) +
                                 " s: " + (ready ? "drags refused" : hero ? "board busy" : "no hero");
