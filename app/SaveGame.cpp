@@ -421,7 +421,10 @@ void SaveGame::deliverNotices() {
 }
 
 void SaveGame::OnDestroy() {
-    if (instance.get() == this) instance.reset();
+    if (instance.get() != this) return;
+    // The game is going: a last try for progress only in memory.
+    if (!pending().writes.empty()) Flush();
+    instance.reset();
 }
 
 // ---- document --------------------------------------------------------------
