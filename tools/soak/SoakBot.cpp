@@ -2,7 +2,8 @@
 // as a player's hand would: it taps Play and the panels' buttons, drags the
 // hero (a level's winning moves, or random floors), and answers ads at
 // random (watched, closed early, left open), with the ad networks set to
-// fail to fill or to display now and then. It reports levels played,
+// fail to fill or to display now and then, and the device's connection
+// going away between levels. It reports levels played,
 // crashes (the game runs in a child process that is restarted on the same
 // data), stuck input (no accepted input for 10 s of game time while a level
 // is neither won nor lost), resident memory over time and the log's errors.
@@ -34,6 +35,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/driver/Driver.h"
+#include "engine/platform/Device.h"
 #include "engine/ui/Ui.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
@@ -218,10 +220,19 @@ private:
             levelOver_ = false;
             moveIndex_ = 0;
             winningLevel_ = Chance(0.75);
+            // The device's connection comes and goes between levels.
+            SetNetworkReachableOverride(Chance(0.8));
             lastAccepted_ = Time::unscaledTime();
         }
         const bool won = Shown(g->winPanel), lost = Shown(g->losePanel);
         if (won || lost) LevelEnded(won);
+        // Offline on a level that needs the network: the player gets a
+        // connection back after a while and taps the popup's button.
+        if (Shown(g->checkNetworkPopup)) {
+            Wait(Uniform(1, 5));
+            SetNetworkReachableOverride(true);
+            if (GameObject* b = AnyButton(g->checkNetworkPopup.get())) return Tap(b);
+        }
         // Popups over the level, its panels or the menu come first: answer one
         // of their buttons.
         UIController* ui = UIController::instance.get();
