@@ -273,11 +273,23 @@ private:
         if (Time::unscaledTime() - lastAccepted_ > kStuckSeconds * 6) {
             // Nothing took a tap or a drag for a minute on any screen.
             ++p_.stuck;
-            const std::string where = "level " + std::to_string(g->levelCurrent) + ": no screen takes input";
+            std::string shown;
+            for (const auto& [name, panel] :
+                 {std::pair{"menu", g->menuPanel.get()}, {"ingame", g->ingamePanel.get()}, {"win", g->winPanel.get()},
+                  {"lose", g->losePanel.get()}, {"network", g->checkNetworkPopup.get()},
+                  {"weaponOffer", g->WeaponsAdsPanel.get()}, {"playOffer", g->RewardAdsPlayPanel.get()},
+                  {"reward", g->rewardPopupPanel.get()}, {"daily", g->dailyRewardPanel.get()},
+                  {"receive", g->receivePanel.get()}})
+                if (panel && panel->activeInHierarchy()) shown += std::string(" ") + name;
+            auto* joy = JoystickNumberController::instance.get();
+            const std::string where = "level " + std::to_string(g->levelCurrent) + ": no screen takes input (shown:" +
+                                      shown + "; blocker " + (UIController::isNotRaycastItem() ? "on" : "off") +
+                                      "; hero " + (joy && joy->playerCharacterController ? "yes" : "no") +
+                                      "; attacking " + (joy && joy->isAttacking ? "yes" : "no") + ")";
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
             lastAccepted_ = Time::unscaledTime();
-            g->replay(false);
+            g->nextLevel(false);  // replaying would meet the same wall
             return;
         }
         // A knocked-out boss on its flight has already won the level.
@@ -291,7 +303,7 @@ private:
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
             lastAccepted_ = Time::unscaledTime();
-            g->replay(false);  // carry on with the soak
+            g->nextLevel(false);  // carry on with the soak
         }
     }
 };
