@@ -114,6 +114,7 @@ SimulatedNetworkSettings ReadSimulation(const json& j) {
     Read(j, "rewardedLength", s.rewardedLength);
     Read(j, "appOpenLength", s.appOpenLength);
     Read(j, "skippableAfter", s.skippableAfter);
+    Read(j, "displayLatency", s.displayLatency);
     Read(j, "revenueInterstitial", s.revenueInterstitial);
     Read(j, "revenueRewarded", s.revenueRewarded);
     Read(j, "revenueAppOpen", s.revenueAppOpen);

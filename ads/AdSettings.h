@@ -56,6 +56,8 @@ struct SimulatedNetworkSettings {
     // Seconds before the close button shows (rewarded videos still pay only
     // when watched to the end).
     float skippableAfter = 3.0f;
+    // Real seconds the network takes to put a full-screen ad up once asked.
+    float displayLatency = 0.0f;
     double revenueInterstitial = 2500;
     double revenueRewarded = 6000;
     double revenueAppOpen = 1500;

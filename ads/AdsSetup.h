@@ -9,8 +9,9 @@ class GameObject;
 // starts. Returns the existing one when called twice.
 GameObject* CreateAdsServices();
 
-// Driver step {"adAction": "close" | "watch"} for the ad on screen, and the
-// report member "ads" (ad screen, banner, counters of the policy).
+// Driver steps {"adAction": "close" | "watch"} for the ad on screen and
+// {"adNetwork": {setting: value}} for the stand-in networks' behaviour, and
+// the report member "ads" (ad screen, banner, counters of the policy).
 void RegisterAdsDriverSteps();
 
 }  // namespace tb

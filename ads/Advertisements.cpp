@@ -387,6 +387,18 @@ Routine Advertisements::DelayedShowRoutine(SupportedAdTypes type, Ref<ICustomAds
     }
 }
 
+void Advertisements::CancelShow(SupportedAdTypes type) {
+    const int slot = static_cast<int>(type);
+    if (delayedShow_[slot].IsRunning()) {
+        StopCoroutine(delayedShow_[slot]);
+        HideLoadingPopup();
+        log::Info(std::string("==> ") + AdTypeName(type) + " show cancelled before the network had it");
+    }
+    for (auto& a : allAdvertisers)
+        if (a.advertiserScript && a.advertiserScript->CancelShow(type))
+            log::Info(std::string("==> ") + AdTypeName(type) + " show cancelled at " + Name(a.advertiser));
+}
+
 void Advertisements::HideLoadingPopup() {
     if (TarnCanvas* c = TarnCommon::canvas(); c && c->PopupLoading) c->PopupLoading->Hide();
 }

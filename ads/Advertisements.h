@@ -72,6 +72,9 @@ public:
     bool ShowRewardedVideo(CompleteMethodNamed completeMethod);
     bool ShowRewardedVideo(SupportedAdvertisers advertiser, CompleteMethod completeMethod);
     bool ShowAppOpenAd();
+    // Drops the show of that kind not on screen yet (the loading popup's
+    // wait or the network's own): a request given up on stays given up.
+    void CancelShow(SupportedAdTypes type);
 
     bool IsInterstitialAvailable() const;
     bool IsRewardVideoAvailable() const;

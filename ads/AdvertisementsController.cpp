@@ -123,6 +123,7 @@ void AdvertisementsController::ShowInterstitialAd(AdCallback onClosed, bool setT
     if (auto* p = Policy()) p->isAdsShowed = true;
     int request = interRequest_ = ++serial_;
     interDisplayed_ = false;
+    interStale_ = false;
     if (!Advertisements::Instance()->ShowInterstitial()) {
         ReleaseInterstitial(request, "declined by the mediation layer");
         return;
@@ -138,6 +139,10 @@ Routine AdvertisementsController::WatchInterstitial(int request, float seconds) 
 void AdvertisementsController::ReleaseInterstitial(int request, const char* why) {
     if (request == 0 || interRequest_ != request) return;
     interRequest_ = 0;
+    // Given up on for good: a network that answers later shows nothing and
+    // counts nothing.
+    interStale_ = true;
+    Advertisements::Instance()->CancelShow(SupportedAdTypes::Interstitial);
     log::Warning(std::string("==> Interstitial ") + why + "; continuing without it");
     if (auto* p = Policy()) p->isAdsShowed = false;
     HideCurtain();
@@ -156,8 +161,15 @@ void AdvertisementsController::HandleInterstitialLoadFailed(const std::string& n
     AdsController::logEvent(eventKey::ad_inter_load_failed, ErrorParameters(data));
 }
 
+bool AdvertisementsController::StaleInterstitial(const std::string& report) const {
+    if (interRequest_ != 0 || !interStale_) return false;
+    log::Warning("==> Interstitial " + report + " of a request already given up on; ignored");
+    return true;
+}
+
 void AdvertisementsController::HandleInterstitialShow(const std::string& name) {
     log::Info("==> Interstitial Show " + name);
+    if (StaleInterstitial("show")) return;
     interDisplayed_ = true;
 }
 
@@ -168,6 +180,10 @@ void AdvertisementsController::HandleInterstitialShowFailed(const std::string& n
 
 void AdvertisementsController::HandleInterstitialClosed(const std::string& name) {
     log::Info("==> Interstitial Closed " + name);
+    if (StaleInterstitial("close")) {
+        interStale_ = false;
+        return;
+    }
     interRequest_ = 0;
     HideCurtain();
     if (auto* p = Policy()) {
@@ -200,6 +216,7 @@ void AdvertisementsController::ShowRewardedAd(AdCallback onClosed, AdCallback on
     if (auto* p = Policy()) p->isAdsShowed = true;
     int request = rewardRequest_ = ++serial_;
     rewardDisplayed_ = false;
+    rewardStale_ = false;
     Ref<AdvertisementsController> self(this);
     bool handed = Advertisements::Instance()->ShowRewardedVideo([self](bool status) {
         if (auto* c = self.get()) c->HandleRewardedFailedToShow(status);
@@ -221,6 +238,8 @@ Routine AdvertisementsController::WatchRewarded(int request, float seconds, bool
 void AdvertisementsController::ReleaseRewarded(int request, const char* why) {
     if (request == 0 || rewardRequest_ != request) return;
     rewardRequest_ = 0;
+    rewardStale_ = true;
+    Advertisements::Instance()->CancelShow(SupportedAdTypes::Rewarded);
     log::Warning(std::string("==> Rewarded ") + why + "; no reward");
     if (auto* p = Policy()) p->isAdsShowed = false;
     HideCurtain();
@@ -242,8 +261,15 @@ void AdvertisementsController::HandleRewardedLoadFailed(const std::string& name,
     AdsController::logEvent(eventKey::ad_video_load_failed, ErrorParameters(data));
 }
 
+bool AdvertisementsController::StaleRewarded(const std::string& report) const {
+    if (rewardRequest_ != 0 || !rewardStale_) return false;
+    log::Warning("==> Rewarded " + report + " of a request already given up on; ignored");
+    return true;
+}
+
 void AdvertisementsController::HandleRewardedShow(const std::string& name) {
     log::Info("==> Rewarded Show " + name);
+    if (StaleRewarded("show")) return;
     rewardDisplayed_ = true;
 }
 
@@ -253,8 +279,14 @@ void AdvertisementsController::HandleRewardedShowFailed(const std::string& name)
 }
 
 void AdvertisementsController::HandleRewardedFailedToShow(bool status) {
-    log::Info("==> Rewarded FailedToShow");
+    // The network's completion: true after a paid-out video (already handled
+    // by the reward report), false when it closed early.
     if (status) return;
+    log::Info("==> Rewarded FailedToShow");
+    if (StaleRewarded("completion")) {
+        rewardStale_ = false;
+        return;
+    }
     rewardRequest_ = 0;
     onCompleteReward = nullptr;
     if (onFailedReward) {
@@ -266,6 +298,7 @@ void AdvertisementsController::HandleRewardedFailedToShow(bool status) {
 
 void AdvertisementsController::HandleRewardedClosed(const std::string& name) {
     log::Info("==> Rewarded Closed " + name);
+    if (StaleRewarded("close")) return;
     if (auto* p = Policy()) p->isAdsShowed = false;
     lastTimeShowAppOpenAds = Now();
     HideCurtain();
@@ -276,6 +309,7 @@ void AdvertisementsController::HandleRewardedClosed(const std::string& name) {
 
 void AdvertisementsController::HandleUserEarnRewarded(const std::string& name) {
     log::Info("==> User Earn Rewarded " + name);
+    if (StaleRewarded("reward")) return;
     if (onCompleteReward) {
         rewardRequest_ = 0;
         onFailedReward = nullptr;  // paid: the failure path is closed for this request

@@ -91,6 +91,9 @@ private:
     void ReleaseInterstitial(int request, const char* why);
     void ReleaseRewarded(int request, const char* why);
     void HideCurtain();
+    // A report that belongs to a request released by the no-report limit.
+    bool StaleInterstitial(const std::string& report) const;
+    bool StaleRewarded(const std::string& report) const;
     static int Now();
     std::vector<Parameter> ErrorParameters(const AdLoadFailedData& data) const;
 
@@ -99,6 +102,7 @@ private:
     bool interDisplayed_ = false;
     int rewardRequest_ = 0;
     bool rewardDisplayed_ = false;
+    bool interStale_ = false, rewardStale_ = false;
     bool eventsSubscribed_ = false;
 };
 

@@ -277,4 +277,23 @@ void CustomAppLovin::UpdateConsent(UserConsent consent, UserConsent ccpaConsent)
                          ccpa_ == UserConsent::Deny, ageRestricted_);
 }
 
+bool CustomAppLovin::CancelShow(SupportedAdTypes type) {
+    if (!initialized_ || !sdk_) return false;
+    if (type == SupportedAdTypes::Interstitial && sdk_->CancelShow(SimFormat::Interstitial)) {
+        interClosed_ = nullptr;
+        LoadInterstitial();
+        return true;
+    }
+    if (type == SupportedAdTypes::Rewarded && sdk_->CancelShow(SimFormat::Rewarded)) {
+        rewardComplete_ = nullptr;
+        LoadRewarded();
+        return true;
+    }
+    if (type == SupportedAdTypes::AppOpen && sdk_->CancelShow(SimFormat::AppOpen)) {
+        LoadAppOpen();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace tb

@@ -28,6 +28,7 @@ public:
     bool BannerAlreadyUsed() override { return false; }
     void ResetBannerUsage() override {}
     void UpdateConsent(UserConsent consent, UserConsent ccpaConsent) override;
+    bool CancelShow(SupportedAdTypes type) override;
     void OnApplicationFocus(bool focus);
 
     SimulatedAdSdk* sdk() const { return sdk_; }

@@ -217,4 +217,19 @@ void CustomIronSource::OnApplicationPause(bool paused) {
     if (sdk_) sdk_->SetPaused(paused);
 }
 
+bool CustomIronSource::CancelShow(SupportedAdTypes type) {
+    if (!initialized_ || !sdk_) return false;
+    if (type == SupportedAdTypes::Interstitial && sdk_->CancelShow(SimFormat::Interstitial)) {
+        interClosed_ = nullptr;
+        LoadInterstitial();
+        return true;
+    }
+    if (type == SupportedAdTypes::Rewarded && sdk_->CancelShow(SimFormat::Rewarded)) {
+        rewardComplete_ = nullptr;
+        LoadRewarded();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace tb

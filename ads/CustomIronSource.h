@@ -29,6 +29,7 @@ public:
     bool BannerAlreadyUsed() override { return bannerUsed_; }
     void ResetBannerUsage() override { bannerUsed_ = false; }
     void UpdateConsent(UserConsent consent, UserConsent ccpaConsent) override;
+    bool CancelShow(SupportedAdTypes type) override;
     void OnApplicationPause(bool paused);
 
     SimulatedAdSdk* sdk() const { return sdk_; }

@@ -39,6 +39,9 @@ public:
     virtual bool BannerAlreadyUsed() = 0;
     virtual void ResetBannerUsage() = 0;
     virtual void UpdateConsent(UserConsent consent, UserConsent ccpaConsent) = 0;
+    // Drops a full-screen show the network has not put up yet; that ad then
+    // never appears. True when there was one to drop.
+    virtual bool CancelShow(SupportedAdTypes) { return false; }
 
     // Set by the layer when it adds the adapter.
     void Bind(Advertisements* layer, SupportedAdvertisers advertiser) {

@@ -1,10 +1,26 @@
 #include "ads/SimulatedAdSdk.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ads/AdScreen.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 
 namespace tb {
+
+namespace {
+std::vector<SimulatedAdSdk*>& live() {
+    static std::vector<SimulatedAdSdk*> sdks;
+    return sdks;
+}
+}  // namespace
+
+void SimulatedAdSdk::Awake() { live().push_back(this); }
+void SimulatedAdSdk::OnDestroy() { std::erase(live(), this); }
+void SimulatedAdSdk::ForEach(const std::function<void(SimulatedAdSdk&)>& fn) {
+    for (SimulatedAdSdk* s : std::vector<SimulatedAdSdk*>(live())) fn(*s);
+}
 
 const char* SimFormatName(SimFormat f) {
     switch (f) {
@@ -107,6 +123,32 @@ void SimulatedAdSdk::Show(SimFormat format) {
         StartCoroutine(DisplayFailedNextFrame(format, Error("Ad failed to display")));
         return;
     }
+    if (settings_.displayLatency > 0.0f) {
+        s.state = State::Displaying;
+        StartCoroutine(DisplayAfterLatency(format, ++s.generation));
+        return;
+    }
+    Present(format);
+}
+
+Routine SimulatedAdSdk::DisplayAfterLatency(SimFormat format, int generation) {
+    co_await WaitRealtime{settings_.displayLatency};
+    const Slot& s = slot(format);
+    if (s.generation != generation || s.state != State::Displaying) co_return;
+    Present(format);
+}
+
+bool SimulatedAdSdk::CancelShow(SimFormat format) {
+    Slot& s = slot(format);
+    if (s.state != State::Displaying) return false;
+    s.state = State::None;
+    ++s.generation;
+    return true;
+}
+
+void SimulatedAdSdk::Present(SimFormat format) {
+    Slot& s = slot(format);
+    s.state = State::None;
     AdPresentation p;
     p.network = networkName_;
     p.type = format == SimFormat::Rewarded  ? SupportedAdTypes::Rewarded

@@ -52,8 +52,16 @@ public:
     void Load(SimFormat format, std::string adUnitId);
     bool IsReady(SimFormat format) const { return slot(format).state == State::Ready; }
     bool IsLoading(SimFormat format) const { return slot(format).state == State::Loading; }
-    // Shows the loaded ad; a display failure is reported on the next frame.
+    // Shows the loaded ad (after displayLatency); a display failure is
+    // reported on the next frame.
     void Show(SimFormat format);
+    // Drops a show still waiting for its display: that ad never appears and
+    // reports nothing. True when there was one.
+    bool CancelShow(SimFormat format);
+    // Every live SDK (the driver's network step).
+    static void ForEach(const std::function<void(SimulatedAdSdk&)>& fn);
+    void Awake() override;
+    void OnDestroy() override;
 
     // Loads a banner and keeps it on screen; a failed banner tries again by
     // itself after bannerRetrySeconds while it exists.
@@ -79,7 +87,7 @@ public:
     static constexpr float bannerRetrySeconds = 20.0f;
 
 private:
-    enum class State { None, Loading, Ready, Showing };
+    enum class State { None, Loading, Ready, Displaying, Showing };
     struct Slot {
         State state = State::None;
         std::string adUnitId;
@@ -98,6 +106,8 @@ private:
     Routine ReadyNextFrame(std::function<void()> onReady);
     Routine LoadAfterLatency(SimFormat format, int generation);
     Routine DisplayFailedNextFrame(SimFormat format, SimError error);
+    Routine DisplayAfterLatency(SimFormat format, int generation);
+    void Present(SimFormat format);
 
     std::string networkName_;
     SimulatedNetworkSettings settings_;

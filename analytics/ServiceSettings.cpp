@@ -43,6 +43,9 @@ ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
     text("analyticsCollectorUrl", s.analyticsCollectorUrl);
     number("requestTimeoutSeconds", s.requestTimeoutSeconds);
     number("dependencyCheckSeconds", s.dependencyCheckSeconds);
+    text("crossPromoServerUrl", s.crossPromoServerUrl);
+    text("crossPromoPackageName", s.crossPromoPackageName);
+    number("crossPromoMaxDownloadBytes", s.crossPromoMaxDownloadBytes);
     number("maxDownloadBytes", s.maxDownloadBytes);
     if (!(s.maxDownloadBytes >= 1)) {
         log::Warning("Service settings: maxDownloadBytes must be at least 1; using 1 MiB");
@@ -62,6 +65,7 @@ ServiceSettings ServiceSettings::Load() {
     if (const char* v = Env("TB_ANALYTICS_COLLECTOR_URL")) s.analyticsCollectorUrl = v;
     if (const char* v = Env("TB_ANALYTICS_DEPENDENCY_STATUS"); v && IsInt(v)) s.analyticsDependencyStatus = std::atoi(v);
     if (const char* v = Env("TB_ATTRIBUTION")) s.attributionClient = std::string_view(v) != "0";
+    if (const char* v = Env("TB_CROSS_PROMO_URL")) s.crossPromoServerUrl = v;
     if (const char* v = Env("TB_MAX_DOWNLOAD_BYTES"); v && IsInt(v) && std::atoll(v) > 0)
         s.maxDownloadBytes = double(std::atoll(v));
     return s;

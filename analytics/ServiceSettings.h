@@ -22,6 +22,12 @@ struct ServiceSettings {
     double dependencyCheckSeconds = 0.3;
     // Whether the attribution client is set up at start. Env TB_ATTRIBUTION=0|1.
     bool attributionClient = true;
+    // Cross promotion: the server's base address until the remote
+    // configuration stores one (env TB_CROSS_PROMO_URL), this game's package
+    // identifier in its requests, and the largest file it downloads.
+    std::string crossPromoServerUrl;
+    std::string crossPromoPackageName = "games.towerbrawl";
+    double crossPromoMaxDownloadBytes = 8 * 1024 * 1024;
     // Largest answer any download may have, after decompression; a larger
     // one is refused whole. Env TB_MAX_DOWNLOAD_BYTES.
     double maxDownloadBytes = 1 << 20;

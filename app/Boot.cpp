@@ -6,6 +6,7 @@
 #include "analytics/AppsflyerAnalytist.h"
 #include "analytics/EventLog.h"
 #include "analytics/FirebaseAnalytist.h"
+#include "app/AdPlacementsBoot.h"
 #include "app/AppFrame.h"
 #include "app/RealTime.h"
 #include "app/SaveGame.h"
@@ -243,6 +244,7 @@ void RegisterBootContent() {
     static bool done = false;
     if (done) return;
     done = true;
+    InstallAdPlacements();
     ComponentRegistry::Register<LoadingScene>("LoadingScene", [](LoadingScene& c, Fields& f) {
         f.ref("loadingPanel", c.loadingPanel);
         f.get("sceneToLoad", c.sceneToLoad);
@@ -251,6 +253,7 @@ void RegisterBootContent() {
     ComponentRegistry::Register<OnEnabledSceneObject>("OnEnabledSceneObject", [](OnEnabledSceneObject& c, Fields& f) {
         f.actions("onStart", c.onStart);
         f.actions("onComplete", c.onComplete);
+        f.get("finishTime", c.finishTime);
     });
     // App-wide services that live on the boot object.
     ComponentRegistry::Register<SaveGame>("SaveGame");
@@ -265,7 +268,7 @@ void RegisterBootContent() {
     });
     Operations::Register("OnEnabledSceneObject", "finish", [](GameObject* g) {
         if (!g) return;
-        if (auto* o = g->GetComponent<OnEnabledSceneObject>()) o->finish(0.0f);
+        if (auto* o = g->GetComponent<OnEnabledSceneObject>()) o->finish(o->finishTime);
     });
 }
 

@@ -97,6 +97,8 @@ class OnEnabledSceneObject : public Behaviour {
 public:
     std::vector<Action> onStart;
     std::vector<Action> onComplete;
+    // The delay the scene's "finish" button action waits (content "finishTime").
+    float finishTime = 0.0f;
 
     void OnEnable() override;
     void finish(float time);

@@ -3,6 +3,7 @@
 #include "ads/AdsHost.h"
 #include "app/Boot.h"
 #include "game/session/GameplayController.h"
+#include "game/session/SessionWiring.h"
 
 namespace tb {
 
@@ -30,6 +31,9 @@ void wireAds() {
 
 }  // namespace
 
-void WireGame() { wireAds(); }
+void WireGame() {
+    wireAds();
+    ConnectSessionCalls();
+}
 
 }  // namespace tb

@@ -438,6 +438,21 @@ bool SaveGame::setDataSave(const Document& dataSave) {
     return ok;
 }
 
+bool SaveGame::setDataSaveAndCoin(const Document& dataSave, int coin) {
+    const std::string_view coinKey = StaticVar::ToText(keySaveGame::Coin);
+    std::string text = documentText(dataSave);
+    // A prize is granted whole or not at all: on a refused write nothing of
+    // it is kept, not even in memory.
+    if (!Flush() || !Store().SetMany({{std::string(kDataSave), text}, {std::string(coinKey), coin}})) {
+        Failed(kDataSave);
+        log::Warning("SaveGame: a prize of " + std::to_string(coin) + " coins and its document change not granted: "
+                     "they cannot be saved");
+        return false;
+    }
+    Remember(std::move(text), dataSave);
+    return true;
+}
+
 std::string SaveGame::documentText(const Document& dataSave) {
     // Compact; bad UTF-8 in a text is replaced rather than failing the save.
     return dataSave.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
@@ -447,7 +462,7 @@ int SaveGame::getValueNode(SaveKey keyWord, int) {
     const Document* m = Member(CurrentDocument(), keyWord.text);
     const int v = m ? ReadInt(*m) : 0;
     // A level out of range (hand edit, old overflow) plays the nearest one.
-    if (keyWord.text == StaticVar::ToText(keyDataSave::Level)) return std::clamp(v, 0, maxLevel);
+    if (keyWord.text == StaticVar::ToText(keyDataSave::Level)) return std::clamp(v, 0, kMaxLevel);
     return v;
 }
 
@@ -485,6 +500,13 @@ void SaveGame::setValueNode(SaveKey keyWord, int value, bool isOverride) {
     const int current = doc.contains(key) ? ReadInt(doc[key]) : 0;
     doc[key] = isOverride ? value : ClampInt(std::int64_t{current} + value);
     setDataSave(doc);
+}
+
+int SaveGame::stepLevel(int delta) {
+    const long long wanted = static_cast<long long>(getValueNode(keyDataSave::Level, 0)) + delta;
+    const int level = static_cast<int>(std::clamp<long long>(wanted, 0, kMaxLevel));
+    setValueNode(keyDataSave::Level, level, true);
+    return level;
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, float value, bool isOverride) {
@@ -601,26 +623,29 @@ bool SaveGame::changeCoin(int i, std::string_view source) {
         log::Warning("SaveGame: coin change of " + std::to_string(i) + " not granted: it cannot be saved");
         return false;
     }
-    CallHook("setCoin", hooks.setCoin);
-    if (change >= 0) CallHook("userProperty_Resource", hooks.userProperty_Resource, i, 0.5f);
-    if (change == 0) return true;
-
-    const int session = getValueNode(keyDataSave::SessionOpen, 0);
-    std::vector<EventParameter> params;
-    if (change < 0) {
-        params = {{"virtual_currency_name", std::string("coin")},
-                  {"item_name", std::string(source)},
-                  {"value", ClampInt(-change)},
-                  {"session", session}};
-        CallHook("logEvent", hooks.logEvent, eventKey::spend_virtual_currency, params);
-    } else {
-        params = {{"virtual_currency_name", std::string("coin")},
-                  {"source", std::string(source)},
-                  {"value", i},
-                  {"session", session}};
-        CallHook("logEvent", hooks.logEvent, eventKey::earn_virtual_currency, params);
+    if (change >= 0) {
+        coinEarned(i, source);
+        return true;
     }
+    CallHook("setCoin", hooks.setCoin);
+    const std::vector<EventParameter> params = {{"virtual_currency_name", std::string("coin")},
+                                                {"item_name", std::string(source)},
+                                                {"value", ClampInt(-change)},
+                                                {"session", getValueNode(keyDataSave::SessionOpen, 0)}};
+    CallHook("logEvent", hooks.logEvent, eventKey::spend_virtual_currency, params);
     return true;
+}
+
+void SaveGame::coinEarned(int i, std::string_view source) {
+    CallHook("setCoin", hooks.setCoin);
+    if (i < 0) return;
+    CallHook("userProperty_Resource", hooks.userProperty_Resource, i, 0.5f);
+    if (i == 0) return;
+    const std::vector<EventParameter> params = {{"virtual_currency_name", std::string("coin")},
+                                                {"source", std::string(source)},
+                                                {"value", i},
+                                                {"session", getValueNode(keyDataSave::SessionOpen, 0)}};
+    CallHook("logEvent", hooks.logEvent, eventKey::earn_virtual_currency, params);
 }
 
 // ---- tutorial ----------------------------------------------------------------

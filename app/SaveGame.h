@@ -65,8 +65,6 @@ public:
     static bool isSaving();
     // Shows the notices that waited for the notice hook.
     static void deliverNotices();
-    // The highest level index a save holds.
-    static constexpr int maxLevel = 999;
 
     // Save document.
     // The parsed document; an absent or empty text reads as an empty object.
@@ -75,6 +73,11 @@ public:
     static Document getDataSave();
     // False when the store refused it (kept in memory and retried).
     static bool setDataSave(const Document& dataSave);
+    // The document and the coin balance in one store write (prizes that pay
+    // coins beside document changes: all of it lands or none). Coin hooks are
+    // not called; see coinEarned. False when the store refused it (nothing of
+    // it is granted then).
+    static bool setDataSaveAndCoin(const Document& dataSave, int coin);
     // The compact text the document is stored as.
     static std::string documentText(const Document& dataSave);
 
@@ -130,6 +133,15 @@ public:
     // Coins.
     static bool checkCoin(int i);
     static bool changeCoin(int i, std::string_view source);
+    // What an earning changeCoin reports after its write: counters, the
+    // resource user property and the earn event (i > 0). For coins stored
+    // earlier and shown as they arrive.
+    static void coinEarned(int i, std::string_view source);
+
+    // Campaign level: a zero-based index kept within 0..kMaxLevel.
+    static constexpr int kMaxLevel = 999;
+    // Moves the saved Level by delta, staying in range; returns the new level.
+    static int stepLevel(int delta);
 
     // Tutorial.
     static bool checkTutorial();

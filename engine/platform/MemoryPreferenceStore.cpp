@@ -51,6 +51,15 @@ std::unique_ptr<PreferenceStore>& current() {
 
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore() { return std::make_unique<MemoryPreferenceStore>(); }
 
+bool PreferenceStore::SetMany(const std::vector<std::pair<std::string, Value>>& entries) {
+    bool ok = true;
+    for (const auto& [key, value] : entries) {
+        if (const auto* i = std::get_if<int32_t>(&value)) ok = SetInt(key, *i) && ok;
+        else ok = SetString(key, std::get<std::string>(value)) && ok;
+    }
+    return ok;
+}
+
 PreferenceStore& PreferenceStore::Get() { return *current(); }
 void PreferenceStore::Install(std::unique_ptr<PreferenceStore> store) {
     if (store) current() = std::move(store);

@@ -24,6 +24,10 @@ public:
     // a failed write leaves the earlier value in place.
     virtual bool SetInt(std::string_view key, int32_t value) = 0;
     virtual bool SetString(std::string_view key, std::string_view value) = 0;
+    // Several values in one write: after a crash either all of them or none
+    // are stored. The base form writes them one after the other (a store
+    // whose single thread cannot stop midway, like the browser's).
+    virtual bool SetMany(const std::vector<std::pair<std::string, Value>>& entries);
     virtual bool DeleteKey(std::string_view key) = 0;
     virtual bool DeleteAll() = 0;
     // Writes are already durable; kept for callers that flush explicitly.

@@ -110,6 +110,28 @@ public:
         return Written(Step(*s, "SetString", true));
     }
 
+    bool SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
+        // One transaction: a crash leaves every entry or none.
+        if (!Run("BEGIN IMMEDIATE", "SetMany")) return Written(SQLITE_FULL);
+        for (const auto& [key, value] : entries) {
+            Statement& st = std::holds_alternative<int32_t>(value) ? setInt_ : setText_;
+            Use s(st);
+            BindText(*s, 1, key);
+            if (const auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int64(*s, 2, *i);
+            else BindText(*s, 2, std::get<std::string>(value));
+            const int rc = Step(*s, "SetMany", true);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+                Run("ROLLBACK", "SetMany");
+                return Written(rc);
+            }
+        }
+        if (!Run("COMMIT", "SetMany")) {
+            Run("ROLLBACK", "SetMany");
+            return Written(SQLITE_FULL);
+        }
+        return Written(SQLITE_DONE);
+    }
+
     bool DeleteKey(std::string_view key) override {
         Use s(delete_);
         BindText(*s, 1, key);
@@ -153,6 +175,12 @@ private:
         if (ok && writesFailing_) log::Info("PreferenceStore: writes work again");
         writesFailing_ = !ok;
         return ok;
+    }
+
+    bool Run(const char* sql, const char* op) {
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) LogFailure(op, rc);
+        return rc == SQLITE_OK;
     }
 
     void LogFailure(const char* op, int rc) const {

@@ -25,9 +25,9 @@ std::set<std::string>& warned() {
     return w;
 }
 
-// One warning per missing owner and call.
+// One error per missing owner and call.
 void notConnected(const std::string& call) {
-    if (warned().insert(call).second) log::Warning("board: " + call + " is not connected");
+    if (warned().insert(call).second) log::UnwiredSeam("board " + call);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Floor occupancy and floor moves, fights, traps and pickups of the board
 // controller.
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Tween.h"
 #include "engine/physics/Physics.h"
+#include "game/data/Power.h"
 #include "game/board/BoardCalls.h"
 #include "game/board/BoardDriver.h"
 #include "game/board/JoystickNumberController.h"
@@ -122,7 +126,7 @@ void LoadMapController::objectDataChangeFloor(FloorAddress oldId, FloorPosType o
     }
 }
 
-Routine LoadMapController::checkFloorObject(Ref<Transform> floor) {
+Routine LoadMapController::checkFloorObject(Ref<Transform> floor, bool fightsOnly) {
     if (auto* joy = JoystickNumberController::instance.get()) joy->isJoystick = false;
     co_await EndOfFrame{};
     co_await WaitSeconds{0.1f};
@@ -132,12 +136,13 @@ Routine LoadMapController::checkFloorObject(Ref<Transform> floor) {
     setGadsmeIngame(false);
     if (FloorData* fd = floorAt(address))
         for (std::size_t k = 0; k < fd->floorPosDatas.size(); ++k)
-            if (Qualifies(fd->floorPosDatas[k])) {
-                actionObjectRoutine = StartCoroutine(actionObject(address, static_cast<int>(k)));
+            if (Qualifies(fd->floorPosDatas[k]) &&
+                (!fightsOnly || fd->floorPosDatas[k].posDataObject.objectType == ObjectType::EnemyCharacter)) {
+                startBoardRoutine(actionObject(address, static_cast<int>(k)));
                 co_return;
             }
     co_await EndOfFrame{};
-    StartCoroutine(checkEmptyEnemyTowerInteractive());
+    startBoardRoutine(checkEmptyEnemyTowerInteractive());
 }
 
 std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
@@ -150,7 +155,7 @@ std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
     if (towerInteractive_1 < 0 || towerInteractive_2 >= towers || towerInteractive_2 < 0) return {false, 0.0f};
     auto& heroSide = current->towerDatas[towerInteractive_1].floorDatas;
     auto& conquered = current->towerDatas[towerInteractive_2].floorDatas;
-    if (heroSide.size() >= 4 || conquered.size() < 2) return {false, 0.0f};
+    if (conquered.size() < 2) return {false, 0.0f};
 
     int empty = -1;
     for (std::size_t f = 0; f < conquered.size() && empty < 0; ++f) {
@@ -159,15 +164,19 @@ std::pair<bool, float> LoadMapController::checkMoveFloorEmpty() {
     }
     if (empty < 0) return {false, 0.0f};
 
-    int add = static_cast<int>(heroSide.size());
-    for (std::size_t f = 0; f < heroSide.size(); ++f)
-        if (!heroSide[f].isShowStart && heroSide[f].floorTransform &&
-            !heroSide[f].floorTransform->gameObject()->activeSelf()) {
-            add = static_cast<int>(f);
-            break;
-        }
-    StartCoroutine(moveEmptyFloor({towerInteractive_2, empty}, 0.3f));
-    StartCoroutine(moveChangeFloor({towerInteractive_1, add}, 0.3f));
+    startBoardRoutine(moveEmptyFloor({towerInteractive_2, empty}, 0.3f));
+    // The hero's tower stops growing at four floors, but the conquered tower
+    // still sheds its empty floors: the boss tower's gate waits for them.
+    if (heroSide.size() < 4) {
+        int add = static_cast<int>(heroSide.size());
+        for (std::size_t f = 0; f < heroSide.size(); ++f)
+            if (!heroSide[f].isShowStart && heroSide[f].floorTransform &&
+                !heroSide[f].floorTransform->gameObject()->activeSelf()) {
+                add = static_cast<int>(f);
+                break;
+            }
+        startBoardRoutine(moveChangeFloor({towerInteractive_1, add}, 0.3f));
+    }
     return {true, 0.3f};
 }
 
@@ -182,10 +191,35 @@ Routine LoadMapController::moveEmptyFloor(FloorAddress at, float time) {
     floors.erase(floors.begin() + f);
     if (emptied && draftPos) emptied->SetParent(draftPos.get(), true);
 
+    // Every floor above moves down one slot, hidden reserve floors too, so
+    // slot order and list order stay the same (the drag input finds floors
+    // by their slot).
+    Transform* tower = Child(mapTowerTransform.get(), at.tower);
+    for (std::size_t i = f; i < floors.size(); ++i) {
+        Transform* slot = Child(tower, static_cast<int>(i));
+        if (!slot) continue;
+        floors[i].floorRootTransform = slot;
+        floors[i].floorId = static_cast<int>(i);
+        if (Transform* obj = floors[i].floorTransform.get()) {
+            obj->SetParent(slot, true);
+            if (obj->gameObject()->activeSelf()) Tweens::Move(*obj, slot->position(), time).SetEase(Ease::easeInQuad);
+            else obj->SetPosition(slot->position());
+        }
+    }
+
     if (highest && f == 0) {
-        // A ground floor with only hidden floors above has nothing to settle
-        // onto: it is hidden where it stands.
+        // A ground floor with only hidden floors above: the floor that drops
+        // into its slot is shown, or its objects could never be reached.
         SetActive(emptied.get(), false);
+        if (!floors.empty()) {
+            FloorData& ground = floors[0];
+            const bool top = floors.size() == 1 || !floors[1].floorTransform ||
+                             !floors[1].floorTransform->gameObject()->activeSelf();
+            ground.isShowStart = true;
+            SetActive(ground.floorTransform.get(), true);
+            SetActive(Child(ground.floorSpriteTransform.get(), 0), !top);
+            SetActive(Child(ground.floorSpriteTransform.get(), 1), top);
+        }
         co_await EndOfFrame{};
         co_return;
     }
@@ -201,17 +235,6 @@ Routine LoadMapController::moveEmptyFloor(FloorAddress at, float time) {
         co_return;
     }
     SetActive(emptied.get(), false);
-    Transform* tower = Child(mapTowerTransform.get(), at.tower);
-    for (std::size_t i = f; i < floors.size(); ++i) {
-        Transform* slot = Child(tower, static_cast<int>(i));
-        if (!slot) continue;
-        floors[i].floorRootTransform = slot;
-        floors[i].floorId = static_cast<int>(i);
-        if (Transform* obj = floors[i].floorTransform.get()) {
-            obj->SetParent(slot, true);
-            Tweens::Move(*obj, slot->position(), time).SetEase(Ease::easeInQuad);
-        }
-    }
     co_await EndOfFrame{};
 }
 
@@ -284,25 +307,25 @@ Routine LoadMapController::actionObject(FloorAddress at, int k) {
     switch (r.posDataObject.objectType) {
         case ObjectType::EnemyCharacter:
             actionObjectRoutine = StaticVar::isCounterVailingAttack
-                                      ? StartCoroutine(attackEnemyCounterVailingAttack(hero, at, r))
-                                      : StartCoroutine(attackEnemy(hero, at, r, d));
+                                      ? startBoardRoutine(attackEnemyCounterVailingAttack(hero, at, r))
+                                      : startBoardRoutine(attackEnemy(hero, at, r, d));
             break;
-        case ObjectType::WeaponsItem: actionObjectRoutine = StartCoroutine(weaponsItemGet(hero, at, r, d)); break;
-        case ObjectType::BuffItem: actionObjectRoutine = StartCoroutine(buffItemGet(hero, at, r, d)); break;
+        case ObjectType::WeaponsItem: actionObjectRoutine = startBoardRoutine(weaponsItemGet(hero, at, r, d)); break;
+        case ObjectType::BuffItem: actionObjectRoutine = startBoardRoutine(buffItemGet(hero, at, r, d)); break;
         case ObjectType::ObstacleObject:
-            actionObjectRoutine = StartCoroutine(ObstacleObjectDamage(hero, at, r, d));
+            actionObjectRoutine = startBoardRoutine(ObstacleObjectDamage(hero, at, r, d));
             break;
-        case ObjectType::SeduceGirls: actionObjectRoutine = StartCoroutine(seduceGirlsGet(hero, at, r)); break;
-        case ObjectType::TreasureBonus: actionObjectRoutine = StartCoroutine(treasureBonusGet(hero, at, r)); break;
+        case ObjectType::SeduceGirls: actionObjectRoutine = startBoardRoutine(seduceGirlsGet(hero, at, r)); break;
+        case ObjectType::TreasureBonus: actionObjectRoutine = startBoardRoutine(treasureBonusGet(hero, at, r)); break;
         case ObjectType::WeaponsItemReward:
-            actionObjectRoutine = StartCoroutine(weaponsItemGetReward(hero, at, r, d));
+            actionObjectRoutine = startBoardRoutine(weaponsItemGetReward(hero, at, r, d));
             break;
         default: doneActionObject(); break;
     }
     co_await EndOfFrame{};
 }
 
-void LoadMapController::doneActionObject() { StartCoroutine(checkEmptyEnemyTowerInteractive()); }
+void LoadMapController::doneActionObject() { startBoardRoutine(checkEmptyEnemyTowerInteractive()); }
 
 void LoadMapController::continueJoystick() {
     auto* joy = JoystickNumberController::instance.get();
@@ -362,15 +385,17 @@ void LoadMapController::soundEnemyAttack(const std::string& enemyId) {
 Routine LoadMapController::changeValue(Ref<NumberValue> label, int oldValue, int newValue, float timeDelay) {
     co_await EndOfFrame{};
     if (timeDelay > 0) co_await WaitSeconds{timeDelay};
-    const int o = newValue - oldValue;
-    const int s = std::abs(o) <= 14 ? std::abs(o) : 15;
+    // In 64 bits: labels may be set to any number, and the difference of
+    // two ints need not fit in one.
+    const std::int64_t o = std::int64_t{newValue} - oldValue;
+    const int s = std::llabs(o) <= 14 ? static_cast<int>(std::llabs(o)) : 15;
     for (int i = 0; i < s; ++i) {
-        const double shown = std::nearbyint(oldValue + static_cast<double>(i) * o / s);
+        const double shown = std::nearbyint(oldValue + static_cast<double>(i) * static_cast<double>(o) / s);
         if (label) label->valueText = std::to_string(std::abs(static_cast<long long>(shown)));
         co_await EndOfFrame{};
         if (s <= 14) co_await EndOfFrame{};
     }
-    if (label) label->valueText = std::to_string(std::abs(newValue));
+    if (label) label->valueText = std::to_string(std::llabs(static_cast<long long>(newValue)));
 }
 
 void LoadMapController::blowOnEnemy(PlayerCharacterController* hero, EnemyCharacterScript* enemy,
@@ -450,8 +475,9 @@ std::function<void(const std::string&)> LoadMapController::heroFinalBlow(Ref<Pla
             enemy->dead({20, 20, 0});
         }
         sfxWeapon(hero ? hero->weaponsId : 0);
-        if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, h + e, 0));
-        SetPower(hero.get(), h + e);
+        const int after = AddPower(h, e);
+        if (hero) StartCoroutine(changeValue(hero->numberValueScript, h, after, 0));
+        SetPower(hero.get(), after);
     };
 }
 
@@ -492,7 +518,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         const bool stepped = enemyStep(true, &before);
         if (stepped) co_await WaitSeconds{0.1f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
             enemy.get(), false, hero, enemy, false, false,
             [this, hero, enemy](const std::string& word) { blowOnHero(hero.get(), enemy.get(), word, false); }));
         co_await WaitRoutine{sub};
@@ -506,7 +532,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
         if (enemy && heroStep(&heroBefore)) co_await WaitSeconds{0.1f};
         co_await WaitSeconds{0.05f};
         {
-            const RoutineHandle sub = StartCoroutine(
+            const RoutineHandle sub = startBoardRoutine(
                 attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
             co_await WaitRoutine{sub};
         }
@@ -521,7 +547,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     if (heroStepped) co_await WaitSeconds{0.1f};
     co_await WaitSeconds{0.05f};
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         hero.get(), true, hero, enemy, false, false,
         [this, hero, enemy](const std::string& word) { blowOnEnemy(hero.get(), enemy.get(), word, false); }));
         co_await WaitRoutine{sub};
@@ -534,7 +560,7 @@ Routine LoadMapController::attackEnemyCounterVailingAttack(Ref<PlayerCharacterCo
     glm::vec3 unused{};
     if (enemy && hero && enemyStep(false, &unused)) co_await WaitSeconds{0.1f};
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -570,7 +596,7 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
         }
         co_await WaitSeconds{0.05f};
         {
-            const RoutineHandle sub = StartCoroutine(
+            const RoutineHandle sub = startBoardRoutine(
                 attackSequence(hero.get(), true, hero, enemy, false, false, heroFinalBlow(hero, enemy, h, e)));
             co_await WaitRoutine{sub};
         }
@@ -586,7 +612,7 @@ Routine LoadMapController::attackEnemy(Ref<PlayerCharacterController> hero, Floo
         co_await WaitSeconds{0.1f};
     }
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         enemy.get(), false, hero, enemy, false, false, [this, hero, enemy](const std::string& word) {
             soundEnemyAttack(enemy ? EnemyText(enemy->enemyCharacterId) : "");
             if (!hero) return;
@@ -619,7 +645,7 @@ Routine LoadMapController::ObstacleObjectDamage(Ref<PlayerCharacterController> h
     const int k = trapLabel ? trapLabel->valueNumber : record.posDataObject.value;
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -632,10 +658,10 @@ Routine LoadMapController::ObstacleObjectDamage(Ref<PlayerCharacterController> h
     BoardCalls::onSound(keySound::Hit);
     BoardCalls::onVibrate(30);
     const int h = Power(hero.get());
-    const int n = std::max(h - k, 0);
+    const int n = SubtractPower(h, k);
     StartCoroutine(changeValue(hero->numberValueScript, h, n, 0));
     SetPower(hero.get(), n);
-    co_await WaitSeconds{0.02f * static_cast<float>(std::min(std::abs(n - h), 15))};
+    co_await WaitSeconds{0.02f * static_cast<float>(std::min<std::int64_t>(std::llabs(std::int64_t{n} - h), 15))};
     objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 0.2f);
     co_await WaitSeconds{0.1f};
     if (n > 0) {
@@ -650,23 +676,24 @@ Routine LoadMapController::ObstacleObjectDamage(Ref<PlayerCharacterController> h
 // --- pickups --------------------------------------------------------------
 
 namespace {
-int Gain(Transform* item, int heroPower, int recordValue) {
+// The hero's power after taking the item: "+" adds, "x" multiplies, any
+// other sign leaves it as it was.
+int AfterItem(Transform* item, int heroPower, int recordValue) {
     NumberValue* label = item ? item->gameObject()->GetComponentInChildren<NumberValue>(true) : nullptr;
     const int v = label ? label->valueNumber : recordValue;
     const std::string sign = label ? label->prefixChar : std::string();
-    if (sign == "+") return v;
-    if (sign == "x") return heroPower * (v - 1);
-    return 0;
+    if (sign == "+") return AddPower(heroPower, v);
+    if (sign == "x") return MultiplyPower(heroPower, v);
+    return heroPower;
 }
 }  // namespace
 
 Routine LoadMapController::buffItemGet(Ref<PlayerCharacterController> hero, FloorAddress floor, FloorPosData record,
                                        glm::vec2 offset) {
     Ref<Transform> item = record.posDataObject.objectTransform;
-    const int g = Gain(item.get(), Power(hero.get()), record.posDataObject.value);
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -676,8 +703,9 @@ Routine LoadMapController::buffItemGet(Ref<PlayerCharacterController> hero, Floo
     BoardCalls::onVibrate(30);
     co_await WaitSeconds{0.25f};
     const int h = Power(hero.get());
-    StartCoroutine(changeValue(hero->numberValueScript, h, h + g, 0));
-    SetPower(hero.get(), h + g);
+    const int after = AfterItem(item.get(), h, record.posDataObject.value);
+    StartCoroutine(changeValue(hero->numberValueScript, h, after, 0));
+    SetPower(hero.get(), after);
     if (item) Tweens::Scale(*item, {0, 0, 0}, 0.25f).SetEase(Ease::easeOutExpo);
     co_await WaitSeconds{0.3f};
     objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 0.2f);
@@ -689,10 +717,9 @@ Routine LoadMapController::weaponsItemGet(Ref<PlayerCharacterController> hero, F
                                           glm::vec2 offset) {
     co_await EndOfFrame{};
     Ref<Transform> item = record.posDataObject.objectTransform;
-    const int g = Gain(item.get(), Power(hero.get()), record.posDataObject.value);
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.3f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.3f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await WaitSeconds{0.1f};
@@ -705,8 +732,9 @@ Routine LoadMapController::weaponsItemGet(Ref<PlayerCharacterController> hero, F
     if (item) Tweens::Scale(*item, {0, 0, 0}, 0.15f).SetEase(Ease::easeOutExpo);
     co_await WaitSeconds{0.3f};
     const int h = Power(hero.get());
-    StartCoroutine(changeValue(hero->numberValueScript, h, h + g, 0));
-    SetPower(hero.get(), h + g);
+    const int after = AfterItem(item.get(), h, record.posDataObject.value);
+    StartCoroutine(changeValue(hero->numberValueScript, h, after, 0));
+    SetPower(hero.get(), after);
     co_await WaitSeconds{0.3f};
     objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 0.2f);
     co_await WaitSeconds{0.1f};
@@ -718,7 +746,7 @@ Routine LoadMapController::weaponsItemGetReward(Ref<PlayerCharacterController> h
     co_await EndOfFrame{};
     bool moved = false;
     {
-        const RoutineHandle sub = StartCoroutine(approach(hero, offset, 0.29f, &moved));
+        const RoutineHandle sub = startBoardRoutine(approach(hero, offset, 0.29f, &moved));
         co_await WaitRoutine{sub};
     }
     co_await EndOfFrame{};
@@ -733,15 +761,24 @@ Routine LoadMapController::weaponsItemGetReward(Ref<PlayerCharacterController> h
     }
     co_await WaitSeconds{0.1f};
     Ref<LoadMapController> self(this);
+    // Only the first report counts, and only on the board that asked: a
+    // late or second report must not act on a board that has moved on.
+    auto answered = std::make_shared<bool>(false);
+    const int generation = boardGeneration_;
+    auto first = [self, answered, generation] {
+        if (!self || *answered || self->boardGeneration_ != generation) return false;
+        *answered = true;
+        return true;
+    };
     BoardCalls::ShowRewardedAd(
-        [self, hero, floor, record] {
-            if (!self || !hero) return;
+        [self, hero, floor, record, first] {
+            if (!first() || !hero) return;
             Transform* slot = record.posDataObject.posRootTransform.get();
             const glm::vec2 d{slot ? slot->position().x - hero->transform().position().x : 0.0f, 0.0f};
-            self->actionObjectRoutine = self->StartCoroutine(self->weaponsItemGet(hero, floor, record, d));
+            self->actionObjectRoutine = self->startBoardRoutine(self->weaponsItemGet(hero, floor, record, d));
         },
-        [self, hero, floor, record] {
-            if (!self) return;
+        [self, hero, floor, record, first] {
+            if (!first()) return;
             self->objectDataChangeFloor(floor, record.posType, {-1, -1}, record.posType, true, 0.2f);
             if (hero) hero->setAnim(HeroIdle(*hero), true, 0.05f, 0, false, "", false, 0);
             self->doneActionObject();
@@ -804,14 +841,14 @@ Routine LoadMapController::bonusGroup(Ref<PlayerCharacterController> hero, Floor
 Routine LoadMapController::treasureBonusGet(Ref<PlayerCharacterController> hero, FloorAddress floor,
                                             FloorPosData record) {
     {
-        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), false));
+        const RoutineHandle sub = startBoardRoutine(bonusGroup(hero, floor, std::move(record), false));
         co_await WaitRoutine{sub};
     }
 }
 
 Routine LoadMapController::seduceGirlsGet(Ref<PlayerCharacterController> hero, FloorAddress floor, FloorPosData record) {
     {
-        const RoutineHandle sub = StartCoroutine(bonusGroup(hero, floor, std::move(record), true));
+        const RoutineHandle sub = startBoardRoutine(bonusGroup(hero, floor, std::move(record), true));
         co_await WaitRoutine{sub};
     }
 }

@@ -50,6 +50,8 @@ std::string EnemyText(int enemyId) { return ToString(static_cast<EnemyCharacterI
 
 bool IsEnemy(ObjectType t) { return t == ObjectType::EnemyCharacter || t == ObjectType::GIANT_BOSS; }
 
+bool IsAdPlacement(ObjectType t) { return t == ObjectType::GadsmeVideoObject || t == ObjectType::GadsmeBannerObject; }
+
 std::string Drawn(const std::vector<std::string>& family, const std::string& fallback) {
     if (family.empty()) return fallback;
     return family[Random::Range(0, 1000) % family.size()];
@@ -101,7 +103,11 @@ Routine LoadMapController::checkEmptyEnemyTowerInteractive() {
         if (!autoLastAction()) continueJoystick();
         co_return;
     }
-    if (towerInteractive_2 == last && target == TypeLevelTargetWin::KillAllEnemies) {
+    // Every enemy killed wins, whatever order the towers were cleared in
+    // (the hero may have taken a later tower's enemies first).
+    if (target == TypeLevelTargetWin::KillAllEnemies &&
+        (towerInteractive_2 == last ||
+         (!AnyOf(*current, ObjectType::EnemyCharacter) && !AnyOf(*current, ObjectType::GIANT_BOSS)))) {
         StartCoroutine(win(true, 0));
         co_return;
     }
@@ -167,15 +173,21 @@ bool LoadMapController::autoLastAction() {
                 }
     }
     if (enemies.size() == 1 && enemies[0].at == heroFloor && h > enemies[0].power) {
-        StartCoroutine(checkFloorObject(hero->floorCurrent));
+        // Only the fight goes on by itself: an item before the enemy waits
+        // for the player's drop.
+        startBoardRoutine(checkFloorObject(hero->floorCurrent, true));
         return true;
     }
 
+    // The first object beside the hero, as the floor check sees it: an ad
+    // placement standing before the girl or the treasure is not in the way.
     auto firstBeside = [&]() -> const FloorPosData* {
         FloorData* fd = floorAt(heroFloor);
         if (!fd) return nullptr;
         for (const auto& r : fd->floorPosDatas)
-            if (r.posType != FloorPosType::PosLeft) return &r;
+            if (r.posType != FloorPosType::PosLeft && !IsAdPlacement(r.posDataObject.objectType) &&
+                r.posDataObject.objectType != ObjectType::PlayerCharacter)
+                return &r;
         return nullptr;
     };
     switch (start->typeLevelTargetWin) {
@@ -185,8 +197,8 @@ bool LoadMapController::autoLastAction() {
             const bool girl = start->typeLevelTargetWin == TypeLevelTargetWin::SaveGirl;
             const FloorPosData* r = firstBeside();
             if (!r || r->posDataObject.objectType != (girl ? ObjectType::SaveGirl : ObjectType::Treasure)) return false;
-            if (girl) StartCoroutine(actionSaveGirl(r->posDataObject.objectTransform));
-            else StartCoroutine(actionTreasure(r->posDataObject.objectTransform));
+            if (girl) startBoardRoutine(actionSaveGirl(r->posDataObject.objectTransform));
+            else startBoardRoutine(actionTreasure(r->posDataObject.objectTransform));
             return true;
         }
         case TypeLevelTargetWin::KillGiantBoss: {
@@ -203,8 +215,8 @@ bool LoadMapController::autoLastAction() {
             FloorData* mine = floorAt(heroFloor);
             const bool alone = !mine || mine->floorPosDatas.size() <= 1;
             if (h > b || alone) {
-                if (StaticVar::isCounterVailingAttack) StartCoroutine(actionGiantBossCounterVailingAttack(hero, boss));
-                else StartCoroutine(actionGiantBossNormal(hero, boss));
+                if (StaticVar::isCounterVailingAttack) startBoardRoutine(actionGiantBossCounterVailingAttack(hero, boss));
+                else startBoardRoutine(actionGiantBossNormal(hero, boss));
                 return true;
             }
             return false;
@@ -317,8 +329,7 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
     co_await WaitSeconds{timeDelay};
     for (keyMusic m : {keyMusic::InGame, keyMusic::MusicGiantBoss, keyMusic::MusicSeduceGirl}) BoardCalls::offMusic(m);
     if (!s->isPlayChallenge) {
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        const int level = SaveGame::getValueNode(keyDataSave::Level, 0);
+        const int level = SaveGame::stepLevel(1);
         BoardCalls::setBootLevel(level);
         BoardCalls::userProperty_Levelup(level, 0.1f);
     }
@@ -513,7 +524,7 @@ Routine LoadMapController::giantBossTransform(Ref<PlayerCharacterController> her
     SetActive(Child(effect.get(), 3), true);
     co_await WaitSeconds{0.1f};
     {
-        const RoutineHandle sub = StartCoroutine(giantBossKnockOut(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossKnockOut(hero, boss));
         co_await WaitRoutine{sub};
     }
 }
@@ -572,7 +583,7 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
     if (exchange) {
         co_await WaitSeconds{0.1f};
         {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
             hero.get(), true, hero, boss, true, true,
             [this, hero, boss](const std::string& word) { blowOnEnemy(hero.get(), boss.get(), word, true); }));
         co_await WaitRoutine{sub};
@@ -580,7 +591,7 @@ Routine LoadMapController::giantBossDefeat(Ref<PlayerCharacterController> hero, 
         co_await WaitSeconds{0.1f};
     }
     {
-        const RoutineHandle sub = StartCoroutine(attackSequence(
+        const RoutineHandle sub = startBoardRoutine(attackSequence(
         boss.get(), false, hero, boss, true, true, [this, hero, boss](const std::string& word) {
             soundEnemyAttack(boss ? EnemyText(boss->enemyCharacterId) : "");
             if (!hero) return;
@@ -599,15 +610,15 @@ Routine LoadMapController::actionGiantBossCounterVailingAttack(Ref<PlayerCharact
                                                                Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
     {
-        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossOpening(hero, boss));
         co_await WaitRoutine{sub};
     }
     if (!hero || !boss) co_return;
     if (Power(hero.get()) > b) {
-        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, true));
+        const RoutineHandle sub = startBoardRoutine(giantBossTransform(hero, boss, true));
         co_await WaitRoutine{sub};
     } else {
-        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, true));
+        const RoutineHandle sub = startBoardRoutine(giantBossDefeat(hero, boss, true));
         co_await WaitRoutine{sub};
     }
 }
@@ -615,15 +626,15 @@ Routine LoadMapController::actionGiantBossCounterVailingAttack(Ref<PlayerCharact
 Routine LoadMapController::actionGiantBossNormal(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss) {
     const int b = boss && boss->numberValueScript ? boss->numberValueScript->valueNumber : 0;
     {
-        const RoutineHandle sub = StartCoroutine(giantBossOpening(hero, boss));
+        const RoutineHandle sub = startBoardRoutine(giantBossOpening(hero, boss));
         co_await WaitRoutine{sub};
     }
     if (!hero || !boss) co_return;
     if (Power(hero.get()) > b) {
-        const RoutineHandle sub = StartCoroutine(giantBossTransform(hero, boss, false));
+        const RoutineHandle sub = startBoardRoutine(giantBossTransform(hero, boss, false));
         co_await WaitRoutine{sub};
     } else {
-        const RoutineHandle sub = StartCoroutine(giantBossDefeat(hero, boss, false));
+        const RoutineHandle sub = startBoardRoutine(giantBossDefeat(hero, boss, false));
         co_await WaitRoutine{sub};
     }
 }

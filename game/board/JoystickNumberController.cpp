@@ -1,5 +1,7 @@
 #include "game/board/JoystickNumberController.h"
 
+#include <memory>
+
 #include "app/SaveGame.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -179,11 +181,14 @@ void JoystickNumberController::release() {
     LoadMapController* map = LoadMapController::instance.get();
     if (!hero || !map) return;
     const std::string idle = IdleClip(*hero);
-    if (!floorDragTransform || checkHint()) {
+    // A tap, a release over no floor, a drop back where the hero stood or
+    // one a hint refuses: the hero goes back to its place and nothing else
+    // happens (the floor check would start a fight the game left waiting).
+    const bool stays = !floorDragTransform || floorDragTransform.get() == hero->floorCurrent.get();
+    if (stays || checkHint()) {
         if (Transform* left = LoadMapController::getPosParent(hero->floorCurrent.get(), FloorPosType::PosLeft))
             Tweens::Move(hero->transform(), left->position(), 0.1f).SetEase(Ease::easeOutExpo);
         hero->setAnim("EndLanding", false, 0, 0.1f, true, idle, true, 0.2f);
-        map->StartCoroutine(map->checkFloorObject(hero->floorCurrent));
     } else {
         const FloorAddress oldId = LoadMapController::getFloorByTransform(hero->floorCurrent.get());
         hero->floorCurrent = floorDragTransform;
@@ -194,8 +199,15 @@ void JoystickNumberController::release() {
         map->objectDataChangeFloor(oldId, FloorPosType::PosLeft, newId, FloorPosType::PosLeft, false, 0);
         Ref<LoadMapController> mapRef(map);
         Ref<Transform> floor = hero->floorCurrent;
-        auto continuation = [mapRef, floor] {
-            if (mapRef) mapRef->StartCoroutine(mapRef->checkFloorObject(floor));
+        Ref<PlayerCharacterController> heroRef(hero);
+        auto done = std::make_shared<bool>(false);
+        // Once, and only while the hero still stands where it landed: an ad
+        // that reports late (or twice) must not check a floor of another board.
+        auto continuation = [mapRef, floor, heroRef, done] {
+            if (*done) return;
+            *done = true;
+            if (mapRef && floor && heroRef && heroRef->floorCurrent.get() == floor.get())
+                mapRef->startBoardRoutine(mapRef->checkFloorObject(floor));
         };
         if (BoardCalls::CheckShowInterIngame()) {
             isJoystick = false;

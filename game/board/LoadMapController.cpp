@@ -263,9 +263,20 @@ void LoadMapController::placeGiantBoss(GameObject* boss, Transform* floor, float
         far->SetPosition(bossT->position() + glm::vec3(33, 0, 0));
 }
 
+RoutineHandle LoadMapController::startBoardRoutine(Routine r) {
+    std::erase_if(boardRoutines_, [](const RoutineHandle& h) { return !h.IsRunning(); });
+    RoutineHandle h = StartCoroutine(std::move(r));
+    if (h.IsRunning()) boardRoutines_.push_back(h);
+    return h;
+}
+
 void LoadMapController::clearMap() {
     if (actionObjectRoutine) StopCoroutine(actionObjectRoutine);
     actionObjectRoutine = {};
+    for (auto& h : boardRoutines_)
+        if (h.IsRunning()) StopCoroutine(h);
+    boardRoutines_.clear();
+    ++boardGeneration_;
     if (flightGuard_) StopCoroutine(flightGuard_);
     flightGuard_ = {};
     // A board cleared while the boss flies must not leave the world weightless.

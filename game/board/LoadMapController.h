@@ -74,7 +74,9 @@ public:
     // Floor occupancy and floor moves.
     void objectDataChangeFloor(FloorAddress oldFloorId, FloorPosType oldFloorPosType, FloorAddress newFloorId,
                                FloorPosType newFloorPosType, bool isDisable, float timeDelayDisable);
-    Routine checkFloorObject(Ref<Transform> floorCurrentTransform);
+    // With fightsOnly the first enemy of the floor is taken, whatever stands
+    // before it (the hero going on by itself only ever fights).
+    Routine checkFloorObject(Ref<Transform> floorCurrentTransform, bool fightsOnly = false);
     std::pair<bool, float> checkMoveFloorEmpty();
     Routine moveEmptyFloor(FloorAddress floorEmpty, float timeMoveFloor);
     Routine moveChangeFloor(FloorAddress floorChange, float timeMoveFloor);
@@ -130,6 +132,11 @@ public:
     // Longest flight before the landing is handled without the collider.
     float giantBossFlightLimit = 6.0f;
 
+    // Starts a routine that plays on the current board: floor checks, floor
+    // moves, actions, the decision after them, walks and finales. clearMap
+    // stops every one of them, so none goes on acting on the next board.
+    RoutineHandle startBoardRoutine(Routine r);
+
     // The session's copies the board plays on (the session's when unset).
     std::shared_ptr<LevelDataScriptable> levelDataStart() const;
     std::shared_ptr<LevelDataScriptable> levelDataCurrent() const;
@@ -157,6 +164,9 @@ private:
     InGameAdSwitches adSwitches() const;
     std::shared_ptr<LevelDataScriptable> start_, current_;
     RoutineHandle flightGuard_;
+    std::vector<RoutineHandle> boardRoutines_;
+    // Counts clearMap calls: a late ad callback of an earlier board does nothing.
+    int boardGeneration_ = 0;
     const ObjectTemplateListData* registry() const;
     GameObject* make(const ObjectTemplate& t, Transform* parent);
     void chooseTowerSet(TowerType type);

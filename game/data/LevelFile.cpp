@@ -16,6 +16,7 @@
 
 #include "engine/core/JsonLimits.h"
 #include "game/data/ObjectTemplateList.h"
+#include "game/data/Power.h"
 
 namespace tb {
 
@@ -290,6 +291,29 @@ void CheckRecordIds(const FloorPosData& r, const Loc& loc, Sink& err) {
     }
 }
 
+// Labels show a power without its sign, and an item's sign is its operator:
+// a negative number would show as its opposite. Numbers above the largest
+// power could never be reached in play either.
+void CheckPower(const FloorPosData& r, const Loc& loc, Sink& err) {
+    switch (r.posDataObject.objectType) {
+        case ObjectType::PlayerCharacter:
+        case ObjectType::EnemyCharacter:
+        case ObjectType::GIANT_BOSS:
+        case ObjectType::BuffItem:
+        case ObjectType::WeaponsItem:
+        case ObjectType::WeaponsItemReward:
+        case ObjectType::ObstacleObject: break;
+        default: return;
+    }
+    const int v = r.posDataObject.value;
+    if (v < 0)
+        err(loc, "posDataObject.value",
+            std::to_string(v) + " is below 0 (a " + std::string(ToText(r.posDataObject.objectType)) +
+                " power is 0 or more)");
+    else if (v > kPowerMax)
+        err(loc, "posDataObject.value", std::to_string(v) + " is above the largest power " + std::to_string(kPowerMax));
+}
+
 }  // namespace
 
 std::vector<std::string> ValidateLevel(const LevelDataScriptable& level, std::string_view where,
@@ -352,6 +376,7 @@ std::vector<std::string> ValidateLevel(const LevelDataScriptable& level, std::st
                                            " stands at PosCenter, PosRight or PosLastRight");
                 }
                 CheckRecordIds(r, rl, err);
+                CheckPower(r, rl, err);
                 if (check.templates)
                     if (auto missing = MissingTemplate(*check.templates, r.posDataObject))
                         err(rl, "posDataObject", *missing);

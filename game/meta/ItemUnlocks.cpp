@@ -70,18 +70,29 @@ std::vector<std::string> ItemUnlocks::NotOwned(ItemKind kind) {
 std::string ItemUnlocks::Equipped(ItemKind kind) { return SaveGame::getValueNode(EquippedField(kind), ""); }
 
 bool ItemUnlocks::Unlock(ItemKind kind, const std::string& id) {
-    if (!IsKnownId(kind, id)) return false;
     SaveGame::Document doc = SaveGame::getDataSave();
+    if (!UnlockIn(doc, kind, id)) return false;
+    SaveGame::setDataSave(doc);  // one write: owned and equipped land together
+    NotifyUnlocked(kind, id);
+    return true;
+}
+
+bool ItemUnlocks::UnlockIn(nlohmann::ordered_json& doc, ItemKind kind, const std::string& id) {
+    if (!IsKnownId(kind, id)) return false;
     const std::string owned(OwnedField(kind));
     if (!doc.contains(owned) || !doc[owned].is_array()) doc[owned] = SaveGame::Document::array();
     for (const auto& v : doc[owned])
         if (v.is_string() && v.get<std::string>() == id) return false;
     doc[owned].push_back(id);
     doc[std::string(EquippedField(kind))] = id;
-    SaveGame::setDataSave(doc);  // one write: owned and equipped land together
-    for (auto& listener : onUnlocked)
-        if (listener) listener(kind, id);
     return true;
+}
+
+void ItemUnlocks::NotifyUnlocked(ItemKind kind, const std::string& id) {
+    // A copy: a listener may add or drop listeners.
+    const auto listeners = onUnlocked;
+    for (auto& listener : listeners)
+        if (listener) listener(kind, id);
 }
 
 bool ItemUnlocks::Equip(ItemKind kind, const std::string& id) {

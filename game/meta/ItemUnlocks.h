@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tb {
 
 enum class ItemKind { Skin, Head, Costume, Weapon };
@@ -29,6 +31,10 @@ struct ItemUnlocks {
     // Adds id to the owned list and equips it, in one document write.
     // False (and nothing written) when it is owned already or not a member.
     static bool Unlock(ItemKind kind, const std::string& id);
+    // The same change made on a document the caller writes itself, with
+    // other changes, in one write; then it calls NotifyUnlocked.
+    static bool UnlockIn(nlohmann::ordered_json& doc, ItemKind kind, const std::string& id);
+    static void NotifyUnlocked(ItemKind kind, const std::string& id);
     // Equips an owned id; false when it is not owned or already equipped.
     static bool Equip(ItemKind kind, const std::string& id);
 

@@ -13,6 +13,7 @@
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/UiContent.h"
+#include "game/meta/LuckySpinController.h"
 #include "game/meta/MainCamera.h"
 #include "game/meta/SoundController.h"
 #include "game/meta/UIController.h"
@@ -162,6 +163,7 @@ void RegisterMetaContent() {
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");
+    RegisterLuckySpinContent();
     ComponentRegistry::Register<MainCamera>("MainCamera", [](MainCamera& c, Fields& f) {
         f.get("orthographicSize", c.camera.orthographicSize);
         f.get("position", c.camera.position);

@@ -130,8 +130,14 @@ void UIController::Start() {
     SaveGame::deliverNotices();
 }
 
+namespace {
+// Flights die with the scene, so what they held goes with it.
+int heldCoin = 0, heldDiamond = 0;
+}  // namespace
+
 void UIController::OnDestroy() {
     if (instance.get() != this) return;
+    heldCoin = heldDiamond = 0;
     removeSeams();
     instance.reset();
 }
@@ -190,12 +196,28 @@ void UIController::Update() {
 
 // Display -----------------------------------------------------------------
 
+namespace {
+int shown(int balance, int held) { return std::max(0, balance - std::max(0, held)); }
+}  // namespace
+
 void UIController::setCoin() {
-    if (UIController* ui = instance.get()) WriteBalance(ui->coinPos, SaveGame::getKey(keySaveGame::Coin, 0));
+    if (UIController* ui = instance.get())
+        WriteBalance(ui->coinPos, shown(SaveGame::getKey(keySaveGame::Coin, 0), heldCoin));
 }
 
 void UIController::setDiamond() {
-    if (UIController* ui = instance.get()) WriteBalance(ui->diamondPos, SaveGame::getValueNode(keyDataSave::Diamond, 0));
+    if (UIController* ui = instance.get())
+        WriteBalance(ui->diamondPos, shown(SaveGame::getValueNode(keyDataSave::Diamond, 0), heldDiamond));
+}
+
+void UIController::holdShownCoin(int delta) {
+    heldCoin = std::max(0, heldCoin + delta);
+    setCoin();
+}
+
+void UIController::holdShownDiamond(int delta) {
+    heldDiamond = std::max(0, heldDiamond + delta);
+    setDiamond();
 }
 
 void UIController::setOrthographicSize(float size, float horizontalFieldOfView) {

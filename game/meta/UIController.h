@@ -70,6 +70,10 @@ public:
     void init();
     static void setCoin();
     static void setDiamond();
+    // Currency already stored but still flying in: the counters show the
+    // balance without it until its pieces land (delta > 0 holds, < 0 lands).
+    static void holdShownCoin(int delta);
+    static void holdShownDiamond(int delta);
     void setOrthographicSize(float size, float horizontalFieldOfView = 0.0f);
     static void pause(bool b);
 

@@ -145,6 +145,7 @@ std::vector<LevelDataScriptable>* GameplayController::challengeList() {
 void GameplayController::Start() {
     if (instance.get() != this || !startSession) return;
     ConnectBoardCalls();
+    ConnectMetaScreens();
     UIController* ui = UIController::instance.get();
     showWhiteFade();
     if (ui) ui->setOrthographicSize(0.4f, 0.0f);
@@ -437,8 +438,7 @@ Routine GameplayController::waitThen(float seconds, std::function<void()> fn) {
 // Navigation ------------------------------------------------------------------
 
 void GameplayController::replay(bool isShowInter) {
-    SaveGame::setValueNode(keyDataSave::Level, -1, false);
-    setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+    setBootLevel(SaveGame::stepLevel(-1));
     nextLevel(isShowInter);
 }
 

@@ -39,6 +39,10 @@ struct FlyParams {
     glm::vec2 timeRange{1.0f, 1.0f}, timeDelayFly{0.0f, 0.0f};
     std::string source;
     float timeDelay = 0.0f;  // accepted, not used
+    // Already in the store (a prize saved in one write) and held back on the
+    // counters by the caller (UIController::holdShownCoin): landing pieces
+    // only show it arriving.
+    bool credited = false;
 };
 
 // A prize: its kind (Coin, Diamond, Head, Skin, Costume, Weapon) and value.
@@ -82,7 +86,8 @@ public:
     Ref<Transform> cameraFollow;     // what the preview and level moves pan
     Ref<GameObject> hintLv1_0, hintLv1_1, hintLv2_0, hintLv3_0, hintLv3_1;
     std::vector<Ref<Transform>> processLevelTransformList;  // 0 title, 1 six marks (0 todo, 1 now, 2 done)
-    Ref<GameObject> dailyRewardPanel, redDotHintDailyReward;
+    Ref<GameObject> dailyRewardPanel;  // 0/1 day slots, 0/2 claim / claim x2 / taken, 1/0/0/1 and 1/0/1/1 counters
+    std::vector<Ref<GameObject>> redDotHintDailyReward;
     Ref<GameObject> WeaponsAdsPanel, RewardAdsPlayPanel;
     Ref<GameObject> rewardPopupPanel;                 // 0/2/0 text, 0/2/1 prize pictures
     Ref<GameObject> receivePanel;                     // the variant in use
@@ -160,6 +165,20 @@ public:
     void hideBanner() {}
     void logLose() {}
 
+    // Offer panels: the weapon offer before configured levels and the play
+    // offer of levels played after a video. WeaponsAdsPanel child 0 holds
+    // 1, 2 the cards (0 pictures "Weapon_<name>", 1 "+N", 2 video icon),
+    // 3 the video note, 4 the first offer's pointer, 5 the decline button.
+    static std::vector<WeaponsAds> GetWeaponsAdsConfigByLv(int levelId);
+    void showWeaponsAdsPanel();
+    void watchWeaponsAdsPanel(int weaponIndex);
+    void noWeaponsAdsPanel();
+    void showAdsPlayPanel();
+    void watchAdsPlayPanel();
+    void skipAdsPlayPanel();
+    // Taking an offered weapon needs a rewarded video on this level.
+    bool weaponOfferNeedsVideo() const;
+
     // Effects and flights.
     static Transform* setEffect(Transform* pool, const std::string& nameEffect, glm::vec3 pos);
     static Transform* setEffect(Transform* pool, const std::string& nameEffect);
@@ -175,6 +194,15 @@ public:
                          std::function<void()> isReceive, float delay);
     void receiveButton();
     void resetCharacterUI();
+
+    // Daily reward: the seven-day track (plain and doubled amounts by day).
+    static const std::vector<int>& dailyRewardValues(bool isX2);
+    void loadDailyReward();
+    void claimDailyReward();
+    void claimX2DailyReward();
+    void claimDaily(Transform* t_Day, bool isX2);
+    // The day slot whose claim mark shows (null when none can be claimed).
+    Transform* claimableDailySlot() const;
 
     // The win panel's coins (the board sets them when a level is won).
     int coinEnd() const;
@@ -197,12 +225,18 @@ private:
     int needleBonus() const;
     void giveBonusCoins(int bonus);
     void flyGemFrom(Transform* from, const std::string& source);
+    void takeOfferedWeapon(int weaponIndex);
     std::vector<std::string> receiveCounts_;
+    Routine claimDailyRoutine(Ref<Transform> t_Day, bool isX2);
+    bool claimingDaily_ = false;
 };
 
 // Connects the board's calls to the UI controller and the session (done at
 // the session start).
 void ConnectBoardCalls();
+// Connects the lucky spin's and the daily reward's calls into the session.
+void ConnectMetaScreens();
+void RegisterDailyRewardOperations();
 
 // Path helper: the node at child positions below root, or null.
 Transform* ChildAt(Transform* root, std::initializer_list<int> path);

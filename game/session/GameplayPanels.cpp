@@ -15,6 +15,7 @@
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/meta/UIController.h"
+#include "game/data/Power.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
 #include "game/session/SessionCalls.h"
@@ -226,8 +227,7 @@ void GameplayController::rewardSkipLosePanel() {
         setTween(ChildAt(b, {0}), false);
         UIController::setNotRaycastItem(true);
         g->flyGemFrom(ChildAt(b, {1, 0}), "reward_skip_lose");
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(1.6f, false, -1, 0.0f));
     });
 }
@@ -316,9 +316,10 @@ void GameplayController::rewardPowerX2() {
             return;
         }
         const int v = label->valueNumber;
-        label->valueNumber = v * 2;
-        label->valueText = std::to_string(v * 2);
-        SessionCalls::heroPowerChanged(v, v * 2);
+        const int doubled = MultiplyPower(v, 2);
+        label->valueNumber = doubled;
+        label->valueText = std::to_string(doubled);
+        SessionCalls::heroPowerChanged(v, doubled);
         UIController::onSound(keySound::GetItem);
     });
 }
@@ -328,8 +329,7 @@ void GameplayController::rewardSkip() {
     afterReward([self] {
         GameplayController* g = self.get();
         if (!g) return;
-        SaveGame::setValueNode(keyDataSave::Level, 1, false);
-        setBootLevel(SaveGame::getValueNode(keyDataSave::Level, 0));
+        setBootLevel(SaveGame::stepLevel(1));
         g->StartCoroutine(g->initPlayIEnumerator(0.0f, false, -1, 0.0f));
     });
 }
@@ -478,8 +478,12 @@ Routine GameplayController::flight(FlyParams f, bool gems) {
         Transform* c = source->GetChild(i);
         if (!c->gameObject()->activeSelf() && !c->gameObject()->destroyPending()) pieces.push_back(c);
     }
-    auto credit = [gems, source = f.source](int share) {
-        if (gems) {
+    const bool credited = f.credited;
+    auto credit = [gems, credited, source = f.source](int share) {
+        if (credited) {
+            gems ? UIController::holdShownDiamond(-share) : UIController::holdShownCoin(-share);
+            if (!gems) SaveGame::coinEarned(share, source);
+        } else if (gems) {
             SaveGame::setValueNode(keyDataSave::Diamond, share, false);
             UIController::setDiamond();
         } else {

@@ -14,9 +14,12 @@ std::set<std::string>& noted() {
     static std::set<std::string> names;
     return names;
 }
-// Logs once per call that nothing answers it yet.
-void unset(const char* call) {
-    if (noted().insert(call).second) log::Info(std::string(call) + ": not connected yet; skipped");
+// A call the game's boot should have connected: an error, once.
+void unset(const char* call) { log::UnwiredSeam(std::string("SessionCalls ") + call); }
+// A screen another part of the game brings (daily reward, challenges, the
+// tutorial overlay): until it is there the session goes on without it.
+void later(const char* call) {
+    if (noted().insert(call).second) log::Info(std::string(call) + ": screen still to come; skipped");
 }
 }  // namespace
 
@@ -66,12 +69,12 @@ bool SessionCalls::checkNetwork() {
 
 void SessionCalls::loadDailyReward() {
     if (loadDailyRewardHook) return loadDailyRewardHook();
-    unset("loadDailyReward");
+    later("loadDailyReward");
 }
 
 void SessionCalls::showChallengePanel() {
     if (showChallengePanelHook) return showChallengePanelHook();
-    unset("loadChallenge");
+    later("loadChallenge");
 }
 
 void SessionCalls::showAdsPlayPanel() {
@@ -92,7 +95,7 @@ std::vector<WeaponsAds> SessionCalls::GetWeaponsAdsConfigByLv(int level) {
 
 void SessionCalls::setTutorialIsCheckFirstTime(int step) {
     if (setTutorialIsCheckFirstTimeHook) return setTutorialIsCheckFirstTimeHook(step);
-    unset("setTutorialIsCheckFirstTime");
+    later("setTutorialIsCheckFirstTime");
 }
 
 void SessionCalls::resetSkinCharacter(GameObject* figure) {
@@ -135,6 +138,7 @@ void SessionCalls::Reset() {
     setFHDPlusHook = nullptr;
     isPlusFHDHook = nullptr;
     noted().clear();
+    log::ResetUnwiredSeams();
 }
 
 }  // namespace tb

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/crosspromo/CrossAdsController.h"
+#include "ads/ingame/IngameAdsContent.h"
 #include "analytics/AnalyticsSink.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
@@ -38,6 +40,9 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    // The menu's and the win panel's ad holders and cross promotion.
+    RegisterIngameAdsContent();
+    crosspromo::RegisterCrossPromoContent();
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);
@@ -55,7 +60,7 @@ void RegisterSessionContent() {
         f.ref("hintLv3_1", g.hintLv3_1);
         f.refs("processLevelTransformList", g.processLevelTransformList);
         f.ref("dailyRewardPanel", g.dailyRewardPanel);
-        f.ref("redDotHintDailyReward", g.redDotHintDailyReward);
+        f.refs("redDotHintDailyReward", g.redDotHintDailyReward);
         f.ref("WeaponsAdsPanel", g.WeaponsAdsPanel);
         f.ref("RewardAdsPlayPanel", g.RewardAdsPlayPanel);
         f.ref("rewardPopupPanel", g.rewardPopupPanel);
@@ -93,6 +98,15 @@ void RegisterSessionContent() {
     op("rewardSkip", [](GameplayController& g) { g.rewardSkip(); });
     op("receiveButton", [](GameplayController& g) { g.receiveButton(); });
     op("pauseOn", [](GameplayController& g) { g.pause(true); });
+    op("noWeaponsAdsPanel", [](GameplayController& g) { g.noWeaponsAdsPanel(); });
+    op("watchAdsPlayPanel", [](GameplayController& g) { g.watchAdsPlayPanel(); });
+    op("skipAdsPlayPanel", [](GameplayController& g) { g.skipAdsPlayPanel(); });
+    // A weapon card passes itself: the first card is child 1 of its box, the second child 2.
+    Operations::Register("GameplayController", "watchWeaponsAdsPanel", [](GameObject* card) {
+        GameplayController* g = GameplayController::instance.get();
+        if (!g || !card) return;
+        g->watchWeaponsAdsPanel(card->transform().GetSiblingIndex() - 1);
+    });
     op("pauseOff", [](GameplayController& g) { g.pause(false); });
     // Home-menu buttons of screens that come later: the call is logged until they exist.
     for (const char* later : {"openShop", "openLuckySpin", "openDailyReward", "openChallenge"})
@@ -105,6 +119,7 @@ void RegisterSessionContent() {
             }
             Operations::Call("MetaScreens", later);
         });
+    RegisterDailyRewardOperations();
     // Closes a popup of the session (the prize popup's button).
     Operations::Register("GameplayController", "closePanel", [](GameObject* panel) {
         if (panel) panel->SetActive(false);
@@ -122,6 +137,10 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    // The app closed at once, as a phone does to an app swiped away: no
+    // exit path runs, so what is stored is what a player would get back.
+    Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });
+    RegisterMetaReportSection();
     // Every analytics event in order, with its parameters as sent.
     Driver::AddReportSection("events", [] {
         nlohmann::json events = nlohmann::json::array();

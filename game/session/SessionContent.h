@@ -11,8 +11,13 @@ void RegisterSessionContent();
 // Every content type and operation the game's scenes use: UI toolkit, meta
 // screens, scene drawing, board and characters, boot, session (once).
 void RegisterGameContent();
-// Report member "session": screen, level, panels and hints shown.
+// Report member "session": screen, level, panels and hints shown; the step
+// {"kill": true} that ends the process at once.
 void RegisterSessionDriverSteps();
+// Report member "meta": the lucky spin's prizes and wheel, the daily track.
+void RegisterMetaReportSection();
+// Ends the process at once (SIGKILL), as when the app is closed mid-run.
+[[noreturn]] void KillProcessNow();
 // Plays the campaign list in file instead of the shipped one. False with the
 // loader's messages (one per line) when the file or any level is broken.
 bool UseLevelPack(const std::string& file, std::string* error);

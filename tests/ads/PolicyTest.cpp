@@ -462,6 +462,58 @@ TEST_F(PolicyTest, SilentNetworkReleasesCallersAfterTheLimit) {
     EXPECT_EQ(failed, 1);
 }
 
+// The network takes longer to put its ad up than the facade waits: the
+// request is given up on for good, so the late ad never appears and moves
+// no counter, milestone or time.
+TEST_F(PolicyTest, AnAnswerAfterTheReleaseNeverShows) {
+    Start(json{{"displayLatency", AdvertisementsController::kNoReportSeconds + 5}});
+    int closed = 0, rewarded = 0, failed = 0;
+    policy->ShowIntersitialAd([&] { ++closed; });
+    Engine::Get().TickSeconds(AdvertisementsController::kNoReportSeconds + 0.5);
+    EXPECT_EQ(closed, 1);
+    policy->ShowRewardedAd([&] { ++rewarded; }, [&] { ++failed; });
+    Engine::Get().TickSeconds(AdvertisementsController::kNoReportSeconds + 0.5);
+    EXPECT_EQ(failed, 1);
+    Engine::Get().TickSeconds(10);  // well past both networks' answers
+    EXPECT_FALSE(AdScreen::Instance()->isShowing());
+    EXPECT_FALSE(log::Contains("==> Interstitial Show"));
+    EXPECT_FALSE(log::Contains("==> Rewarded Show"));
+    EXPECT_TRUE(log::Contains("show cancelled at AppLovin"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(rewarded, 0);
+    EXPECT_EQ(Count("Inter_TotalCount"), 0);
+    EXPECT_EQ(Count("Reward_TotalCount"), 0);
+    EXPECT_EQ(Count("TotalAds_TotalCount"), 0);
+    EXPECT_EQ(EventCount("campaign_ad_inter_view_1"), 0);
+    EXPECT_EQ(EventCount("ad_video_reward"), 0);
+    EXPECT_EQ(policy->lastTimeShowInter, AdsController::kStartStamp);
+    EXPECT_EQ(facade->lastTimeShowAppOpenAds, 0);
+    EXPECT_FALSE(policy->isAdsShowed);
+    // The networks load again, and a new request plays normally.
+    EXPECT_TRUE(facade->checkInterAvailable());
+    facade->lastTimeShowAppOpenAds = 0;
+    Max()->sdk()->settings().displayLatency = 0;
+    policy->ShowIntersitialAd([&] { ++closed; });
+    Engine::Get().TickSeconds(5);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(Count("Inter_TotalCount"), 1);
+}
+
+// A watched video pays once and reports nothing after: exactly one callback.
+TEST_F(PolicyTest, AWatchedVideoEndsInOneCallbackAndNoFailureLine) {
+    Start();
+    int rewarded = 0, failed = 0;
+    policy->ShowRewardedAd([&] { ++rewarded; }, [&] { ++failed; });
+    Engine::Get().TickSeconds(8);  // the 5 s video plays to its end and closes itself
+    EXPECT_EQ(rewarded, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(log::Contains("==> Rewarded Closed"));
+    EXPECT_FALSE(log::Contains("==> Rewarded FailedToShow"));
+    Engine::Get().TickSeconds(30);
+    EXPECT_EQ(rewarded + failed, 1);
+}
+
 TEST_F(PolicyTest, NotReadyRequestsContinueAfterTheShortDelay) {
     Start(json{{"fillRate", 0}});
     int closed = 0, failed = 0;

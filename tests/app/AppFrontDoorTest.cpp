@@ -44,6 +44,17 @@ TEST(AppFrontDoor, ClockStepsAndOptionMoveTheDayTheGameReads) {
     EXPECT_NE(game.output().find("--clock"), std::string::npos) << game.output();
 }
 
+TEST(AppFrontDoor, LoadingStartIsLoggedOneAndAHalfSecondsIntoTheLoadingScene) {
+    HeadlessGame game("app-loading");
+    const Json r = game.play("load", "--fresh", R"([{"wait": 6}])");
+    ASSERT_EQ(game.exitCode(), 0) << game.output();
+    const auto start = Events(r, "loading_start"), end = Events(r, "loading_end");
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_NEAR(start[0]["time"].get<double>(), 1.5, 1.0 / 30);
+    EXPECT_LT(start[0]["time"].get<double>(), end[0]["time"].get<double>());
+}
+
 // Second launch (the resume ad needs two sessions): back from the background
 // before the configured 30 s shows nothing, after it the resume app-open ad
 // once; right after that ad closed another return shows none.

@@ -139,6 +139,18 @@ TEST_F(SaveGameTest, NumbersAddOrOverride) {
     EXPECT_EQ(store().GetString("DataSave"), R"({"Diamond":3,"Ratio":1.75,"Whole":2})");
 }
 
+TEST_F(SaveGameTest, TheLevelStepsWithinItsRange) {
+    struct Case {
+        int from, delta, want;
+    };
+    for (Case c : {Case{4, 1, 5}, Case{998, 1, 999}, Case{999, 1, 999}, Case{1, -1, 0}, Case{0, -1, 0},
+                   Case{5, 2000000000, 999}}) {
+        SaveGame::setValueNode(keyDataSave::Level, c.from, true);
+        EXPECT_EQ(SaveGame::stepLevel(c.delta), c.want) << c.from << " " << c.delta;
+        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), c.want);
+    }
+}
+
 TEST_F(SaveGameTest, TextsAppendOrOverride) {
     SaveGame::setValueNode(keyDataSave::LuckySpinDate, "ab", false);
     SaveGame::setValueNode(keyDataSave::LuckySpinDate, "c", false);
@@ -210,8 +222,8 @@ TEST_F(SaveGameTest, HandEditedMembersReadByTheNumberRule) {
 TEST_F(SaveGameTest, ASavedLevelOutOfRangeReadsAsTheNearestValidLevel) {
     // Hand edits and old overflows: Play must still find a level.
     const std::pair<const char*, int> cases[] = {
-        {"-7", 0}, {"2147483647", SaveGame::maxLevel}, {"-2147483648", 0}, {"1e20", SaveGame::maxLevel},
-        {"1000", SaveGame::maxLevel}, {"999", 999}, {"0", 0}, {"12", 12}};
+        {"-7", 0}, {"2147483647", SaveGame::kMaxLevel}, {"-2147483648", 0}, {"1e20", SaveGame::kMaxLevel},
+        {"1000", SaveGame::kMaxLevel}, {"999", 999}, {"0", 0}, {"12", 12}};
     for (const auto& [json, level] : cases) {
         SCOPED_TRACE(json);
         store().SetString("DataSave", std::string(R"({"Level":)") + json + "}");
@@ -220,7 +232,7 @@ TEST_F(SaveGameTest, ASavedLevelOutOfRangeReadsAsTheNearestValidLevel) {
     // A win at the top level keeps it in range.
     store().SetString("DataSave", R"({"Level":2147483647})");
     SaveGame::setValueNode(keyDataSave::Level, 1, false);
-    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), SaveGame::maxLevel);
+    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), SaveGame::kMaxLevel);
 }
 
 TEST_F(SaveGameTest, UnknownMembersSurviveEveryWrite) {

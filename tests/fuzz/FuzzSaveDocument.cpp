@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PreferenceStore::Get().DeleteAll();
     PreferenceStore::Get().SetString("DataSave", FuzzText(data, size));
     const int level = SaveGame::getValueNode(keyDataSave::Level, 0);
-    if (level < 0 || level > SaveGame::maxLevel) __builtin_trap();
+    if (level < 0 || level > SaveGame::kMaxLevel) __builtin_trap();
     (void)SaveGame::getValueNode(keyDataSave::SkinChoose, "");
     (void)SaveGame::getValueNode(keyDataSave::SkinUnlock, std::vector<std::string>{});
     (void)SaveGame::getValueNode(keyDataSave::Diamond, 0.0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 
@@ -98,17 +99,26 @@ std::vector<Child> TryEach(LevelPlay& play, const std::vector<FloorAddress>& cho
 SolveResult SolveLevel(const LevelDataScriptable& level, int campaignIndex, bool challenge,
                        const SolveLimits& limits) {
     SolveResult result;
-    std::set<std::string> seen;
-    std::deque<std::vector<FloorAddress>> queue;
+    struct Board {
+        std::vector<FloorAddress> path;  // the first moves found that reach it
+        std::vector<std::string> next;   // boards one drop away
+        bool ends = false;               // a drop from it wins or loses
+    };
+    std::map<std::string, Board> boards;
+    std::deque<std::string> queue;
+    std::string root;
     {
         LevelPlay play(level, campaignIndex, challenge);
-        seen.insert(play.StateKey());
+        root = play.StateKey();
         result.firstMoves = static_cast<int>(play.Choices().size());
     }
-    queue.push_back({});
+    boards[root];
+    queue.push_back(root);
+    bool cut = false;  // a board was left unexpanded at the move limit
     while (!queue.empty()) {
-        const std::vector<FloorAddress> path = std::move(queue.front());
+        const std::string key = std::move(queue.front());
         queue.pop_front();
+        const std::vector<FloorAddress> path = boards[key].path;
         LevelPlay play(level, campaignIndex, challenge);
         const double t0 = Time::time();
         PlayPrefix(play, path);
@@ -118,29 +128,51 @@ SolveResult SolveLevel(const LevelDataScriptable& level, int campaignIndex, bool
         for (std::size_t i = 0; i < choices.size(); ++i) {
             const Child& c = tried[i];
             result.gameSeconds += c.gameSeconds;
+            auto next = path;
+            next.push_back(choices[i]);
             if (path.empty()) {
                 result.firstMovesLosing += c.outcome == DropOutcome::Lost;
                 result.firstMovesWinning += c.outcome == DropOutcome::Won;
             }
             if (c.outcome == DropOutcome::Won && !result.solved) {
                 result.solved = true;
-                result.shortest = path;
-                result.shortest.push_back(choices[i]);
+                result.shortest = next;
             }
+            if (c.outcome == DropOutcome::Won || c.outcome == DropOutcome::Lost) boards[key].ends = true;
+            if (c.outcome == DropOutcome::Stuck && result.stuckDrops++ == 0) result.stuckPath = next;
             if (c.outcome != DropOutcome::Continue) continue;
-            if (!seen.insert(c.key).second) continue;
-            if (static_cast<int>(path.size()) + 1 >= limits.maxMoves) continue;
-            auto next = path;
-            next.push_back(choices[i]);
-            queue.push_back(std::move(next));
+            boards[key].next.push_back(c.key);
+            if (boards.count(c.key)) continue;
+            boards[c.key].path = next;
+            if (static_cast<int>(next.size()) >= limits.maxMoves) {
+                cut = true;
+                continue;
+            }
+            queue.push_back(c.key);
         }
         // Breadth first: the first win found is a shortest one, and the
         // first moves were all tried at the start.
-        if (result.solved) break;
-        if (static_cast<int>(seen.size()) >= limits.maxStates) break;
+        if (result.solved && !limits.wholeGame) break;
+        if (static_cast<int>(boards.size()) >= limits.maxStates) break;
     }
-    result.states = static_cast<int>(seen.size());
-    result.exhausted = queue.empty() && !result.solved;
+    result.states = static_cast<int>(boards.size());
+    result.exhausted = queue.empty() && !cut && (!result.solved || limits.wholeGame);
+    if (limits.wholeGame && result.exhausted) {
+        // A board can still end when a drop from it ends the level or leads
+        // to a board that can: spread that back from the endings.
+        std::set<std::string> canEnd;
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [k, b] : boards) {
+                if (canEnd.count(k)) continue;
+                bool ok = b.ends;
+                for (const auto& n : b.next) ok = ok || canEnd.count(n);
+                if (ok) grew = canEnd.insert(k).second || grew;
+            }
+        }
+        for (const auto& [k, b] : boards)
+            if (!canEnd.count(k) && result.deadEnds++ == 0) result.deadEndPath = b.path;
+    }
     return result;
 }
 

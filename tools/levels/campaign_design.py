@@ -49,8 +49,8 @@ CAMPAIGN = [
     # 12: the girl behind a trap: 4 -> 7 -> 14 -> 24 -> 16.
     L("girl", [["H4"], ["E3", "x2"], ["E10", "T8 G"]], [(1, 0), (1, 1), (2, 0), (2, 1)],
       cast=["Bunny", "Stick_Sword"], popup=True),
-    # 13: two enemies on one floor: drop on your own floor again.
-    L("kill", [["H5"], ["E3 E6", "E12"]], [(1, 0), (1, 0), (1, 1)],
+    # 13: two enemies on one floor: step off and land on it again.
+    L("kill", [["H5"], ["E3 E6", "E12"]], [(1, 0), (0, 0), (1, 0), (1, 1)],
       cast=["Green", "Purple", "Huggy"]),
     # 14: keep the multiplier for last: 5 -> 9 -> 17 -> 34 > 30.
     L("treasure", [["H5", "AB"], ["E4", "x2", "E8"], ["E30 $"]],
@@ -77,8 +77,8 @@ CAMPAIGN = [
     L("kill", [["H3", "AV"], ["E2"], ["E4"], ["E8", "+5"], ["E20"]],
       [(1, 0), (2, 0), (3, 0), (3, 1), (4, 0)], look="Castle",
       cast=["Bunny", "Huggy", "Obbies", "Stick_Dual"]),
-    # 22: the saw beside the treasure is taken on a second drop.
-    L("treasure", [["H6"], ["+4", "E9"], ["E15 Z10 $"]], [(1, 0), (1, 1), (2, 0), (2, 0)],
+    # 22: the saw beside the treasure is taken on a second landing.
+    L("treasure", [["H6"], ["+4", "E9"], ["E15 Z10 $"]], [(1, 0), (1, 1), (2, 0), (0, 0), (2, 0)],
       cast=["Purple", "Stick_Scythe"]),
     # 23: hard: x2 after both small enemies (26 > 12, 38 > 35).
     L("kill", [["H4"], ["E3", "x2", "E6"], ["E12", "E35"]],
@@ -111,7 +111,7 @@ CAMPAIGN = [
       [(1, 0), (1, 1), (2, 0), (2, 1), (2, 1)], cast=["Green", "Yellow", "Stick_Sword"]),
     # 32: hard: keep the saw and x3 until the 9 is beaten (16 x 3 = 48, 42 > 40).
     L("kill", [["H6"], ["E5", "Z4 x3"], ["E9", "T6 E40"]],
-      [(1, 0), (2, 0), (1, 1), (1, 2), (2, 0)], look="Castle",
+      [(1, 0), (2, 0), (1, 1), (0, 0), (1, 2), (2, 0)], look="Castle",
       cast=["Bunny", "Stick_Axe", "Killy_Willy"]),
     # 33: reward: dancing girls.
     L("dance", [["H10"], ["D", "D"], ["D"]], [(1, 0), (1, 1), (2, 0)]),
@@ -147,7 +147,7 @@ CAMPAIGN = [
       [(1, 0), (1, 1), (2, 0), (2, 1), (3, 0), (3, 1)],
       cast=["Bunny", "Yellow", "Stick_Rapier", "Mommy"], popup=True),
     # 43: the saw before x3, but only after the 15 (35 - 10 = 25, x3 = 75 > 70).
-    L("treasure", [["H20"], ["E15", "Z10 x3"], ["E70 $"]], [(1, 0), (1, 1), (1, 1), (2, 0)],
+    L("treasure", [["H20"], ["E15", "Z10 x3"], ["E70 $"]], [(1, 0), (1, 1), (0, 0), (1, 1), (2, 0)],
       look="Castle", cast=["Stick_Axe", "Boxy_AI"]),
     # 44: boss: the rising x2 before the last guard (33 x 2 = 66, 96 > 90).
     L("boss", [["H10", "~x2"], ["E8", "E15", "E30"], ["B90:Huggy@2.4"]],
@@ -158,14 +158,14 @@ CAMPAIGN = [
       cast=["Bunny", "Huggy", "Obbies", "Killy_Willy"]),
     # 46: hard: the second x2 only after the 13 and the 9 (72 > 70).
     L("kill", [["H4"], ["E3 x2", "T5"], ["E13", "x2", "E9"], ["E70"]],
-      [(1, 0), (1, 0), (2, 0), (2, 2), (2, 0), (3, 0)], look="Castle",
+      [(1, 0), (2, 1), (2, 0), (2, 1), (1, 2), (3, 0)], look="Castle",
       cast=["Green", "Stick_Mace", "Yellow", "A_Boss"]),
     # 47: reward: dancing girls on three towers.
     L("dance", [["H10"], ["D"], ["D", "D"], ["D"]], [(1, 0), (2, 0), (2, 1), (3, 0)],
       look="Castle"),
     # 48: the trap before x3, after the 11 (23 - 8 = 15, x3 = 45).
     L("treasure", [["H12"], ["E11", "T8 x3"], ["E30", "E70 $"]],
-      [(1, 0), (1, 1), (1, 1), (2, 0), (2, 1)], cast=["Bunny", "Stick_Scythe", "Mommy"],
+      [(1, 0), (1, 1), (0, 0), (1, 1), (2, 0), (2, 1)], cast=["Bunny", "Stick_Scythe", "Mommy"],
       popup=True),
     # 49: breather before the finale.
     L("kill", [["H30"], ["E20", "E25"], ["E40 E30"]], [(1, 0), (1, 1), (2, 0)],
@@ -184,7 +184,7 @@ CHALLENGES = [
       [(1, 1), (1, 0), (2, 0), (2, 1), (3, 0)], look="Castle",
       cast=["Bunny"], challenge=("Bunny", 8, 300)),
     L("treasure", [["H10"], ["E9", "+8", "Z7 x3"], ["E40", "E50 $"]],
-      [(1, 0), (1, 1), (1, 2), (1, 2), (2, 0), (2, 1)],
+      [(1, 0), (1, 2), (1, 1), (1, 2), (2, 1)],
       cast=["Stick_Sword"], challenge=("Stick_Sword", 10, 400)),
     L("boss", [["H8"], ["E7", "x2"], ["E12", "E25"], ["B75:Killy_Willy@2.2"]],
       [(1, 0), (2, 0), (1, 1), (2, 0)], look="Castle",
@@ -193,7 +193,7 @@ CHALLENGES = [
       [(1, 0), (1, 1), (2, 1), (2, 0), (3, 0), (3, 1), (4, 0)],
       cast=["Mommy", "Huggy"], challenge=("Mommy", 20, 600)),
     L("girl", [["H5", "~x2"], ["E4", "E8"], ["Z10 x3", "E30"], ["E60 E100 G"]],
-      [(1, 0), (1, 1), (0, 0), (2, 0), (2, 0), (2, 1), (3, 0)], look="Castle",
+      [(1, 0), (1, 1), (0, 0), (2, 1), (3, 0)], look="Castle",
       cast=["Stick_GreatSword", "Bendee"], challenge=("Stick_GreatSword", 25, 800)),
     L("boss", [["H6"], ["E5", "x3"], ["E25", "E30"], ["x2", "E60"], ["B280:A_Boss@2.6"]],
       [(1, 0), (1, 1), (2, 0), (2, 1), (3, 1), (3, 0)],

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -155,6 +156,70 @@ TEST(SqlitePreferenceStoreDurability, KilledWriterLosesNoReturnedWrite) {
     RecordProperty("returned_writes", totalReturned);
     // The kills must have landed among writes, not only before the first.
     EXPECT_GT(totalReturned, rounds);
+}
+
+// Write n stores n under three keys at once (two integers around a text), as
+// a prize stores its day, its count and its coins together.
+[[noreturn]] void ManyWriter(const std::string& path, int reportFd) {
+    auto store = MakeSqlitePreferenceStore(path);
+    if (!store) _exit(3);
+    for (int32_t n = store->GetInt("first", 0) + 1;; ++n) {
+        store->SetMany({{"first", n}, {"text", "v" + std::to_string(n)}, {"last", n}});
+        if (::write(reportFd, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
+    }
+}
+
+TEST(SqlitePreferenceStoreDurability, KilledManyWriteLeavesAllOfItOrNone) {
+    test::TempDir dir;
+    const std::string path = (dir / "prefs.sqlite").string();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> killAfterUs(0, 30000);
+    int32_t lastReturned = 0, found = 0;  // last reported write; last seen on disk
+    for (int round = 0; round < 16; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            ManyWriter(path, fds[1]);
+        }
+        ::close(fds[1]);
+        auto drain = [&](int timeoutMs) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) <= 0) return false;
+            int32_t buf[512];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) return false;
+            lastReturned = buf[n / static_cast<ssize_t>(sizeof(int32_t)) - 1];
+            return true;
+        };
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterUs(rng));
+        while (std::chrono::steady_clock::now() < killAt) drain(1);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        while (drain(0)) {
+        }
+        ::close(fds[0]);
+        if (!std::filesystem::exists(path)) continue;
+        ASSERT_EQ(IntegrityCheck(path), "ok");
+        auto store = MakeSqlitePreferenceStore(path);
+        ASSERT_TRUE(store);
+        const int32_t first = store->GetInt("first", 0);
+        // One transaction: the three keys never tell different writes apart.
+        EXPECT_EQ(store->GetInt("last", 0), first) << "round " << round;
+        if (first > 0) {
+            EXPECT_EQ(store->GetString("text"), "v" + std::to_string(first)) << "round " << round;
+        }
+        EXPECT_GE(first, lastReturned) << "a returned write was lost";
+        // At most the one write cut short between its commit and its report.
+        EXPECT_LE(first, std::max(lastReturned, found) + 1);
+        found = first;
+    }
+    EXPECT_GT(lastReturned, 16) << "the kills never landed among writes";
 }
 
 }  // namespace

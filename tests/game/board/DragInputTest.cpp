@@ -46,7 +46,7 @@ TEST_F(DragInput, PressStartsAHoldOnlyInsideTheHeroRectangle) {
     }
 }
 
-TEST_F(DragInput, ReleaseOverNothingPutsTheHeroBackAndStillChecksItsFloor) {
+TEST_F(DragInput, ReleaseOverNothingPutsTheHeroBackAndDoesNothingElse) {
     scene.Build(TwoTowers());
     const glm::vec3 home = LoadMapController::getPosParent(scene.hero()->floorCurrent.get(), FloorPosType::PosLeft)->position();
     const glm::vec3 p = scene.hero()->floorCurrent->position();
@@ -54,8 +54,8 @@ TEST_F(DragInput, ReleaseOverNothingPutsTheHeroBackAndStillChecksItsFloor) {
     scene.Move(p + glm::vec3(1.7f, 9, 0));
     EXPECT_LT(scene.hero()->transform().position().z, 0.0f);  // follows in front of the board
     scene.Release(p + glm::vec3(1.7f, 9, 0));
-    EXPECT_FALSE(scene.joy->isJoystick);  // the floor check runs
-    ASSERT_TRUE(scene.WaitForControl());
+    EXPECT_TRUE(scene.joy->isJoystick);  // no floor check: the player keeps control
+    scene.Run(0.2);
     EXPECT_EQ(scene.heroFloor(), (FloorAddress{0, 0}));
     EXPECT_NEAR(glm::length(scene.hero()->transform().position() - home), 0.0f, 1e-3f);
     EXPECT_EQ(scene.count(keySound::TouchGround), 1);

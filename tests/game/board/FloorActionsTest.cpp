@@ -205,7 +205,10 @@ TEST_F(FloorActions, ListOrderDecidesWhichObjectALandingTakes) {
         s.DragHero({1, 0});
         ASSERT_TRUE(s.WaitForControl());
         EXPECT_EQ(s.heroPower(), c.afterFirst) << (c.enemyFirst ? "enemy first" : "power-up first");
-        s.DragHero(s.heroFloor());  // onto its own floor
+        // The next landing on that floor takes the other object.
+        s.DragHero({0, 0});
+        ASSERT_TRUE(s.WaitForControl());
+        s.DragHero({1, 0});
         ASSERT_TRUE(s.WaitForControl());
         EXPECT_EQ(s.heroPower(), c.afterSecond);
     }
@@ -241,31 +244,38 @@ TEST_F(FloorActions, FloorMovesCountAdPlacesAsEmptyAndStopAtTheLimits) {
         const char* what;
         LevelDataScriptable level;
         bool moves;
+        int heroFloorsAfter, conqueredFloorsAfter;
     } cases[] = {
         {"ad-only floor is empty",
          Level(TypeLevelTargetWin::KillAllEnemies,
                {{Floor({Hero(10)})}, {Floor({Ad()}), Floor({Enemy(50)})}}),
-         true},
+         true, 2, 1},
+        // A full hero tower stops growing, but the conquered tower still
+        // sheds its empty floor.
         {"hero tower already holds four",
          Level(TypeLevelTargetWin::KillAllEnemies,
                {{Floor({Hero(10)}), Floor({}, false), Floor({}, false), Floor({}, false)},
                 {Floor({}), Floor({Enemy(50)})}}),
-         false},
+         true, 4, 1},
         {"last floor of the conquered tower stays",
-         Level(TypeLevelTargetWin::KillAllEnemies, {{Floor({Hero(10)})}, {Floor({})}, {Floor({Enemy(50)})}}), false},
+         Level(TypeLevelTargetWin::KillAllEnemies, {{Floor({Hero(10)})}, {Floor({})}, {Floor({Enemy(50)})}}), false,
+         1, 1},
         {"dancing-girl level",
-         Level(TypeLevelTargetWin::SeduceGirl, {{Floor({Hero(10)})}, {Floor({}), Floor({Dancers()})}}), false},
+         Level(TypeLevelTargetWin::SeduceGirl, {{Floor({Hero(10)})}, {Floor({}), Floor({Dancers()})}}), false, 1, 2},
         {"bonus level",
-         Level(TypeLevelTargetWin::BonusLevel, {{Floor({Hero(10)})}, {Floor({}), Floor({Chests()})}}), false},
+         Level(TypeLevelTargetWin::BonusLevel, {{Floor({Hero(10)})}, {Floor({}), Floor({Chests()})}}), false, 1, 2},
     };
     for (auto& c : cases) {
         PlayScene s;
         s.Build(c.level);
         EXPECT_EQ(s.map->checkMoveFloorEmpty().first, c.moves) << c.what;
+        s.Run(0.4);
+        EXPECT_EQ(s.towerFloors(0), c.heroFloorsAfter) << c.what;
+        EXPECT_EQ(s.towerFloors(1), c.conqueredFloorsAfter) << c.what;
     }
 }
 
-TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlace) {
+TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlaceAndTheReserveFloorTakesItsSlot) {
     scene.Build(Level(TypeLevelTargetWin::KillAllEnemies,
                       {{Floor({Hero(10)})}, {Floor({}), Floor({Enemy(5)}, false)}, {Floor({Enemy(50)})}}));
     Transform* ground = scene.floorObject({1, 0});
@@ -275,6 +285,12 @@ TEST_F(FloorActions, AGroundFloorWithOnlyHiddenFloorsAboveIsHiddenInPlace) {
     EXPECT_FALSE(ground->gameObject()->activeSelf());
     EXPECT_NEAR(glm::length(ground->position() - at), 0.0f, 1e-4f);
     EXPECT_EQ(scene.towerFloors(1), 1);
+    // The reserve floor is the new ground floor: shown, with its top look.
+    Transform* reserve = scene.floorObject({1, 0});
+    EXPECT_TRUE(reserve->gameObject()->activeSelf());
+    EXPECT_EQ(reserve->parent(), scene.map->mapTowerTransform->GetChild(1)->GetChild(0));
+    EXPECT_NEAR(glm::length(reserve->position() - at), 0.0f, 1e-4f);
+    EXPECT_TRUE(reserve->GetChild(1)->GetChild(1)->gameObject()->activeSelf());
     EXPECT_TRUE(log::Lines().empty() || !log::Contains("Error"));
 }
 

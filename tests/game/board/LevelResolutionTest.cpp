@@ -149,10 +149,11 @@ TEST_F(LevelResolution, OnTheBossTowerAWeakerHeroWithSomethingBesideItKeepsContr
     EXPECT_TRUE(scene.joy->isJoystick);
     EXPECT_FALSE(scene.blocker);
     EXPECT_NEAR(scene.hero()->transform().localScale().x, 1.0f, 1e-4f);
-    // Taking it leaves the hero alone: the finale starts by itself and is lost.
-    scene.DragHero(scene.heroFloor());
+    // Stepping off onto an empty floor leaves the hero alone: the finale
+    // starts by itself and is lost.
+    scene.DragHero({0, 0});
     while (scene.count(keySound::BreakWall) == 0 && Time::time() < 30) Engine::Get().Tick();
-    EXPECT_EQ(scene.heroPower(), 12);
+    EXPECT_EQ(scene.heroPower(), 11);
     EXPECT_EQ(scene.floorData(scene.heroFloor()).floorPosDatas.size(), 1u);
     scene.Run(10.0);
     EXPECT_TRUE(scene.loseShown());

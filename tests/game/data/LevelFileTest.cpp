@@ -274,6 +274,41 @@ TEST(LevelFile, RejectsEachBrokenRuleWithItsPlace) {
          "t.json: level 9: weaponsIdAds: a weapon offer has exactly two entries, this one has 1"},
         {"winning move off the board", [](json& l) { l["winningMoves"] = {{1, 0}, {2, 0}}; },
          "t.json: level 9: winningMoves: move 1 [2, 0] is not a floor of this level"},
+        // Labels show powers without a sign: a negative number would show
+        // as its opposite (a "+" item of -5 reading "+5" and subtracting).
+        {"negative hero", [](json& l) { Record(l, 0, 0, 0)["posDataObject"]["value"] = -7; },
+         "t.json: level 9: tower 0, floor 0, record 0: posDataObject.value: -7 is below 0 (a "
+         "PlayerCharacter power is 0 or more)"},
+        {"negative enemy", [](json& l) { Record(l, 1, 1, 0)["posDataObject"]["value"] = -1; },
+         "t.json: level 9: tower 1, floor 1, record 0: posDataObject.value: -1 is below 0"},
+        {"negative item", [](json& l) { Record(l, 1, 0, 1)["posDataObject"]["value"] = -5; },
+         "t.json: level 9: tower 1, floor 0, record 1: posDataObject.value: -5 is below 0 (a "
+         "BuffItem power is 0 or more)"},
+        {"negative trap",
+         [](json& l) {
+             Floor(l, 1, 1)["floorPosDatas"].push_back(
+                 Rec("PosRight", "ObstacleObject", {{"value", -3}, {"obstacleObjectId", "Trap"}}));
+         },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.value: -3 is below 0"},
+        {"negative weapon",
+         [](json& l) {
+             Floor(l, 1, 1)["floorPosDatas"].push_back(
+                 Rec("PosRight", "WeaponsItemReward", {{"value", -2}, {"prefixChar", "+"}, {"weaponsId", "Axe"}}));
+         },
+         "t.json: level 9: tower 1, floor 1, record 1: posDataObject.value: -2 is below 0"},
+        {"negative boss",
+         [](json& l) {
+             l["typeLevelTargetWin"] = "KillGiantBoss";
+             l["towerDatas"].push_back(
+                 {{"floorDatas",
+                   {{{"floorPosDatas",
+                      {Rec("PosCenter", "GIANT_BOSS",
+                           {{"value", -50}, {"enemyCharacterId", "A_Boss"}, {"sizeObject", 2}})}}}}}});
+         },
+         "t.json: level 9: tower 2, floor 0, record 0: posDataObject.value: -50 is below 0"},
+        {"power above the maximum", [](json& l) { Record(l, 1, 0, 0)["posDataObject"]["value"] = 1000000000; },
+         "t.json: level 9: tower 1, floor 0, record 0: posDataObject.value: 1000000000 is above the "
+         "largest power 999999999"},
         {"winning move not a pair", [](json& l) { l["winningMoves"] = {{1, 0, 0}}; },
          "t.json: level 9: winningMoves: move 0 is not a [tower, floor] pair: [1,0,0]"},
     };

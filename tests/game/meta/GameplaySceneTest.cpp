@@ -29,9 +29,10 @@ TEST_F(GameplaySceneTest, ControllerReferencesAreAllWired) {
                           c.noInternetNoticationObject.get(), c.adsNotReadyNoticationObject.get()})
         EXPECT_NE(g, nullptr);
     EXPECT_TRUE(c.noticationText);
-    // The shared counters plus the level HUD's and the win panel's coins and the lose panel's gems.
-    EXPECT_EQ(c.coinPos.size(), 3u);
-    EXPECT_EQ(c.diamondPos.size(), 2u);
+    // The shared counters plus the level HUD's and the win panel's coins, the
+    // lose panel's gems, and both of the lucky spin's and the daily reward's.
+    EXPECT_EQ(c.coinPos.size(), 5u);
+    EXPECT_EQ(c.diamondPos.size(), 4u);
     EXPECT_EQ(c.canvas.size(), 2u);
     EXPECT_TRUE(MainCamera::main);
     // Shown when the controller wakes; everything else starts hidden.

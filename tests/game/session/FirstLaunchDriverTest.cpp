@@ -110,6 +110,7 @@ TEST_F(FirstLaunch, NewPlayerGoesFromTheLoadingBarThroughTheTutorialLevels) {
         {"dragHero": [1, 1]}, {"wait": 3.5},
         {"dragHero": [2, 0]}, {"wait": 6},
         {"tap": ")" + kBonus + R"("}, {"wait": 7.5},
+        {"dump": ["Canvas/WeaponsAdsPanel"]}, {"tap": "Canvas/WeaponsAdsPanel/Box/NoThanks"}, {"wait": 0.5},
         {"dump": ["Hints/HintLv3_0"]},
         {"dragHero": [1, 0]}, {"wait": 3.5}, {"dump": ["Hints/HintLv3_0"]},
         {"dragHero": [0, 0]}, {"wait": 3.5}, {"dump": ["Hints/HintLv3_0"]},
@@ -144,6 +145,8 @@ TEST_F(FirstLaunch, NewPlayerGoesFromTheLoadingBarThroughTheTutorialLevels) {
     const std::vector<Json> lv2 = dumps(r, "Hints/HintLv2_0");
     EXPECT_EQ(lv2[0]["active"], true);
     EXPECT_EQ(lv2[1]["active"], false);
+    // The third level offers a weapon first; declined, play starts.
+    EXPECT_EQ(dumps(r, "Canvas/WeaponsAdsPanel")[0]["active"], true);
     const std::vector<Json> lv3 = dumps(r, "Hints/HintLv3_0");
     EXPECT_EQ(lv3[0]["active"], false) << "shown only once the hero stands beside the weapon";
     EXPECT_EQ(lv3[1]["active"], true);
