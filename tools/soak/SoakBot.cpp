@@ -289,7 +289,8 @@ private:
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
             lastAccepted_ = Time::unscaledTime();
-            g->nextLevel(false);  // replaying would meet the same wall
+            std::ofstream(progressFile_, std::ios::trunc) << p_.ToJson().dump();
+            g->jumpLv(1);  // replaying would meet the same wall
             return;
         }
         // A knocked-out boss on its flight has already won the level.
@@ -303,7 +304,8 @@ private:
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
             lastAccepted_ = Time::unscaledTime();
-            g->nextLevel(false);  // carry on with the soak
+            std::ofstream(progressFile_, std::ios::trunc) << p_.ToJson().dump();
+            g->jumpLv(1);  // carry on with the soak
         }
     }
 };
