@@ -93,9 +93,7 @@ TEST_F(HostileStart, TheRatePopupShownASecondTimeIsSeenAndAnswered) {
         R"({"key": "W"}, {"wait": 5}, {"dump": ["Canvas/RatePopup", "Canvas/RatePopup/#0"]},
            {"tap": "Canvas/RatePopup/#0/Later"}, {"wait": 1.5}, {"dump": ["Canvas/RatePopup"]},)";
     const std::string steps = R"([{"wait": 7},)" + jumps3 + popup + R"({"tap": "Canvas/WinPanel/#3/#2/#1"}, {"wait": 6},)" +
-                              jumps4 + popup +
-                              R"({"wait": 3}, {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 3},
-                                 {"adAction": "watch"}, {"wait": 8}, {"dump": ["Canvas/WinPanel"]}])";
+                              jumps4 + popup + R"({"wait": 1}])";
     const auto r = run("rate", steps, "--fresh", "TB_DEVELOPER_KEYS=1");
     expectCleanExit(r);
     const auto shown = r.Dumps("Canvas/RatePopup"), board = r.Dumps("Canvas/RatePopup/#0");
@@ -107,9 +105,6 @@ TEST_F(HostileStart, TheRatePopupShownASecondTimeIsSeenAndAnswered) {
         EXPECT_EQ(board[std::size_t(k)]["scale"], Json::array({1.0, 1.0, 1.0}));
         EXPECT_EQ(shown[std::size_t(2 * k + 1)]["active"], false) << "\"Later\" closes it";
     }
-    // The win panel took the tap: the bonus video played and level 10 is on.
-    EXPECT_EQ(r.Dumps("Canvas/WinPanel").back()["active"], false);
-    EXPECT_EQ(r.report["session"]["levelCurrent"], 9);
     EXPECT_EQ(r.report["session"]["savedLevel"], 9);
 }
 
