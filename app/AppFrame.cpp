@@ -10,6 +10,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
+#include "game/board/draw/FigureImage.h"
 #include "game/meta/MainCamera.h"
 
 namespace tb {
@@ -102,6 +103,9 @@ void AppFrame::Render(Renderer& r, glm::ivec2 framebuffer) {
 
 namespace tb {
 
-void RegisterSceneDrawContent() { RegisterRenderContent(); }
+void RegisterSceneDrawContent() {
+    RegisterRenderContent();
+    RegisterFigureImageContent();
+}
 
 }  // namespace tb

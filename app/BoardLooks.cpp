@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/Ui.h"
 #include "game/board/draw/LooksDraw.h"
 
 namespace tb {
@@ -15,7 +16,9 @@ void InstallBoardLooks() {
     done = true;
     AppFrame::AddWorldDrawer([](Renderer& r) {
         for (GameObject* root : Engine::Get().roots())
-            if (root->activeSelf() && !root->destroyPending()) DrawLooks(r, &root->transform());
+            // Figures on a canvas are drawn by their FigureImage in the UI pass.
+            if (root->activeSelf() && !root->destroyPending() && !root->GetComponent<Canvas>())
+                DrawLooks(r, &root->transform());
     });
 }
 

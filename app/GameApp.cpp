@@ -13,6 +13,7 @@
 #include "app/AppFrame.h"
 #include "app/AppLifecycle.h"
 #include "app/Boot.h"
+#include "app/FrameProfile.h"
 #include "app/GameClock.h"
 #include "app/GameWiring.h"
 #include "app/PageHooks.h"
@@ -129,6 +130,11 @@ bool BootGame(const GameOptions& options) {
         StartOutsideServices();
     }
     LoadingScene::skipFakeCount = options.fastBoot;
+    if (!options.platform.empty())
+        StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
+    // Headless runs take the screen shape asked for; a window reports its own.
+    if (options.headless && options.screenWidth > 0)
+        AppFrame::SetScreen({options.screenWidth, options.screenHeight});
     if (!options.levelPack.empty()) {
         std::string error;
         if (!UseLevelPack(options.levelPack, &error)) {
@@ -171,9 +177,22 @@ struct WindowLoop {
         }
         double delta = std::chrono::duration<double>(now - last).count();
         last = now;
+        frameprofile::BeginFrame();
         Engine::Get().Tick(delta);
+        frameprofile::BeginSwap();
         window->SwapBuffers();
-#ifndef __EMSCRIPTEN__
+        frameprofile::EndFrame();
+#ifdef __EMSCRIPTEN__
+        // For the page: when the first frame was handed to the browser.
+        static bool shown = false;
+        if (!shown) {
+            shown = true;
+            EM_ASM({
+                window.towerBrawl = window.towerBrawl || {};
+                window.towerBrawl.firstFrameMs = performance.now();
+            });
+        }
+#else
         if (int fps = AppFrame::targetFrameRate(); fps > 0) {
             const auto due = now + std::chrono::duration<double>(1.0 / fps);
             std::this_thread::sleep_until(std::chrono::time_point_cast<std::chrono::steady_clock::duration>(due));
@@ -190,7 +209,10 @@ struct WindowLoop {
             window->PollEvents();
             AppFrame::SetScreen(window->framebufferSize());
         }
+        frameprofile::BeginRender();
         AppFrame::Render(r, window->framebufferSize());
+        if (frameprofile::enabled()) r.Finish();
+        frameprofile::EndRender();
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
@@ -202,7 +224,11 @@ struct WindowLoop {
             screenshot.clear();
             if (!scripted) window->RequestClose();
         }
-        if (scripted) window->SwapBuffers();
+        if (scripted) {
+            frameprofile::BeginSwap();
+            window->SwapBuffers();
+            frameprofile::EndFrame();
+        }
     }
 };
 
@@ -229,15 +255,22 @@ int RunWindowed(const GameOptions& options) {
     AnalyticsSink::SetMemoryCapacity(kPlayAnalyticsRecords);
     static WindowLoop loop;
     std::string error;
-    loop.window = Window::Create({}, &error);
+    WindowConfig config;
+    if (options.screenWidth > 0) {
+        config.width = options.screenWidth;
+        config.height = options.screenHeight;
+    }
+    loop.window = Window::Create(config, &error);
     if (!loop.window) {
         std::fprintf(stderr, "towerbrawl: cannot open the game window: %s\n", error.c_str());
         return 1;
     }
+    frameprofile::Mark("window");
     if (!Renderer::Get().Init(Renderer::Mode::GL, &error)) {
         std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
         return 1;
     }
+    frameprofile::Mark("renderer");
     AppFrame::SetScreen(loop.window->framebufferSize());
     loop.window->onPause = [](bool paused) { AppLifecycle::Pause(paused); };
     loop.window->onFocus = [](bool focused) { AppLifecycle::Focus(focused); };
@@ -248,17 +281,24 @@ int RunWindowed(const GameOptions& options) {
         // The driver ticks the fixed clock; every frame is drawn and shown.
         loop.scripted = true;
         loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
-        const int code = Driver::RunFiles(options.script, options.report, options.seed,
-                                          [&options] { return BootGame(options); });
+        const int frameHook = Engine::Get().AddHook(FramePhase::BeginFrame, [](float) { frameprofile::BeginFrame(); });
+        const int code = Driver::RunFiles(options.script, options.report, options.seed, [&options] {
+            const bool ok = BootGame(options);
+            frameprofile::Mark("boot");
+            return ok;
+        });
+        Engine::Get().RemoveHook(frameHook);
         Engine::Get().RemoveHook(loop.renderHook);
+        const bool profiled = frameprofile::Write();
         Engine::Get().Reset();
         Audio::Shutdown();
         Renderer::Get().Shutdown();
         loop.window.reset();
-        return code != 0 ? code : loop.exitCode;
+        return code != 0 ? code : (profiled ? loop.exitCode : 1);
     }
 #endif
     if (!BootGame(options)) return 1;
+    frameprofile::Mark("boot");
     loop.renderHook = Engine::Get().AddHook(FramePhase::Render, [](float) { loop.render(); });
     loop.last = std::chrono::steady_clock::now();
 #ifdef __EMSCRIPTEN__
@@ -268,6 +308,7 @@ int RunWindowed(const GameOptions& options) {
     while (loop.frame()) {
     }
     Engine::Get().RemoveHook(loop.renderHook);
+    if (!frameprofile::Write() && loop.exitCode == 0) loop.exitCode = 1;
     Engine::Get().Reset();
     Audio::Shutdown();
     Renderer::Get().Shutdown();  // GL objects go before the context

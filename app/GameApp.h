@@ -22,6 +22,8 @@ struct GameOptions {
     // A driver script played in the window on the fixed clock.
     std::string script, report;
     std::optional<std::uint64_t> seed;
+    int screenWidth = 0, screenHeight = 0;  // window or headless screen size; 0 for the default
+    std::string platform;                   // "Android" or "IOS" to play as that build
     std::string clock;  // UTC moment the device clock starts at; empty: the device's own
 };
 

@@ -90,9 +90,19 @@ std::optional<std::string> LoadFromContentFolder(std::string_view path) {
 
 const std::string StaticVar::tutorialKey = MakeTutorialKey();
 
+namespace {
+std::optional<PlatformType>& PlatformOverride() {
+    static std::optional<PlatformType> p;
+    return p;
+}
+}  // namespace
+
 PlatformType StaticVar::GetPlatform() {
+    if (PlatformOverride()) return *PlatformOverride();
     return TB_PLATFORM_IOS ? PlatformType::IOS : PlatformType::Android;
 }
+
+void StaticVar::PlayAsPlatform(std::optional<PlatformType> platform) { PlatformOverride() = platform; }
 
 std::vector<int> StaticVar::getListByString(std::optional<std::string_view> s, std::string_view stringSplit) {
     std::vector<int> out;

@@ -185,6 +185,9 @@ struct StaticVar {
     // The platform this build is for (the build option TB_PLATFORM); the
     // only place the build flavour is read.
     static PlatformType GetPlatform();
+    // Plays as the other flavour (its screen layouts) without rebuilding:
+    // the --platform option and tests. nullopt goes back to the build's own.
+    static void PlayAsPlatform(std::optional<PlatformType> platform);
 
     // Enumeration texts. ToText of a value outside the table is empty.
     template <typename T>

@@ -1,11 +1,13 @@
 #include <cstdio>
 
+#include "app/FrameProfile.h"
 #include "app/GameApp.h"
 #include "app/GameClock.h"
 #include "engine/driver/CommandLine.h"
 #include "engine/driver/Driver.h"
 
 int main(int argc, char** argv) {
+    tb::frameprofile::Start();
     tb::CommandLine cl = tb::ParseCommandLine(argc, argv);
     if (cl.help) {
         std::fputs(tb::CommandLineUsage(), stdout);
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     }
     tb::GameOptions options{cl.headless,       cl.dataDir, cl.contentDir, cl.scene,  cl.levelPack, cl.fresh,
                             cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed,
-                            cl.clock};
+                            cl.screenWidth,    cl.screenHeight, cl.platform, cl.clock};
+    if (!cl.profile.empty()) tb::frameprofile::Enable(cl.profile);
     if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
         return tb::RunHeadless(options);

@@ -1,8 +1,12 @@
 // Renders 2,000 shapes and 200 outlined text labels per frame and prints the
 // cost per frame: on the CPU only (geometry and batching) and through GL
-// (with glFinish, so the driver's work is counted too).
+// (with glFinish, so the driver's work is counted too). Then the same with
+// one outline group over 60 of the shapes, spread over the whole screen (the
+// dearest case: the effect's box is the frame), to show what the outline
+// effect adds to a frame.
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +22,7 @@ using namespace tb;
 namespace {
 
 bool g_empty = false;
+int g_outlined = 0;  // the first shapes drawn in outline group 1
 
 void Scene(Renderer& r, int frame) {
     if (g_empty) return;
@@ -28,6 +33,7 @@ void Scene(Renderer& r, int frame) {
         float y = float((i * 53) % 128) / 10.0f - 6.4f + 0.05f * std::sin(frame * 0.1f + i);
         Color c = palette[i % 6].WithAlpha(0.85f);
         Draw d = Draw::World(SortingLayer::Default, i % 4);
+        d.outline = i < g_outlined ? 1 : 0;
         switch (i % 6) {
             case 0: r.Rect(d, {x, y}, {0.4f, 0.3f}, c); break;
             case 1: r.RoundedRect(d, {x, y}, {0.5f, 0.35f}, 0.1f, Fill::Linear(c, colors::White, 90)); break;
@@ -103,6 +109,27 @@ int main(int argc, char** argv) {
     double gl = Run(r, window.get(), window->framebufferSize(), frames, &st);
     std::printf("gl       : %.3f ms/frame at %dx%d, %d x multisampling (%d commands, %d vertices, %d draw calls)\n", gl,
                 window->framebufferSize().x, window->framebufferSize().y, samples, st.commands, st.vertices, st.drawCalls);
+
+    if (!g_empty) {
+        // Rounds with and without the outline alternate, so a busy machine
+        // weighs on both alike; the medians are compared.
+        OutlineSettings outline;
+        outline.groups = {OutlineGroupStyle{Color::Hex("#FF3DD8"), 6.0f, 0.3f}};
+        std::vector<double> plain, outlined;
+        RenderStats withStats;
+        for (int round = 0; round < 7; ++round) {
+            g_outlined = 0;
+            r.SetOutline({});
+            plain.push_back(Run(r, window.get(), window->framebufferSize(), std::max(1, frames / 7), &st));
+            g_outlined = 60;
+            r.SetOutline(outline);
+            outlined.push_back(Run(r, window.get(), window->framebufferSize(), std::max(1, frames / 7), &withStats));
+        }
+        std::sort(plain.begin(), plain.end());
+        std::sort(outlined.begin(), outlined.end());
+        std::printf("outline  : %.3f ms/frame with one group of %d drawings (%d pass) against %.3f without: +%.3f ms\n",
+                    outlined[3], withStats.outlined, withStats.outlinePasses, plain[3], outlined[3] - plain[3]);
+    }
     r.Shutdown();
     return 0;
 }

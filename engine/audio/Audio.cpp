@@ -1,13 +1,16 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace tb {
 
@@ -97,6 +100,9 @@ const char* Audio::outputName() {
 void Audio::Update(float unscaledDelta) {
     audio::Output& out = output();
     out.Advance(unscaledDelta);
+    // One synthesised sound a frame, once the first frames are up, so none is
+    // rendered in the middle of play. A silent output renders only what plays.
+    if (!out.silent() && Time::frameCount() > 10) AudioClip::RenderAhead();
     for (OneShot& o : state().pool) {
         if (o.owner && !out.Playing(o.voice)) {
             out.Stop(o.voice);
@@ -147,6 +153,55 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, audio::PcmData p
     return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(pcm)));
 }
 
+namespace {
+// Deferred clips in the order they were made, for RenderAhead.
+std::vector<std::weak_ptr<AudioClip>>& pendingClips() {
+    static auto* list = new std::vector<std::weak_ptr<AudioClip>>;
+    return *list;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, std::function<audio::PcmData()> render) {
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}));
+    clip->render_ = std::move(render);
+    pendingClips().push_back(clip);
+    return clip;
+}
+
+bool AudioClip::RenderAhead() {
+    auto& list = pendingClips();
+    static int done = 0;
+    static double seconds = 0;
+    while (!list.empty()) {
+        std::shared_ptr<AudioClip> clip = list.front().lock();
+        list.erase(list.begin());
+        if (clip && !clip->rendered()) {
+            const auto start = std::chrono::steady_clock::now();
+            clip->pcm();
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (++done, list.empty())
+                log::Info("Audio: " + std::to_string(done) + " sounds synthesised ahead in " +
+                          std::to_string(int(seconds * 1000)) + " ms");
+            return true;
+        }
+    }
+    return false;
+}
+
+const audio::PcmData& AudioClip::pcm() const {
+    if (render_) {
+        auto render = std::move(render_);
+        render_ = nullptr;
+        try {
+            pcm_ = render();
+        } catch (const std::exception& e) {
+            log::Warning("sound " + name_ + ": " + e.what());
+            pcm_ = {};
+        }
+    }
+    return pcm_;
+}
+
 std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::string& path, std::string* error) {
     auto pcm = audio::ReadWavFile(path, error);
     if (!pcm) return nullptr;
@@ -156,7 +211,7 @@ std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::string& 
 unsigned AudioClip::buffer() {
     audio::Output& out = output();
     if (generation_ != state().generation) {
-        buffer_ = out.CreateBuffer(pcm_);
+        buffer_ = out.CreateBuffer(pcm());
         generation_ = state().generation;
     }
     return buffer_;

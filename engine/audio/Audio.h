@@ -6,6 +6,7 @@
 // the driver see what would be heard: what plays, loops, volumes, and clips
 // that end after their length. Call Audio::Update once per frame with the
 // unscaled frame time.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,23 +21,34 @@ class AudioClip {
     // Reads a WAV file; nothing (and error set, naming the file) when it is bad.
     static std::shared_ptr<AudioClip> Load(std::string name, const std::string& path,
                                            std::string* error = nullptr);
+    // Samples made by render on first use (a synthesised sound), or earlier by
+    // RenderAhead; render runs once.
+    static std::shared_ptr<AudioClip> Deferred(std::string name, std::function<audio::PcmData()> render);
+    // Renders the oldest deferred clip not yet rendered; false when none is left.
+    // Called once a frame so sounds are ready before they are first played.
+    static bool RenderAhead();
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     const std::string& name() const { return name_; }
-    float length() const { return float(pcm_.seconds()); }
-    int channels() const { return pcm_.channels; }
-    int frequency() const { return pcm_.sampleRate; }
-    std::size_t samples() const { return pcm_.frames(); }
+    float length() const { return float(pcm().seconds()); }
+    int channels() const { return pcm().channels; }
+    int frequency() const { return pcm().sampleRate; }
+    std::size_t samples() const { return pcm().frames(); }
+    bool rendered() const { return !render_; }
+    // The samples (a deferred clip renders them now).
+    const audio::PcmData& data() const { return pcm(); }
 
     // Output side: the clip's buffer on the current output, made on first use.
     unsigned buffer();
 
   private:
     AudioClip(std::string name, audio::PcmData pcm);
+    const audio::PcmData& pcm() const;
     std::string name_;
-    audio::PcmData pcm_;
+    mutable audio::PcmData pcm_;
+    mutable std::function<audio::PcmData()> render_;
     unsigned buffer_ = 0;
     unsigned generation_ = 0;
 };

@@ -68,6 +68,7 @@ struct Engine::Impl {
         if (go->destroyPending()) return;
         go->markDestroyPending();
         for (auto& c : go->components()) c->markDestroyPending();
+        go->componentsChanged();
         for (auto* child : go->transform().children()) markTree(child->gameObject());
     }
 
@@ -300,6 +301,8 @@ void Engine::queueDestroy(GameObject* object) {
 void Engine::queueDestroyComponent(Component* component) {
     if (component->destroyPending()) return;
     component->markDestroyPending();
+    if (GameObject* go = component->gameObject()) go->componentsChanged();
+    else GameObject::SceneChanged();
     impl_->componentDestroyQueue.emplace_back(component);
 }
 void Engine::queueDelayedDestroy(GameObject* object, float delay) {

@@ -13,7 +13,13 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    for (auto* c : transform_.children_) c->parent_ = nullptr;
+    SceneChanged();
+    for (auto* c : transform_.children_) {
+        c->parent_ = nullptr;
+        c->invalidateWorld();
+        c->gameObject()->refreshActiveTree();
+    }
+    transform_.children_.clear();
     transform_.detachFromParent();
 }
 
@@ -22,9 +28,12 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     GameObject* raw = obj.get();
     raw->scene_ = SceneManager::activeSceneName();
     Engine::Get().registerObject(std::move(obj));
+    SceneChanged();
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
+        raw->refreshActiveTree();
+        SceneChanged();
     }
     return raw;
 }
@@ -35,16 +44,18 @@ const std::string& GameObject::scene() const {
     return t->gameObject()->scene_;
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject()->activeSelf_) return false;
-    return true;
+void GameObject::refreshActiveTree() {
+    const Transform* p = transform_.parent();
+    activeInHierarchy_ = activeSelf_ && (!p || p->gameObject()->activeInHierarchy_);
+    for (Transform* c : transform_.children_) c->gameObject()->refreshActiveTree();
 }
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    refreshActiveTree();
+    SceneChanged();
     propagateActive(was);
 }
 
@@ -86,6 +97,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    componentsChanged();
     if (!raw->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(raw);
     Engine::Get().registerBehaviour(b);
@@ -99,6 +111,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
 }
 
 void GameObject::removeDestroyedComponents() {
+    componentsChanged();
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
                       components_.end());

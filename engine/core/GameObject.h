@@ -1,8 +1,11 @@
 #pragma once
 // Scene objects: a GameObject has one Transform and a list of components.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -18,13 +21,24 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag) {
+        tag_ = std::move(tag);
+        SceneChanged();
+    }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date on every activation and re-parenting.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
+    // A new, reordered, re-tagged or destroyed object or component anywhere:
+    // lookups cached on the scene's shape are stale.
+    static void SceneChanged() { ++sceneVersion_; }
+    // After an activation or re-parenting: the hierarchy flags of this
+    // object and everything below it.
+    void refreshActiveTree();
+    static std::uint64_t sceneVersion() { return sceneVersion_; }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -38,12 +52,32 @@ public:
         attach(std::move(c));
         return raw;
     }
+    // Answers are kept per type until this object's components change: the
+    // engine and the UI ask the same objects for the same types every frame.
     template <class T>
     T* GetComponent() const {
+        const std::type_info* type = &typeid(T);
+        if (lookupsVersion_ != componentsVersion_) {
+            lookups_.clear();
+            lookupsVersion_ = componentsVersion_;
+        }
+        for (const auto& [t, c] : lookups_)
+            if (t == type) return static_cast<T*>(c);
+        T* found = nullptr;
         for (auto& c : components_)
             if (!c->destroyPending())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        // Stored as the component itself, so the cast back is exact.
+        lookups_.emplace_back(type, found);
+        return found;
+    }
+    // A component was added, removed or marked destroyed.
+    void componentsChanged() {
+        ++componentsVersion_;
+        SceneChanged();
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -98,6 +132,11 @@ private:
     std::string scene_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    static inline std::uint64_t sceneVersion_ = 1;
+    bool activeInHierarchy_ = true;
+    std::uint32_t componentsVersion_ = 1;
+    mutable std::uint32_t lookupsVersion_ = 0;
+    mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

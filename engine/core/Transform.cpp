@@ -29,6 +29,7 @@ void Transform::SetSiblingIndex(int index) {
     s.erase(std::find(s.begin(), s.end(), this));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
+    GameObject::SceneChanged();
 }
 
 bool Transform::IsChildOf(const Transform* other) const {
@@ -42,6 +43,9 @@ void Transform::detachFromParent() {
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
     parent_ = nullptr;
+    gameObject()->refreshActiveTree();
+    GameObject::SceneChanged();
+    invalidateWorld();
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPosition) {
@@ -54,12 +58,15 @@ void Transform::SetParent(Transform* parent, bool keepWorldPosition) {
     detachFromParent();
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
+    gameObject()->refreshActiveTree();
+    GameObject::SceneChanged();
+    invalidateWorld();
     if (keepWorldPosition) {
         SetPosition(worldPos);
         SetRotation(worldRot);
         glm::vec3 ps = parent ? parent->lossyScale() : glm::vec3(1.0f);
         auto div = [](float a, float b) { return std::fabs(b) < 1e-8f ? a : a / b; };
-        localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+        SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
     gameObject()->propagateActive(wasActive);
 }
@@ -106,8 +113,17 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
     return {wrap(e.x), wrap(e.y), wrap(e.z)};
 }
 
-glm::quat Transform::localRotation() const { return EulerToQuat(localEuler_); }
-void Transform::SetLocalRotation(const glm::quat& q) { localEuler_ = QuatToEuler(q); }
+glm::quat Transform::localRotation() const {
+    if (localRotationDirty_) {
+        localRotationCache_ = EulerToQuat(localEuler_);
+        localRotationDirty_ = false;
+    }
+    return localRotationCache_;
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+    localEuler_ = QuatToEuler(q);
+    changed();
+}
 
 glm::mat4 Transform::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
@@ -115,26 +131,45 @@ glm::mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::localToWorld() const {
-    glm::mat4 m = localMatrix();
-    for (const Transform* p = parent_; p; p = p->parent_) m = p->localMatrix() * m;
-    return m;
+void Transform::invalidateWorld() const {
+    if (worldDirty_) return;
+    worldDirty_ = true;
+    for (const Transform* c : children_) c->invalidateWorld();
+}
+
+void Transform::refreshWorld() const {
+    if (!worldDirty_) return;
+    if (parent_) {
+        parent_->refreshWorld();
+        world_ = parent_->world_ * localMatrix();
+        worldRotation_ = parent_->worldRotation_ * localRotation();
+        worldScale_ = parent_->worldScale_ * localScale_;
+    } else {
+        world_ = localMatrix();
+        worldRotation_ = localRotation();
+        worldScale_ = localScale_;
+    }
+    worldDirty_ = false;
+}
+
+const glm::mat4& Transform::localToWorld() const {
+    refreshWorld();
+    return world_;
 }
 glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
-    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
+    return glm::vec3(localToWorld()[3]);
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-    localPosition_ = parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f)) : world;
+    SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f)) : world);
 }
 
 glm::quat Transform::rotation() const {
-    glm::quat q = localRotation();
-    for (const Transform* p = parent_; p; p = p->parent_) q = p->localRotation() * q;
-    return q;
+    refreshWorld();
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& world) {
@@ -144,9 +179,8 @@ void Transform::SetRotation(const glm::quat& world) {
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
 
 glm::vec3 Transform::lossyScale() const {
-    glm::vec3 s = localScale_;
-    for (const Transform* p = parent_; p; p = p->parent_) s *= p->localScale_;
-    return s;
+    refreshWorld();
+    return worldScale_;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {

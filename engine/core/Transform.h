@@ -29,13 +29,22 @@ public:
     bool IsChildOf(const Transform* other) const;
 
     const glm::vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        changed();
+    }
     const glm::vec3& localEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(const glm::vec3& e) { localEuler_ = e; }
+    void SetLocalEulerAngles(const glm::vec3& e) {
+        localEuler_ = e;
+        changed();
+    }
     glm::quat localRotation() const;
     void SetLocalRotation(const glm::quat& q);
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        changed();
+    }
 
     glm::vec3 position() const;
     void SetPosition(const glm::vec3& world);
@@ -45,7 +54,7 @@ public:
     void SetEulerAngles(const glm::vec3& worldEuler) { SetRotation(EulerToQuat(worldEuler)); }
     glm::vec3 lossyScale() const;
 
-    glm::mat4 localToWorld() const;
+    const glm::mat4& localToWorld() const;
     glm::mat4 worldToLocal() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
@@ -60,12 +69,28 @@ public:
 private:
     friend class GameObject;
     glm::mat4 localMatrix() const;
+    // World values are cached until this transform or an ancestor changes.
+    // A clean transform has clean ancestors, so marking stops at the first
+    // node already marked.
+    void changed() {
+        localRotationDirty_ = true;
+        invalidateWorld();
+    }
+    void invalidateWorld() const;
+    void refreshWorld() const;
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.0f};
     glm::vec3 localEuler_{0.0f};
     glm::vec3 localScale_{1.0f};
+
+    mutable bool worldDirty_ = true;
+    mutable bool localRotationDirty_ = true;
+    mutable glm::quat localRotationCache_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScale_{1.0f};
 };
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "engine/driver/CommandLine.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,6 +11,8 @@ const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
            "             [--fast-boot] [--clock UTC] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--screen WxH] [--platform NAME]\n"
+           "             [--profile FILE]\n"
            "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot] [--clock UTC]\n"
@@ -26,7 +29,11 @@ const char* CommandLineUsage() {
            "  --fast-boot        the loading bar skips its opening count (development)\n"
            "  --clock UTC        the device clock starts at this moment, e.g. 2026-12-25T23:59:30Z\n"
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
-           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n";
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
+           "  --screen WxH       window (or headless screen) size in pixels, for other screen shapes\n"
+           "  --platform NAME    play as the Android or IOS build (its screen layouts)\n"
+           "  --profile FILE     window runs: write start-up marks and per-frame update, render and swap\n"
+           "                     milliseconds (and peak memory) as JSON when the run ends\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -86,6 +93,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             takeValue(c.clock);
         } else if (name == "--screenshot") {
             takeValue(c.screenshot);
+        } else if (name == "--profile") {
+            takeValue(c.profile);
         } else if (name == "--screenshot-after") {
             std::string text;
             takeValue(text);
@@ -94,6 +103,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (end != text.c_str() + text.size() || !(v >= 0.0) || v > 3600.0))
                 fail("--screenshot-after needs seconds from 0 to 3600, not '" + text + "'");
             c.screenshotAfter = v;
+        } else if (name == "--screen") {
+            std::string text;
+            takeValue(text);
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            if (c.error.empty() && (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' ||
+                                    w < 64 || h < 64 || w > 8192 || h > 8192))
+                fail("--screen needs WIDTHxHEIGHT in pixels (64 to 8192), not '" + text + "'");
+            c.screenWidth = w;
+            c.screenHeight = h;
+        } else if (name == "--platform") {
+            takeValue(c.platform);
+            if (c.error.empty() && c.platform != "Android" && c.platform != "IOS")
+                fail("--platform is Android or IOS, not '" + c.platform + "'");
         } else {
             fail("unknown option '" + std::string(arg) + "'");
         }
@@ -105,6 +128,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             fail("a script run in the window needs both --script FILE and --report FILE");
         if (c.fresh && !c.dataDir.empty()) fail("--fresh and --data-dir cannot be used together");
         if (c.headless && !c.screenshot.empty()) fail("--screenshot needs a window (not --headless)");
+        if (c.headless && !c.profile.empty()) fail("--profile needs a window (not --headless)");
     }
     return c;
 }

@@ -21,6 +21,9 @@ struct CommandLine {
     bool fastBoot = false;     // the loading bar skips its count
     std::string screenshot;    // window runs: PNG of a rendered frame, then exit
     double screenshotAfter = 0.0;  // seconds of play before that frame
+    int screenWidth = 0, screenHeight = 0;  // --screen WxH: window or headless screen size (0: the default)
+    std::string platform;                   // --platform Android|IOS: play as that build flavour
+    std::string profile;       // window runs: start-up marks and frame times, as JSON
     std::string clock;         // UTC moment the device clock starts at ("2026-12-25T00:00:05Z")
     std::string error;  // set when the options cannot be used
 };

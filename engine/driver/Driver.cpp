@@ -1,9 +1,11 @@
 #include "engine/driver/Driver.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <typeinfo>
@@ -59,7 +61,7 @@ DriverState& state() {
 }
 
 const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "frames", "time",
-                                       "unscaledTime", "seed", "steps", "error"};
+                                       "unscaledTime", "seed", "steps", "error", "wall"};
 
 std::string typeNameOf(const Component& c) {
     std::string n = ComponentRegistry::NameOf(typeid(c));
@@ -137,6 +139,9 @@ GameObject* findNode(const std::string& path) {
 class Run final : public StepContext {
 public:
     Json nodes = Json::array();
+    double bootSeconds = 0;
+    double stepSeconds = 0;
+    std::optional<std::chrono::steady_clock::time_point> stepsStart;
 
     void RunFrames(int frames) override {
         for (int i = 0; i < frames; ++i) Engine::Get().Tick();
@@ -310,6 +315,8 @@ std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::s
     r["seed"] = seed;
     r["steps"] = stepsRun;
     r["error"] = error.empty() ? Json() : Json(error);
+    // Wall seconds of the boot and of the steps, for speed benchmarks.
+    r["wall"] = {{"boot", run.bootSeconds}, {"steps", run.stepSeconds}};
     for (const auto& [name, fn] : s.sections)
         if (name != "events") r[name] = parseSection(name, fn);
     // Invalid UTF-8 from game texts must not lose the whole report.
@@ -390,6 +397,8 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
     auto finish = [&](int code, std::string error) {
         result.exitCode = code;
         result.error = std::move(error);
+        if (run.stepsStart)
+            run.stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *run.stepsStart).count();
         result.report = buildReport(run, seed, result.stepsRun, result.error);
         return result;
     };
@@ -416,6 +425,8 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
         return finish(kExitUsage, "script: \"steps\" must be an array");
 
     Random::Seed(seed);
+    using Clock = std::chrono::steady_clock;
+    const auto bootStart = Clock::now();
     if (boot) {
         bool ok = false;
         try {
@@ -425,6 +436,9 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
         }
         if (!ok) return finish(kExitBootFailed, "the game did not start (see the log)");
     }
+    const auto stepsStart = Clock::now();
+    run.bootSeconds = std::chrono::duration<double>(stepsStart - bootStart).count();
+    run.stepsStart = stepsStart;
 
     const Json& steps = script["steps"];
     auto& s = state();

@@ -68,15 +68,16 @@ struct Shape {
     glm::vec2 min, max;  // bounds
 };
 
-Shape shapeOf(Collider* c) {
+// body and circle as found by attachedRigidbody() and the collider's type.
+Shape shapeOf(Collider* c, Rigidbody* body, CircleCollider* circle) {
     Shape s{};
     s.collider = c;
-    s.body = c->attachedRigidbody();
+    s.body = body;
     Transform& t = c->transform();
     glm::vec3 ls = t.lossyScale();
     s.center = glm::vec2(t.TransformPoint(glm::vec3(c->offset, 0.0f)));
     s.angle = zAngle(t);
-    if (auto* circle = dynamic_cast<CircleCollider*>(c)) {
+    if (circle) {
         s.circle = true;
         s.radius = circle->radius * std::max(std::fabs(ls.x), std::fabs(ls.y));
         s.min = s.center - glm::vec2(s.radius);
@@ -91,6 +92,7 @@ Shape shapeOf(Collider* c) {
     }
     return s;
 }
+Shape shapeOf(Collider* c) { return shapeOf(c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c)); }
 
 struct Contact {
     glm::vec2 normal;  // a -> b
@@ -356,23 +358,74 @@ void Physics::Step(float dt) {
         steps.push_back(s);
     }
     auto stepOf = [&](Rigidbody* b) -> BodyStep* {
+        if (!b) return nullptr;
         for (auto& s : steps)
             if (s.body == b) return &s;
         return nullptr;
     };
     // Write predicted poses, parents first so children land where computed.
+    // Only after a pose changed: writing unchanged poses again moves nothing.
+    std::vector<BodyStep*> order;
+    order.reserve(steps.size());
+    for (auto& s : steps)
+        if (!s.body->isKinematic) order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
+    bool posesChanged = true;
     auto writeAll = [&]() {
-        std::vector<BodyStep*> order;
-        for (auto& s : steps) order.push_back(&s);
-        std::stable_sort(order.begin(), order.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
+        if (!posesChanged) return;
+        posesChanged = false;
         for (auto* s : order) {
-            if (s->body->isKinematic) continue;
             glm::vec3 cur = s->body->transform().position();
             s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
             if (!s->body->freezeRotation) setZAngle(s->body->transform(), s->angle);
         }
     };
     writeAll();
+
+    // What the passes ask for again and again, looked up once a step.
+    struct JointStep {
+        PointJoint* joint;
+        Rigidbody* a;
+        Rigidbody* b;
+        float wa, wb;
+    };
+    std::vector<JointStep> joints;
+    joints.reserve(w.joints.size());
+    for (auto& r : w.joints) {
+        PointJoint* j = r.get();
+        Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
+        if (!a || !usable(a)) continue;
+        Rigidbody* b = j->connectedBody.get();
+        const float wa = invMass(a), wb = invMass(b);
+        if (wa + wb <= 0) continue;  // both ends held: nothing to correct
+        joints.push_back({j, a, b, wa, wb});
+    }
+    struct ColliderStep {
+        Collider* collider;
+        Rigidbody* body;
+        CircleCollider* circle;
+        bool hasBody, dynamic, trigger;
+        bool moves;  // a dynamic body carries it: its shape changes between passes
+        int layer;
+    };
+    std::vector<Transform*> dynamicTransforms;
+    for (auto& s : steps)
+        if (dynamicBody(s.body)) dynamicTransforms.push_back(&s.body->transform());
+    std::vector<ColliderStep> cols;
+    cols.reserve(w.colliders.size());
+    std::vector<std::size_t> busy;  // colliders that move or are triggers, in order
+    for (auto& r : w.colliders) {
+        Collider* c = r.get();
+        ColliderStep cs{c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c), false, false, c->isTrigger,
+                        false, c->gameObject()->layer()};
+        cs.hasBody = cs.body && usable(cs.body);
+        cs.dynamic = dynamicBody(cs.body);
+        cs.moves = cs.dynamic;
+        for (std::size_t d = 0; d < dynamicTransforms.size() && !cs.moves; ++d)
+            cs.moves = c->transform().IsChildOf(dynamicTransforms[d]);
+        if (cs.moves || cs.trigger) busy.push_back(cols.size());
+        cols.push_back(cs);
+    }
 
     // 2. Constraints: joints, then contacts, a few passes.
     std::set<std::pair<std::uint64_t, std::uint64_t>> now;
@@ -383,59 +436,73 @@ void Physics::Step(float dt) {
     };
     std::vector<Enter> enters;
     const int passes = 4;
+    std::vector<Shape> shapes;
+    shapes.reserve(cols.size());
     for (int pass = 0; pass < passes; ++pass) {
-        for (auto& r : w.joints) {
-            PointJoint* j = r.get();
-            Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
-            Rigidbody* b = j->connectedBody.get();
-            if (!a || !usable(a)) continue;
-            glm::vec2 pa(a->transform().TransformPoint(glm::vec3(j->anchor, 0.0f)));
-            glm::vec2 pb = b ? glm::vec2(b->transform().TransformPoint(glm::vec3(j->connectedAnchor, 0.0f)))
-                             : j->connectedAnchor;
-            float wa = invMass(a), wb = invMass(b);
-            if (wa + wb <= 0) continue;
-            glm::vec2 err = pb - pa;
-            if (auto* sa = stepOf(a)) sa->pos += err * (wa / (wa + wb));
-            if (b)
-                if (auto* sb = stepOf(b)) sb->pos -= err * (wb / (wa + wb));
+        for (const JointStep& js : joints) {
             writeAll();
+            glm::vec2 pa(js.a->transform().TransformPoint(glm::vec3(js.joint->anchor, 0.0f)));
+            glm::vec2 pb = js.b ? glm::vec2(js.b->transform().TransformPoint(glm::vec3(js.joint->connectedAnchor, 0.0f)))
+                                : js.joint->connectedAnchor;
+            glm::vec2 err = pb - pa;
+            if (auto* sa = stepOf(js.a)) sa->pos += err * (js.wa / (js.wa + js.wb));
+            if (js.b)
+                if (auto* sb = stepOf(js.b)) sb->pos -= err * (js.wb / (js.wa + js.wb));
+            posesChanged = true;
         }
-        // Contacts.
-        std::vector<Shape> shapes;
-        shapes.reserve(w.colliders.size());
-        for (auto& r : w.colliders) shapes.push_back(shapeOf(r.get()));
-        for (size_t i = 0; i < shapes.size(); ++i) {
-            for (size_t k = i + 1; k < shapes.size(); ++k) {
-                Shape& A = shapes[i];
-                Shape& B = shapes[k];
-                if (A.body && A.body == B.body) continue;
-                if (GetIgnoreLayerCollision(A.collider->gameObject()->layer(), B.collider->gameObject()->layer()))
-                    continue;
-                bool trigger = A.collider->isTrigger || B.collider->isTrigger;
-                bool anyDynamic = dynamicBody(A.body) || dynamicBody(B.body);
-                bool anyBody = (A.body && usable(A.body)) || (B.body && usable(B.body));
-                if (trigger ? !anyBody : !anyDynamic) continue;
-                Contact c;
-                if (!overlap(A, B, c)) continue;
-                auto key = std::make_pair(A.collider->serial(), B.collider->serial());
-                if (now.insert(key).second && !w.contacts.count(key)) {
-                    Enter e;
-                    e.a = A.collider;
-                    e.b = B.collider;
-                    e.trigger = trigger;
-                    e.ca = {B.collider, B.body, c.point, c.normal};
-                    e.cb = {A.collider, A.body, c.point, -c.normal};
-                    enters.push_back(e);
-                }
-                if (trigger) continue;
-                float wa = invMass(A.body), wb = invMass(B.body);
-                if (wa + wb <= 0) continue;
-                glm::vec2 push = c.normal * (c.depth / (wa + wb));
-                if (auto* sa = stepOf(A.body)) sa->pos -= push * wa;
-                if (auto* sb = stepOf(B.body)) sb->pos += push * wb;
-                writeAll();
-                A = shapeOf(A.collider);
-                B = shapeOf(B.collider);
+        writeAll();
+        // Contacts. Two colliders that do not move meet the same way in every
+        // pass, so after the first they are skipped.
+        if (pass == 0) {
+            for (const ColliderStep& cs : cols) shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+        } else {
+            for (std::size_t i = 0; i < cols.size(); ++i)
+                if (cols[i].moves) shapes[i] = shapeOf(cols[i].collider, cols[i].body, cols[i].circle);
+        }
+        auto consider = [&](std::size_t i, std::size_t k) {
+            const ColliderStep& CA = cols[i];
+            const ColliderStep& CB = cols[k];
+            if (pass > 0 && !CA.moves && !CB.moves) return;
+            Shape& A = shapes[i];
+            Shape& B = shapes[k];
+            if (A.body && A.body == B.body) return;
+            if (GetIgnoreLayerCollision(CA.layer, CB.layer)) return;
+            bool trigger = CA.trigger || CB.trigger;
+            if (trigger ? !(CA.hasBody || CB.hasBody) : !(CA.dynamic || CB.dynamic)) return;
+            Contact c;
+            if (!overlap(A, B, c)) return;
+            auto key = std::make_pair(A.collider->serial(), B.collider->serial());
+            if (now.insert(key).second && !w.contacts.count(key)) {
+                Enter e;
+                e.a = A.collider;
+                e.b = B.collider;
+                e.trigger = trigger;
+                e.ca = {B.collider, B.body, c.point, c.normal};
+                e.cb = {A.collider, A.body, c.point, -c.normal};
+                enters.push_back(e);
+            }
+            if (trigger) return;
+            float wa = invMass(A.body), wb = invMass(B.body);
+            if (wa + wb <= 0) return;
+            glm::vec2 push = c.normal * (c.depth / (wa + wb));
+            if (auto* sa = stepOf(A.body)) sa->pos -= push * wa;
+            if (auto* sb = stepOf(B.body)) sb->pos += push * wb;
+            posesChanged = true;
+            writeAll();
+            A = shapeOf(CA.collider, CA.body, CA.circle);
+            B = shapeOf(CB.collider, CB.body, CB.circle);
+        };
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const ColliderStep& CA = cols[i];
+            if (CA.moves || (CA.trigger && pass == 0)) {
+                for (std::size_t k = i + 1; k < shapes.size(); ++k) consider(i, k);
+            } else if (CA.hasBody || pass == 0) {
+                // A still collider meets only what moves, or a trigger.
+                for (std::size_t k : busy)
+                    if (k > i) consider(i, k);
+            } else {
+                for (std::size_t k : busy)
+                    if (k > i && cols[k].moves) consider(i, k);
             }
         }
     }

@@ -161,8 +161,7 @@ public:
 
 private:
     // Every statement runs on its own in autocommit mode, which makes each
-    // write one transaction; with synchronous=FULL it is on disk when the
-    // step returns.
+    // write one transaction, in the write-ahead log when the step returns.
     // A failing disk fails every write: those are logged once per spell.
     int Step(sqlite3_stmt* s, const char* op, bool write = false) const {
         const int rc = sqlite3_step(s);
@@ -241,11 +240,16 @@ OpenResult OpenStore(const std::string& path, std::unique_ptr<PreferenceStore>* 
                    ? OpenResult::Damaged
                    : OpenResult::Failed;
     };
-    // WAL with FULL syncs on every commit, so a returned write survives a
-    // crash or power loss; the schema statement also proves the file is a
-    // database.
+    // WAL with synchronous=NORMAL: a commit is written to the log (the
+    // operating system holds it) without waiting for the disk, so a returned
+    // write survives the game being killed or crashing, and saving never
+    // stalls a frame on a sync. The log is synced at checkpoints (about every
+    // thousand page writes, and when the store closes): a power loss or an
+    // operating-system crash can take back the writes since the last one, but
+    // never leaves the file damaged. The schema statement also proves the
+    // file is a database.
     if (!Exec(db, "PRAGMA journal_mode=WAL", path)) return damaged("not a database");
-    if (!Exec(db, "PRAGMA synchronous=FULL", path)) return damaged("cannot be set up");
+    if (!Exec(db, "PRAGMA synchronous=NORMAL", path)) return damaged("cannot be set up");
     // A scribbled page would otherwise fail reads one by one later on.
     {
         sqlite3_stmt* check = nullptr;

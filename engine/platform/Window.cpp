@@ -98,7 +98,23 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 }
 #endif
 
+#ifndef __EMSCRIPTEN__
+// GL_RENDERER of the current context, through GLFW so this needs no GL library.
+std::string RendererName() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get = reinterpret_cast<GetString>(glfwGetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01) : nullptr;  // GL_RENDERER
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+#endif
+
 }  // namespace
+
+bool Window::IsSoftwareRenderer(const std::string& renderer) {
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(soft) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* error) {
     glfwSetErrorCallback(onError);
@@ -111,12 +127,34 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+#ifdef __EMSCRIPTEN__
     glfwWindowHint(GLFW_SAMPLES, config.samples);
     GLFWwindow* w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
-    if (!w && config.samples > 0) {
-        glfwWindowHint(GLFW_SAMPLES, 0);
-        w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+#else
+    // Multisampling is chosen by the GL: a software rasteriser pays for
+    // every sample (an empty frame costs about twice as much), so it is only
+    // asked of a GPU. The first window stays hidden until that is known.
+    glfwWindowHint(GLFW_SAMPLES, 0);
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    if (w && config.samples > 0) {
+        glfwMakeContextCurrent(w);
+        const std::string renderer = RendererName();
+        if (IsSoftwareRenderer(renderer)) {
+            log::Info("GL renderer " + renderer + ": multisampling off");
+        } else {
+            glfwWindowHint(GLFW_SAMPLES, config.samples);
+            glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
+            if (GLFWwindow* multisampled =
+                    glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr)) {
+                glfwMakeContextCurrent(nullptr);
+                glfwDestroyWindow(w);
+                w = multisampled;
+            }
+        }
     }
+    if (w) glfwShowWindow(w);
+#endif
     if (!w) {
         if (g_windows == 0) glfwTerminate();
         if (error) *error = "cannot create an OpenGL ES 2 window";

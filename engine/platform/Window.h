@@ -17,7 +17,7 @@ struct WindowConfig {
     int height = 960;
     bool resizable = true;
     bool vsync = true;
-    int samples = 4;  // multisampling for smooth shape edges; 0 turns it off
+    int samples = 4;  // multisampling for smooth shape edges on a GPU (never on software GL); 0 turns it off
 };
 
 class Window {
@@ -26,6 +26,8 @@ public:
     // (no display, no GLES driver).
     static std::unique_ptr<Window> Create(const WindowConfig& config, std::string* error = nullptr);
     ~Window();
+    // Whether a GL_RENDERER name is a software rasteriser (no multisampling there).
+    static bool IsSoftwareRenderer(const std::string& renderer);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 

@@ -93,6 +93,9 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
     b->aUv_ = glGetAttribLocation(b->program_, "a_uv");
     b->aColor_ = glGetAttribLocation(b->program_, "a_color");
     b->aEdge_ = glGetAttribLocation(b->program_, "a_edge");
+    // The atlas sampler never changes: set once, not looked up per draw.
+    glUseProgram(b->program_);
+    glUniform1i(glGetUniformLocation(b->program_, "u_atlas"), 0);
 
     glGenTextures(1, &b->texture_);
     glBindTexture(GL_TEXTURE_2D, b->texture_);
@@ -143,7 +146,6 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     glActiveTexture(GL_TEXTURE0);
     auto image = texture ? images_.find(texture) : images_.end();
     glBindTexture(GL_TEXTURE_2D, image != images_.end() ? image->second : texture_);
-    glUniform1i(glGetUniformLocation(program_, "u_atlas"), 0);
     glEnable(GL_BLEND);
     // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -163,6 +165,8 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     attrib(aEdge_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
     glDrawElements(GL_TRIANGLES, GLsizei(ni), GL_UNSIGNED_SHORT, nullptr);
 }
+
+void GLBackend::Finish() { glFinish(); }
 
 bool GLBackend::UploadTexture(uint32_t id, int width, int height, const unsigned char* rgba) {
     auto it = images_.find(id);

@@ -27,6 +27,8 @@ public:
               glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0);
     bool UploadTexture(uint32_t id, int width, int height, const unsigned char* rgba);
     void DeleteTexture(uint32_t id);
+    // Waits until the GL has drawn everything asked of it.
+    void Finish();
     // Top row first, RGBA, alpha forced opaque.
     std::vector<unsigned char> ReadPixels(glm::ivec2 size);
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/BakedFont.h"
 #include "engine/render/GLBackend.h"
+#include "engine/render/OutlinePass.h"
 #include "engine/render/Sprite.h"
 
 namespace tb {
@@ -23,6 +25,7 @@ struct Command {
     uint32_t firstVertex, vertexCount;
     uint32_t firstIndex, indexCount;
     glm::vec4 clip;
+    int outline;
     uint32_t texture = 0;  // 0: the atlas; otherwise an image made with CreateTexture
 };
 
@@ -83,6 +86,43 @@ float Kern(const BakedFont& font, int a, int b) {
     });
     if (k != end && k->first == a && k->second == b) return k->amount;
     return 0.0f;
+}
+
+// Which drawings make each outline group's silhouette, which stand in front
+// of it, and before which drawing (in sorted order) it is laid over the frame.
+OutlinePlan PlanOutlines(const std::vector<Command>& commands, const std::vector<uint32_t>& order,
+                         const OutlineSettings& settings) {
+    OutlinePlan plan;
+    const int groups = int(settings.groups.size());
+    if (groups == 0) return plan;
+    std::vector<size_t> last(size_t(groups) + 1, SIZE_MAX);
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        int g = commands[order[pos]].outline;
+        if (g > 0 && g <= groups) last[size_t(g)] = pos;
+    }
+    auto drawing = [&](size_t pos) {
+        const Command& c = commands[order[pos]];
+        return OutlineDrawing{c.firstVertex, c.vertexCount, c.firstIndex, c.indexCount, c.clip, c.texture};
+    };
+    for (int g = 1; g <= groups; ++g) {
+        if (last[size_t(g)] == SIZE_MAX) continue;
+        OutlinePlan::Group group;
+        group.id = g;
+        const Command& lastCmd = commands[order[last[size_t(g)]]];
+        group.due = order.size();
+        for (size_t pos = last[size_t(g)] + 1; pos < order.size(); ++pos) {
+            const Command& c = commands[order[pos]];
+            if (c.layer != lastCmd.layer || c.order != lastCmd.order) {
+                group.due = pos;
+                break;
+            }
+            group.occluders.push_back(drawing(pos));
+        }
+        for (size_t pos = 0; pos <= last[size_t(g)]; ++pos)
+            if (commands[order[pos]].outline == g) group.marked.push_back(drawing(pos));
+        plan.groups.push_back(std::move(group));
+    }
+    return plan;
 }
 
 // Lines of codepoints and their widths in bake pixels.
@@ -168,6 +208,7 @@ struct Renderer::Impl {
     uint32_t seq = 0;
     Color clear;
     std::unique_ptr<GLBackend> gl;
+    std::unique_ptr<OutlinePass> outlinePass;
     TextureId nextTexture = 1;
     std::unordered_map<TextureId, glm::ivec2> textureSizes;
 
@@ -205,7 +246,8 @@ struct Renderer::Impl {
     void Begin(const Draw& d, const Camera& cam, glm::ivec2 fb) {
         float depth = Map(d, cam, fb);
         commands.push_back(
-            {d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0, d.clip});
+            {d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0, d.clip,
+             d.outline});
         open = &commands.back();
     }
 
@@ -478,8 +520,15 @@ void Renderer::EndFrame() {
         chunkVertex = outVertices_.size();
         chunkIndex = outIndices_.size();
     };
-    for (uint32_t ci : order) {
-        const Command& c = m.commands[ci];
+    // Each outline group draws once its drawings and everything on their layer
+    // and order have been drawn.
+    OutlinePlan outlines = PlanOutlines(m.commands, order, outline_);
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        if (outlines.DueBefore(pos)) {
+            flush();
+            RunOutlines(outlines, pos);
+        }
+        const Command& c = m.commands[order[pos]];
         if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip ||
             c.texture != chunkTexture) {
             flush();
@@ -493,6 +542,23 @@ void Renderer::EndFrame() {
         ++stats_.commands;
     }
     flush();
+    RunOutlines(outlines, order.size());
+}
+
+void Renderer::RunOutlines(OutlinePlan& plan, size_t pos) {
+    Impl& m = *impl_;
+    for (const OutlinePlan::Group* g : plan.TakeDue(pos)) {
+        ++stats_.outlinePasses;
+        stats_.outlined += int(g->marked.size());
+        if (!m.gl) continue;
+        if (!m.outlinePass) m.outlinePass = OutlinePass::Create();
+        if (!m.outlinePass) continue;
+        m.outlinePass->Run(*m.gl, framebuffer_, outline_, *g, m.vertices.data(), m.indices.data());
+    }
+}
+
+void Renderer::Finish() {
+    if (impl_ && impl_->gl) impl_->gl->Finish();
 }
 
 TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {

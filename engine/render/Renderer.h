@@ -16,10 +16,12 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Color.h"
+#include "engine/render/Outline.h"
 
 namespace tb {
 
 class Sprite;
+struct OutlinePlan;
 
 // An RGBA image uploaded with Renderer::CreateTexture; 0 is none.
 using TextureId = uint32_t;
@@ -51,6 +53,7 @@ struct Draw {
     int order = 0;
     glm::mat4 transform{1.0f};
     glm::vec4 clip = kNoClip;  // shapes outside it are cut away (scrolling lists)
+    int outline = 0;           // outline group (engine/render/Outline.h); 0 for none
 
     static Draw World(int layer = SortingLayer::Default, int order = 0) { return {Space::World, layer, order}; }
     static Draw Screen(int layer = SortingLayer::UI, int order = 0) { return {Space::Screen, layer, order}; }
@@ -102,6 +105,8 @@ struct RenderStats {
     int vertices = 0;
     int indices = 0;
     int drawCalls = 0;
+    int outlinePasses = 0;  // outline groups drawn (silhouette, blur, composite each)
+    int outlined = 0;       // drawings in those silhouettes
 };
 
 struct RenderVertex {
@@ -131,6 +136,9 @@ public:
     const Camera& camera() const { return camera_; }
     glm::ivec2 framebuffer() const { return framebuffer_; }
     void EndFrame();
+    // Waits for the GL to finish the frame's drawing (profiling: a software
+    // GL rasterises when asked to, so this makes drawing time measurable).
+    void Finish();
     RenderStats stats() const { return stats_; }
     // Last frame's sorted vertices and indices (Capture mode); indices count
     // from the first vertex of their draw call.
@@ -165,6 +173,9 @@ public:
     void DrawSpriteInRect(const Draw& d, const Sprite& sprite, glm::vec2 center, glm::vec2 size,
                           Color tint = colors::White);
 
+    // Outline groups and their looks for the frames that follow.
+    void SetOutline(OutlineSettings settings) { outline_ = std::move(settings); }
+    const OutlineSettings& outline() const { return outline_; }
     // Images (downloaded pictures, video frames): RGBA rows, top row first.
     // Headless and capture runs keep the size only, so layout code behaves
     // the same. 0 when the image is empty or the upload failed.
@@ -188,9 +199,11 @@ private:
     Camera camera_;
     glm::ivec2 framebuffer_{540, 960};
     RenderStats stats_;
+    OutlineSettings outline_;
     std::vector<RenderVertex> outVertices_;
     std::vector<uint16_t> outIndices_;
     std::unique_ptr<Impl> impl_;
+    void RunOutlines(OutlinePlan& plan, size_t pos);
 };
 
 // Writes RGBA rows (top row first) to a PNG file.

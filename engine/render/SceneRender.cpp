@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/SceneQuery.h"
 #include "engine/render/Sprite.h"
 
 namespace tb {
@@ -16,7 +17,9 @@ int DrawTree(Renderer& r, Transform& t) {
     const glm::mat4 world = t.localToWorld();
     for (SpriteRenderer* s : go->GetComponents<SpriteRenderer>()) {
         if (!s->enabled || !s->sprite) continue;
-        r.DrawSprite(Draw::World(s->sortingLayer, s->sortingOrder).With(world), *s->sprite, s->color);
+        Draw d = Draw::World(s->sortingLayer, s->sortingOrder).With(world);
+        d.outline = s->outlineGroup;
+        r.DrawSprite(d, *s->sprite, s->color);
         ++drawn;
     }
     for (TextRenderer* l : go->GetComponents<TextRenderer>()) {
@@ -48,12 +51,10 @@ glm::vec2 CameraComponent::WorldToScreen(const glm::vec3& world) const {
 
 CameraComponent* CameraComponent::Main() {
     CameraComponent* first = nullptr;
-    for (GameObject* root : Engine::Get().roots()) {
-        for (CameraComponent* c : root->GetComponentsInChildren<CameraComponent>()) {
-            if (!Visible(c->gameObject())) continue;
-            if (c->gameObject()->tag() == "MainCamera") return c;
-            if (!first) first = c;
-        }
+    for (CameraComponent* c : ActiveComponentsInScene<CameraComponent>()) {
+        if (!Visible(c->gameObject())) continue;
+        if (c->gameObject()->tag() == "MainCamera") return c;
+        if (!first) first = c;
     }
     return first;
 }

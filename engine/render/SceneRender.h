@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/Component.h"
+#include "engine/render/Outline.h"
 #include "engine/render/Renderer.h"
 
 namespace tb {
@@ -27,7 +28,7 @@ public:
     static CameraComponent* Main();
 };
 
-class SpriteRenderer : public Component {
+class SpriteRenderer : public Component, public OutlineTarget {
 public:
     const Sprite* sprite = nullptr;
     Color color = colors::White;  // tint

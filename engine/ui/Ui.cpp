@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneQuery.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Sprite.h"
 
@@ -233,15 +234,12 @@ void UiSystem::Layout(glm::ivec2 screen) {
     screen_ = glm::max(screen, glm::ivec2(1));
     nodes_.clear();
     std::vector<Canvas*> canvases;
-    for (GameObject* root : Engine::Get().roots()) {
-        if (!root->activeSelf()) continue;
-        for (Canvas* c : root->GetComponentsInChildren<Canvas>()) {
-            // A canvas inside another canvas is laid out as a plain node.
-            bool nested = false;
-            for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
-                nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
-            if (!nested) canvases.push_back(c);
-        }
+    for (Canvas* c : ActiveComponentsInScene<Canvas>()) {
+        // A canvas inside another canvas is laid out as a plain node.
+        bool nested = false;
+        for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
+            nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
+        if (!nested) canvases.push_back(c);
     }
     std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : canvases) {
@@ -333,6 +331,7 @@ void UiSystem::Render(Renderer& r) {
         tb::Draw d = tb::Draw::Screen(SortingLayer::UI, canvas.sortingOrder);
         d.transform = DrawTransform(canvas, n.rect->localToCanvas());
         d.clip = n.clip;
+        d.outline = n.graphic->outlineGroup;
         n.graphic->Draw(r, d, n.rect->rectMin(), n.rect->size(), n.alpha);
     }
 }

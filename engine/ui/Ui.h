@@ -93,7 +93,7 @@ public:
     bool blocksRaycasts = true;
 };
 
-class Graphic : public Component {
+class Graphic : public Component, public OutlineTarget {
 public:
     Color color = colors::White;
     bool raycastTarget = true;

@@ -9,6 +9,7 @@
 #include "game/board/Characters.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
+#include "game/meta/TweenComponents.h"
 
 namespace tb {
 
@@ -23,6 +24,7 @@ void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}
 
 void RegisterBoardComponents() {
     RegisterCharacterComponents();
+    RegisterTweenContent();  // the floor's hover highlight outlines what stands on it
     // Board placements of the in-game ad service.
     RegisterIngameAdsContent();
     std::string error;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Fields.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/driver/Driver.h"
@@ -140,6 +141,19 @@ void RegisterBoardDriverSteps() {
         glm::vec2 at{0.0f};
         if (!step.get("dropHeroAt", at)) ctx.Fail("\"dropHeroAt\" takes [x, y]");
         DragTo(ctx, glm::vec3(at, 0.0f));
+    });
+    // Runs frames until the hero takes drags again (at most the given seconds):
+    // scripts need not guess how long a fight or a tower move lasts.
+    Driver::RegisterStep("waitControl", [](JsonFields& step, StepContext& ctx) {
+        double limit = 0;
+        if (!step.get("waitControl", limit) || !(limit > 0) || limit > 3600)
+            ctx.Fail("\"waitControl\" takes seconds from 0 to 3600");
+        for (double waited = 0; waited < limit; waited += Engine::kHeadlessStep) {
+            auto* joy = JoystickNumberController::instance.get();
+            if (joy && joy->isJoystick && Hero()) return;
+            ctx.RunFrames(1);
+        }
+        ctx.Fail("the hero did not take drags within " + std::to_string(limit) + " s");
     });
     Driver::AddReportSection("board", &BoardReport);
 }

@@ -21,6 +21,7 @@
 #include "game/board/LoadMapController.h"
 #include "game/board/Props.h"
 #include "game/session/GameplayController.h"
+#include "game/session/SessionCalls.h"
 
 namespace tb {
 
@@ -343,6 +344,7 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
     SetActive(Child(bonus, 0), paid);
     if (s->ingamePanel) s->ingamePanel->SetActive(false);
     if (s->winPanel) s->winPanel->SetActive(true);
+    SessionCalls::setTutorialIsCheckFirstTime(4);  // the overlay tutorial's last taught step
     setGadsmeIngame(true);
     co_await EndOfFrame{};
 

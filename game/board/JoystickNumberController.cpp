@@ -12,6 +12,7 @@
 #include "game/board/BoardCalls.h"
 #include "game/board/LoadMapController.h"
 #include "game/session/GameplayController.h"
+#include "game/session/SessionCalls.h"
 
 namespace tb {
 
@@ -81,6 +82,9 @@ void JoystickNumberController::checkMove() {
         Transform* floor = hero->floorCurrent.get();
         if (floor && checkNearArea(w, floor->position(), kPressX, kAreaY) && checkPanelOvercast()) {
             isHold = true;
+            // The overlay tutorial's "hold your hero" steps (only the current one counts).
+            SessionCalls::setTutorialIsCheckFirstTime(0);
+            SessionCalls::setTutorialIsCheckFirstTime(2);
             hero->setAnim("StartLanding", false, 0, 0.1f, false, "", false, 0);
             BoardCalls::onSound(keySound::Hold);
         }
@@ -197,6 +201,9 @@ void JoystickNumberController::release() {
             Tweens::Move(hero->transform(), left->position(), 0.1f).SetEase(Ease::easeOutExpo);
         hero->setAnim("EndLanding", false, 0, 0.1f, true, idle, true, 0.2f);
         map->objectDataChangeFloor(oldId, FloorPosType::PosLeft, newId, FloorPosType::PosLeft, false, 0);
+        // ...and its "drop it there" steps.
+        SessionCalls::setTutorialIsCheckFirstTime(1);
+        SessionCalls::setTutorialIsCheckFirstTime(3);
         Ref<LoadMapController> mapRef(map);
         Ref<Transform> floor = hero->floorCurrent;
         Ref<PlayerCharacterController> heroRef(hero);

@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Behaviour.h"
+#include "engine/render/Outline.h"
 
 namespace tb {
 
@@ -42,7 +43,7 @@ std::string MaterialFirstWord(std::string_view name);
 bool IsSkinSlot(const Material& m);
 
 // Draws a vector sprite at its object, tinted by its first material.
-class MeshRenderer : public Behaviour {
+class MeshRenderer : public Behaviour, public OutlineTarget {
 public:
     std::string sprite;
     std::vector<Material> sharedMaterials;

@@ -15,7 +15,11 @@
 #include "engine/ui/UiContent.h"
 #include "game/meta/LuckySpinController.h"
 #include "game/meta/MainCamera.h"
+#include "game/meta/SoundBook.h"
 #include "game/meta/SoundController.h"
+#include "game/meta/TweenComponents.h"
+#include "game/meta/ScrollingUI.h"
+#include "game/meta/Tutorial.h"
 #include "game/meta/UIController.h"
 
 namespace tb {
@@ -149,6 +153,11 @@ std::shared_ptr<AudioClip> LoadSoundClip(std::string_view name) {
         }
         log::Warning("sound " + std::string(name) + ": " + error);
     }
+    // No rendered file shipped: synthesise it from its definition.
+    if (auto clip = SynthesisedSoundClip(name)) {
+        clips.emplace(std::string(name), clip);
+        return clip;
+    }
     log::Warning("no sound file " + file);
     return nullptr;
 }
@@ -160,9 +169,12 @@ void RegisterMetaContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    RegisterTweenContent();
+    RegisterScreenSetupContent();
     if (!ComponentRegistry::Has("AudioSource")) ComponentRegistry::Register<AudioSource>("AudioSource", LoadAudioSource);
     ComponentRegistry::Register<UIController>("UIController", LoadUIController);
     ComponentRegistry::Register<SoundController>("SoundController");
+    ComponentRegistry::Register<Tutorial>("Tutorial");
     RegisterLuckySpinContent();
     ComponentRegistry::Register<MainCamera>("MainCamera", [](MainCamera& c, Fields& f) {
         f.get("orthographicSize", c.camera.orthographicSize);

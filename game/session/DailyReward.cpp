@@ -14,9 +14,9 @@
 #include "game/meta/CalendarDay.h"
 #include "game/meta/ItemUnlocks.h"
 #include "game/meta/PrizeGrant.h"
+#include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
 #include "game/session/SessionCalls.h"
 
 namespace tb {
@@ -34,7 +34,7 @@ void show(Transform* t, bool on) {
 void pulse(Transform* pictures, bool on) {
     if (!pictures) return;
     auto set = [on](Transform* t) {
-        if (auto* tween = t->gameObject()->GetComponent<PanelTween>()) tween->SetEnabled(on);
+        for (auto* tween : t->gameObject()->GetComponents<TweenComponentBase>()) tween->SetEnabled(on);
     };
     set(pictures);
     for (int i = 0; i < pictures->childCount(); ++i) set(pictures->GetChild(i));

@@ -22,6 +22,7 @@
 #include "game/board/LoadMapController.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/meta/UIController.h"
+#include "game/session/ChallengeController.h"
 #include "game/session/SessionCalls.h"
 
 namespace tb {
@@ -315,8 +316,19 @@ Routine GameplayController::initPlayIEnumerator(float timeDelay, bool isChalleng
     const LevelDataScriptable* asset = nullptr;
     if (isPlayChallenge) {
         std::vector<LevelDataScriptable>* list = challengeList();
-        if (list && levelChallengeId >= 0 && levelChallengeId < int(list->size()))
-            asset = &(*list)[std::size_t(levelChallengeId)];
+        if (list && !list->empty() && (levelChallengeId < 0 || levelChallengeId >= int(list->size()))) {
+            // A stale or corrupt index plays the first challenge rather than failing.
+            log::Warning("initPlayIEnumerator: no challenge " + std::to_string(levelChallengeId) +
+                         "; playing the first");
+            levelChallengeId = 0;
+            levelCurrent = 0;
+            if (ChallengeController* c = ChallengeController::instance.get())
+                c->SetLevelCurrentChallengeId(0);
+            else
+                levelCurrentChallengeId = 0;
+            setProcessLevel();
+        }
+        if (list && !list->empty()) asset = &(*list)[std::size_t(levelChallengeId)];
     } else {
         asset = chooseCampaignLevel(levelCurrent);
     }

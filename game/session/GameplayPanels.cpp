@@ -17,7 +17,7 @@
 #include "game/meta/UIController.h"
 #include "game/data/Power.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
+#include "game/meta/TweenComponents.h"
 #include "game/session/SessionCalls.h"
 
 namespace tb {
@@ -52,10 +52,10 @@ void setText(Transform* t, const std::string& s) {
     if (Text* text = textAt(t)) text->text = s;
 }
 
-// A node's tween (PanelTween or any behaviour standing for it) on or off.
+// A node's designer tweens on or off.
 void setTween(Transform* t, bool on) {
     if (!t) return;
-    if (auto* tween = t->gameObject()->GetComponent<PanelTween>()) tween->SetEnabled(on);
+    for (auto* tween : t->gameObject()->GetComponents<TweenComponentBase>()) tween->SetEnabled(on);
 }
 
 int levelMaxFreeRewardWin() {

@@ -6,6 +6,8 @@
 #include "analytics/EventLog.h"
 #include "app/RealTime.h"
 #include "engine/core/Log.h"
+#include "game/meta/SetupUIPlatform.h"
+#include "game/meta/Tutorial.h"
 
 namespace tb {
 
@@ -95,6 +97,7 @@ std::vector<WeaponsAds> SessionCalls::GetWeaponsAdsConfigByLv(int level) {
 
 void SessionCalls::setTutorialIsCheckFirstTime(int step) {
     if (setTutorialIsCheckFirstTimeHook) return setTutorialIsCheckFirstTimeHook(step);
+    if (auto* tutorial = Tutorial::instance.get()) return tutorial->setTutorialIsCheckFirstTime(step);
     later("setTutorialIsCheckFirstTime");
 }
 
@@ -115,9 +118,15 @@ void SessionCalls::heroPowerChanged(int oldValue, int newValue) {
 
 void SessionCalls::setFHD_Plus() {
     if (setFHDPlusHook) return setFHDPlusHook();
+    if (auto* setup = SetupUIPlatform::instance.get()) setup->setFHD_Plus();
 }
 
-bool SessionCalls::isPlusFHD() { return isPlusFHDHook ? isPlusFHDHook() : false; }
+// The session's question is whether the lowered layout's buttons are the ones in use.
+bool SessionCalls::isPlusFHD() {
+    if (isPlusFHDHook) return isPlusFHDHook();
+    if (auto* setup = SetupUIPlatform::instance.get()) return setup->usesLoweredLayout();
+    return false;
+}
 
 void SessionCalls::Reset() {
     checkShowInterHook = nullptr;

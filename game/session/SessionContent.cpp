@@ -8,6 +8,7 @@
 #include "app/AppFrame.h"
 #include "app/Boot.h"
 #include "game/meta/MetaContent.h"
+#include "game/meta/TweenComponents.h"
 #include "game/meta/UIController.h"
 #include "app/SaveGame.h"
 #include "engine/content/Content.h"
@@ -20,8 +21,9 @@
 #include "game/board/BoardContent.h"
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
+#include "game/session/ChallengeContent.h"
+#include "game/session/PlayDriverSteps.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
 
 namespace tb {
 
@@ -40,6 +42,7 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    RegisterTweenContent();  // the session's panels move with the designer tweens
     // The menu's and the win panel's ad holders and cross promotion.
     RegisterIngameAdsContent();
     crosspromo::RegisterCrossPromoContent();
@@ -72,16 +75,6 @@ void RegisterSessionContent() {
         f.refs("listPlayerUI", g.listPlayerUI);
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
-    });
-    ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
-        f.getEnum("mode", t.mode,
-                  {{"pingPongX", PanelTween::Mode::PingPongX},
-                   {"pulse", PanelTween::Mode::Pulse},
-                   {"growIn", PanelTween::Mode::GrowIn},
-                   {"fadeOut", PanelTween::Mode::FadeOut}});
-        f.get("distance", t.distance);
-        f.get("duration", t.duration);
-        f.get("amount", t.amount);
     });
 
     op("tapPlay", [](GameplayController& g) { g.tapPlay(); });
@@ -126,6 +119,7 @@ void RegisterSessionContent() {
     });
 
     DontDestroyOnload::sessionControllerExists = [] { return bool(GameplayController::instance); };
+    RegisterChallengeContent();
 }
 
 void RegisterGameContent() {
@@ -137,6 +131,9 @@ void RegisterGameContent() {
 }
 
 void RegisterSessionDriverSteps() {
+    RegisterChallengeDriverSteps();
+    RegisterPlayDriverSteps();
+    RegisterMetaReport();
     // The app closed at once, as a phone does to an app swiped away: no
     // exit path runs, so what is stored is what a player would get back.
     Driver::RegisterStep("kill", [](JsonFields&, StepContext&) { KillProcessNow(); });

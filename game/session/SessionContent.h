@@ -5,12 +5,14 @@
 
 namespace tb {
 
-// "GameplayController" and "PanelTween" with the session's button
-// operations (once).
+// "GameplayController" with the session's button operations, and the
+// designer tweens its panels use (once).
 void RegisterSessionContent();
 // Every content type and operation the game's scenes use: UI toolkit, meta
 // screens, scene drawing, board and characters, boot, session (once).
 void RegisterGameContent();
+// Report member "screen": screen setup, outlines and overlay tutorial.
+void RegisterMetaReport();
 // Report member "session": screen, level, panels and hints shown; the step
 // {"kill": true} that ends the process at once.
 void RegisterSessionDriverSteps();

@@ -76,7 +76,10 @@ def button(controller, operation, arg=None):
 
 
 def pulse(amount=0.12, duration=0.8):
-    return {"type": "PanelTween", "mode": "pulse", "duration": duration, "amount": amount}
+    """A designer tween: the scale swells by amount and back, once per duration."""
+    return {"type": "TweenScaleToNoneReset", "valueFrom": [1, 1, 1], "valueTo": [round(1 + amount, 4), round(1 + amount, 4), 1],
+            "tweenTime": round(duration / 2, 4), "loopType": "pingPong", "easeType": "easeInOutSine",
+            "ignoreTimescale": True}
 
 
 def picture(name, sprite, color="#FFFFFF"):

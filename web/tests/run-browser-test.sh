@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds a browser bundle and runs its test in Chromium:
-#   run-browser-test.sh [smoke|showcase]
+#   run-browser-test.sh [smoke|showcase|screens]
 #   smoke     the platform check program (web/smoke), web/tests/smoke.test.mjs
 #   showcase  the game on its showcase scene, web/tests/showcase.test.mjs
+#   screens   the game on phone-shaped pages: screen setup, tutorial, outline (web/tests/screens.test.mjs)
 # Called by CTest (registered only where emscripten, node and chromium exist).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 which="${1:-smoke}"
 case "$which" in
   smoke) target=tb_web_smoke; site=build/web/web/smoke/site ;;
-  showcase) target=towerbrawl; site=build/web/web/site ;;
-  *) echo "run-browser-test.sh: unknown test '$which' (smoke, showcase)" >&2; exit 2 ;;
+  showcase|screens) target=towerbrawl; site=build/web/web/site ;;
+  *) echo "run-browser-test.sh: unknown test '$which' (smoke, showcase, screens)" >&2; exit 2 ;;
 esac
 cmake --preset web >/dev/null
 cmake --build --preset web --target "$target" -j "$(nproc)"

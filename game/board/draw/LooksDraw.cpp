@@ -31,8 +31,11 @@ void DrawNode(Renderer& r, GameObject* g) {
     const glm::mat4 m = g->transform().localToWorld();
     for (MeshRenderer* mr : g->GetComponents<MeshRenderer>()) {
         if (!mr->enabled() || mr->sprite.empty() || mr->sprite == "none") continue;
-        if (const Sprite* s = SpriteLibrary::Get().Find(mr->sprite))
-            r.DrawSprite(Draw::World(SortingLayer::Default, mr->sortingOrder).With(m), *s, ToColor(mr->tint()));
+        if (const Sprite* s = SpriteLibrary::Get().Find(mr->sprite)) {
+            Draw d = Draw::World(SortingLayer::Default, mr->sortingOrder).With(m);
+            d.outline = mr->outlineGroup;
+            r.DrawSprite(d, *s, ToColor(mr->tint()));
+        }
     }
     if (auto* fx = g->GetComponent<ParticleEffect>(); fx && fx->isActiveAndEnabled()) {
         const float life = std::max(1e-3f, fx->lifetime);

@@ -7,7 +7,7 @@
 #include "game/board/LoadMapController.h"
 #include "engine/platform/Device.h"
 #include "game/meta/UIController.h"
-#include "game/session/PanelTween.h"
+#include "game/meta/TweenComponents.h"
 
 namespace tb {
 namespace {
@@ -82,7 +82,7 @@ TEST_F(PanelsTest, BonusIsFreeBelowTheConfiguredLevelAndBehindAVideoFromIt) {
         const int bonus = std::stoi(TextOf(amount).substr(1));
         EXPECT_TRUE(bonus == 100 || bonus == 200 || bonus == 300 || bonus == 500) << bonus;
         EXPECT_EQ(rewardedShown, c.video ? 1 : 0) << c.level;
-        EXPECT_FALSE(ChildAt(&g.winPanel->transform(), {3, 1, 1})->gameObject()->GetComponent<PanelTween>()->enabled());
+        EXPECT_FALSE(ChildAt(&g.winPanel->transform(), {3, 1, 1})->gameObject()->GetComponent<TweenComponentBase>()->enabled());
         Run(2.2);
         EXPECT_EQ(Coins() - before, bonus) << c.level;
         TearDown();

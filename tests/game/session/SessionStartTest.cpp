@@ -238,7 +238,7 @@ TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
         return g ? g->GetComponent<Button>() : nullptr;
     };
     // Screens still to come say so instead of doing nothing.
-    for (const char* path : {"Canvas/MenuPanel/SideButtons/ShopButton", "Canvas/MenuPanel/SideButtons/ChallengeButton"}) {
+    for (const char* path : {"Canvas/MenuPanel/SideButtons/ShopButton"}) {
         SCOPED_TRACE(path);
         Button* b = button(path);
         ASSERT_NE(b, nullptr);
@@ -248,6 +248,11 @@ TEST_F(SessionTest, HomeMenuButtonsAnswerThePlayer) {
         EXPECT_TRUE(Shown(ui->noticationTextPanel));
         EXPECT_EQ(ui->noticationText->text, "Coming soon!");
     }
+    Button* challenge = button("Canvas/MenuPanel/SideButtons/ChallengeButton");
+    ASSERT_NE(challenge, nullptr);
+    challenge->Click();
+    Run(0.5);
+    EXPECT_TRUE(Shown(Engine::Get().FindPath("Canvas/ChallengePanel")));
     Button* settings = button("Canvas/MenuPanel/SettingsButton");
     ASSERT_NE(settings, nullptr);
     EXPECT_FALSE(Shown(ui->settingPanel));

@@ -1,0 +1,108 @@
+#include "app/FrameProfile.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+namespace tb::frameprofile {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Frame {
+    double at, update, render, swap;  // ms since start; ms each
+    double gameTime;
+    std::string scene;
+};
+
+struct State {
+    Clock::time_point start = Clock::now();
+    std::string file;
+    nlohmann::ordered_json marks = nlohmann::ordered_json::object();
+    std::vector<Frame> frames;
+    Clock::time_point frameStart, renderStart, swapStart;
+    double render = 0;
+    bool inFrame = false;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+double ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+void Start() { state().start = Clock::now(); }
+bool enabled() { return !state().file.empty(); }
+void Enable(const std::string& file) { state().file = file; }
+
+void Mark(const char* name) {
+    State& s = state();
+    if (!s.marks.contains(name)) s.marks[name] = ms(s.start, Clock::now());
+}
+
+void BeginFrame() {
+    State& s = state();
+    s.frameStart = Clock::now();
+    s.swapStart = {};
+    s.render = 0;
+    s.inFrame = true;
+}
+void BeginRender() { state().renderStart = Clock::now(); }
+void EndRender() {
+    State& s = state();
+    s.render += ms(s.renderStart, Clock::now());
+}
+void BeginSwap() { state().swapStart = Clock::now(); }
+
+void EndFrame() {
+    State& s = state();
+    if (!s.inFrame) return;
+    s.inFrame = false;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point swapStart = s.swapStart == Clock::time_point{} ? now : s.swapStart;
+    const double swap = ms(swapStart, now);
+    const double total = ms(s.frameStart, swapStart);
+    s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, Time::time(),
+                        SceneManager::activeSceneName()});
+    if (s.frames.size() == 1) Mark("firstFrame");
+}
+
+bool Write() {
+    State& s = state();
+    if (s.file.empty()) return true;
+    nlohmann::ordered_json r;
+    r["marks"] = s.marks;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    r["peakRssKb"] = usage.ru_maxrss;
+    nlohmann::ordered_json frames = nlohmann::ordered_json::array();
+    for (const Frame& f : s.frames)
+        frames.push_back({{"at", f.at}, {"update", f.update}, {"render", f.render}, {"swap", f.swap},
+                          {"gameTime", f.gameTime}, {"scene", f.scene}});
+    r["frames"] = frames;
+    std::ofstream out(s.file, std::ios::binary | std::ios::trunc);
+    out << r.dump(1) << "\n";
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "towerbrawl: cannot write profile %s\n", s.file.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tb::frameprofile

@@ -1,0 +1,25 @@
+#pragma once
+// Window runs with --profile FILE: start-up marks and, per shown frame, the
+// wall milliseconds of the update (the engine tick without drawing), the
+// drawing and the buffer swap; written as JSON when the run ends.
+#include <string>
+
+namespace tb::frameprofile {
+
+// Starts the clock every mark counts from (the top of main).
+void Start();
+bool enabled();
+void Enable(const std::string& file);
+// A start-up moment ("window", "renderer", "boot", "firstFrame"); the first
+// of each name counts.
+void Mark(const char* name);
+// Around the parts of one frame.
+void BeginFrame();
+void BeginRender();
+void EndRender();
+void BeginSwap();
+void EndFrame();
+// Writes the report (marks, frames, peak memory); false when it cannot.
+bool Write();
+
+}  // namespace tb::frameprofile

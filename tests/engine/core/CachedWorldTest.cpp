@@ -1,0 +1,134 @@
+// World transforms, hierarchy flags and scene-wide lookups are cached: each
+// read after a change must see the change, however deep and whichever way
+// it was made.
+#include <gtest/gtest.h>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneQuery.h"
+
+using namespace tb;
+
+namespace {
+
+class CachedWorld : public ::testing::Test {
+protected:
+    void SetUp() override { Engine::Get().Reset(); }
+    void TearDown() override { Engine::Get().Reset(); }
+};
+
+void expectNear(const glm::vec3& a, const glm::vec3& b) {
+    EXPECT_NEAR(a.x, b.x, 1e-4);
+    EXPECT_NEAR(a.y, b.y, 1e-4);
+    EXPECT_NEAR(a.z, b.z, 1e-4);
+}
+
+struct Marker : Behaviour {};
+struct Special : Marker {};
+
+TEST_F(CachedWorld, EveryWayOfChangingAnAncestorReachesAGrandchildAlreadyRead) {
+    auto* a = GameObject::Create("a");
+    auto* b = GameObject::Create("b", &a->transform());
+    auto* c = GameObject::Create("c", &b->transform());
+    b->transform().SetLocalPosition({1, 0, 0});
+    c->transform().SetLocalPosition({1, 0, 0});
+    Transform& t = c->transform();
+    expectNear(t.position(), {2, 0, 0});
+
+    struct Change {
+        const char* what;
+        void (*apply)(GameObject* a, GameObject* b);
+        glm::vec3 expected;
+    };
+    const Change changes[] = {
+        {"root moved", [](GameObject* a, GameObject*) { a->transform().SetLocalPosition({0, 5, 0}); }, {2, 5, 0}},
+        {"root turned", [](GameObject* a, GameObject*) { a->transform().SetLocalEulerAngles({0, 0, 90}); }, {0, 7, 0}},
+        {"root scaled", [](GameObject* a, GameObject*) { a->transform().SetLocalScale({2, 2, 2}); }, {0, 9, 0}},
+        {"middle set in world", [](GameObject*, GameObject* b) { b->transform().SetPosition({0, 0, 0}); }, {0, 2, 0}},
+        {"middle turned in world",
+         [](GameObject*, GameObject* b) { b->transform().SetRotation(Transform::EulerToQuat({0, 0, 0})); }, {2, 0, 0}},
+        {"middle taken out", [](GameObject*, GameObject* b) { b->transform().SetParent(nullptr, false); }, {-2.5f, -1, 0}},
+    };
+    for (const Change& ch : changes) {
+        ch.apply(a, b);
+        SCOPED_TRACE(ch.what);
+        expectNear(t.position(), ch.expected);
+        expectNear(t.TransformPoint({0, 0, 0}), ch.expected);
+    }
+    // Re-parented under a moved object, then that object moves again.
+    auto* d = GameObject::Create("d");
+    d->transform().SetLocalPosition({10, 0, 0});
+    b->transform().SetParent(&d->transform(), false);
+    expectNear(t.position(), {7.5f, -1, 0});
+    d->transform().SetLocalPosition({20, 0, 0});
+    expectNear(t.position(), {17.5f, -1, 0});
+    expectNear(t.lossyScale(), {1, 1, 1});
+    d->transform().SetLocalScale({3, 3, 3});
+    expectNear(t.lossyScale(), {3, 3, 3});
+}
+
+TEST_F(CachedWorld, HierarchyFlagFollowsActivationAndReparenting) {
+    auto* on = GameObject::Create("on");
+    auto* off = GameObject::Create("off");
+    off->SetActive(false);
+    auto* child = GameObject::Create("child", &on->transform());
+    auto* leaf = GameObject::Create("leaf", &child->transform());
+    auto* m = leaf->AddComponent<Marker>();
+    EXPECT_TRUE(leaf->activeInHierarchy());
+    EXPECT_TRUE(m->isActiveAndEnabled());
+    on->SetActive(false);
+    EXPECT_FALSE(leaf->activeInHierarchy());
+    on->SetActive(true);
+    EXPECT_TRUE(leaf->activeInHierarchy());
+    child->transform().SetParent(&off->transform());
+    EXPECT_FALSE(leaf->activeInHierarchy());
+    EXPECT_FALSE(m->isActiveAndEnabled());
+    off->SetActive(true);
+    EXPECT_TRUE(m->isActiveAndEnabled());
+    Destroy(off);
+    Engine::Get().Tick();
+    // The marker went with its tree; what is left reads active.
+    EXPECT_TRUE(on->activeInHierarchy());
+}
+
+TEST_F(CachedWorld, SceneLookupSeesNewMovedDisabledAndDestroyedComponents) {
+    auto count = [] { return ActiveComponentsInScene<Marker>().size(); };
+    auto* a = GameObject::Create("a");
+    EXPECT_EQ(count(), 0u);
+    auto* m = a->AddComponent<Marker>();
+    EXPECT_EQ(count(), 1u);
+    auto* b = GameObject::Create("b");
+    b->AddComponent<Marker>();
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(ActiveComponentsInScene<Marker>()[0], m) << "roots in order";
+    a->SetActive(false);
+    EXPECT_EQ(count(), 1u);
+    a->SetActive(true);
+    a->transform().SetParent(&b->transform());
+    ASSERT_EQ(count(), 2u);
+    EXPECT_EQ(ActiveComponentsInScene<Marker>()[1], m) << "depth first under b now";
+    Destroy(m);
+    EXPECT_EQ(count(), 1u) << "gone as soon as it is destroyed";
+    Engine::Get().Tick();
+    EXPECT_EQ(count(), 1u);
+}
+
+TEST_F(CachedWorld, ComponentLookupsFollowAddedAndDestroyedComponents) {
+    auto* go = GameObject::Create("go");
+    EXPECT_EQ(go->GetComponent<Marker>(), nullptr);
+    auto* special = go->AddComponent<Special>();
+    EXPECT_EQ(go->GetComponent<Marker>(), special) << "found through its base once added";
+    EXPECT_EQ(go->GetComponent<Special>(), special);
+    auto* plain = go->AddComponent<Marker>();
+    EXPECT_EQ(go->GetComponent<Marker>(), special) << "still the first in order";
+    Destroy(special);
+    EXPECT_EQ(go->GetComponent<Marker>(), plain) << "a destroyed component is skipped at once";
+    EXPECT_EQ(go->GetComponent<Special>(), nullptr);
+    Engine::Get().Tick();
+    EXPECT_EQ(go->GetComponent<Marker>(), plain);
+    Destroy(go);
+    EXPECT_EQ(go->GetComponent<Marker>(), nullptr) << "nothing on an object being destroyed";
+}
+
+}  // namespace
