@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -170,6 +171,7 @@ const AdvertiserSettings* AdSettings::FindAdvertiser(SupportedAdvertisers advert
 
 std::optional<AdSettings> ParseAdSettings(std::string_view text) {
     try {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) throw std::runtime_error(limit);
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         AdSettings s;
@@ -203,6 +205,7 @@ std::optional<AdSettings> ParseAdSettings(std::string_view text) {
 
 std::optional<AdOrder> ParseAdOrder(std::string_view text) {
     try {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) throw std::runtime_error(limit);
         json j = json::parse(text);
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         AdOrder o;

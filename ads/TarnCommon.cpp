@@ -1,9 +1,13 @@
 #include "ads/TarnCommon.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsHost.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -37,6 +41,7 @@ void TarnCommon::Initialize() {
     gSettings = CommonSettings{};
     if (auto text = AdsHost::Get().loadResource("CommonSettingsData")) {
         try {
+            if (std::string limit = json_limits::Check(*text); !limit.empty()) throw std::runtime_error(limit);
             auto j = nlohmann::json::parse(*text);
             gSettings.enableProductBuild = j.value("enableProductBuild", false);
             gSettings.disableAllDebugLogs = j.value("disableAllDebugLogs", false);

@@ -65,6 +65,9 @@ void WriteQueue() {
 void LoadQueue() {
     if (S().queueLoaded) return;
     S().queueLoaded = true;
+    // A kill during a rewrite leaves its temporary behind; nothing else would remove it.
+    if (int stale = RemoveStaleTemporaries(QueuePath()))
+        log::Info("Analytics queue: removed " + std::to_string(stale) + " stale temporary file(s)");
     const auto text = ReadFile(QueuePath());
     if (!text) return;
     std::size_t start = 0;

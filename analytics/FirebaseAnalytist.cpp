@@ -13,6 +13,7 @@
 #include "config/ConfigLists.h"
 #include "config/ConfigureIntegration.h"
 #include "config/LiveConfiguration.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Device.h"
@@ -158,6 +159,11 @@ void FirebaseAnalytist::FetchComplete(const FetchTask& fetchTask) {
                 const auto value = remote.GetValue(name);
                 if (!value || value->empty()) {
                     incomplete = true;
+                    continue;
+                }
+                if (std::string limit = json_limits::Check(*value); !limit.empty()) {
+                    // Too big or too deep to handle safely: keep the last good stored text.
+                    log::Warning("RemoteConfig " + name + " is refused (" + limit + "); ignored");
                     continue;
                 }
                 if (!nlohmann::json::accept(*value)) {

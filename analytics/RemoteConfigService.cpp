@@ -4,6 +4,7 @@
 
 #include "analytics/ServiceSettings.h"
 #include "analytics/ServiceTasks.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/platform/WebRequest.h"
 
 namespace tb {
@@ -24,6 +25,7 @@ public:
         options.url = url_;
         options.timeoutSeconds = timeout_;
         options.headers = {{"Accept", "application/json"}, {"Cache-Control", "no-cache"}};
+        options.maxResponseBytes = static_cast<std::size_t>(ServiceSettings::Get().maxDownloadBytes);
         WebRequests::Send(std::move(options), [done = std::move(done)](const WebResponse& response) {
             RemoteFetchResult result;
             if (!response.ok()) {
@@ -44,6 +46,10 @@ private:
 }  // namespace
 
 bool ParseRemoteConfigBody(std::string_view body, std::map<std::string, std::string>& values, std::string& error) {
+    if (std::string limit = json_limits::Check(body); !limit.empty()) {
+        error = "the answer is refused: " + limit;
+        return false;
+    }
     const auto doc = nlohmann::json::parse(body, nullptr, false);
     if (!doc.is_object()) {
         error = "the answer is not a JSON object";

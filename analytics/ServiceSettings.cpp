@@ -7,6 +7,7 @@
 
 #include "config/ConfigLists.h"
 #include "config/ConfigResource.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -26,7 +27,8 @@ const char* Env(const char* name) {
 
 ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
     ServiceSettings s;
-    const auto doc = nlohmann::json::parse(jsonText, nullptr, false);
+    const auto doc = json_limits::Check(jsonText).empty() ? nlohmann::json::parse(jsonText, nullptr, false)
+                                                          : nlohmann::json();
     if (!doc.is_object()) {
         log::Warning("Service settings are not a JSON object; using defaults");
         return s;
@@ -44,6 +46,11 @@ ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
     text("crossPromoServerUrl", s.crossPromoServerUrl);
     text("crossPromoPackageName", s.crossPromoPackageName);
     number("crossPromoMaxDownloadBytes", s.crossPromoMaxDownloadBytes);
+    number("maxDownloadBytes", s.maxDownloadBytes);
+    if (!(s.maxDownloadBytes >= 1)) {
+        log::Warning("Service settings: maxDownloadBytes must be at least 1; using 1 MiB");
+        s.maxDownloadBytes = 1 << 20;
+    }
     if (auto it = doc.find("analyticsDependencyStatus"); it != doc.end() && it->is_number_integer())
         s.analyticsDependencyStatus = it->get<int>();
     if (auto it = doc.find("attributionClient"); it != doc.end() && it->is_boolean())
@@ -59,6 +66,8 @@ ServiceSettings ServiceSettings::Load() {
     if (const char* v = Env("TB_ANALYTICS_DEPENDENCY_STATUS"); v && IsInt(v)) s.analyticsDependencyStatus = std::atoi(v);
     if (const char* v = Env("TB_ATTRIBUTION")) s.attributionClient = std::string_view(v) != "0";
     if (const char* v = Env("TB_CROSS_PROMO_URL")) s.crossPromoServerUrl = v;
+    if (const char* v = Env("TB_MAX_DOWNLOAD_BYTES"); v && IsInt(v) && std::atoll(v) > 0)
+        s.maxDownloadBytes = double(std::atoll(v));
     return s;
 }
 

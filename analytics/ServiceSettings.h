@@ -28,6 +28,9 @@ struct ServiceSettings {
     std::string crossPromoServerUrl;
     std::string crossPromoPackageName = "games.towerbrawl";
     double crossPromoMaxDownloadBytes = 8 * 1024 * 1024;
+    // Largest answer any download may have, after decompression; a larger
+    // one is refused whole. Env TB_MAX_DOWNLOAD_BYTES.
+    double maxDownloadBytes = 1 << 20;
 
     // Loaded on first use; Set replaces them (tests, command line).
     static const ServiceSettings& Get();

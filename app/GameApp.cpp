@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ads/AdsSetup.h"
+#include "analytics/AnalyticsSink.h"
 #include "analytics/OutsideServices.h"
 #include "app/AppDriverSteps.h"
 #include "app/AppFrame.h"
@@ -249,6 +250,11 @@ int RunHeadless(const GameOptions& options) {
 
 int RunWindowed(const GameOptions& options) {
     log::SetEcho(true);
+    // A player's run can last for hours: keep only the recent log lines and
+    // analytics records in memory (the files keep the rest). Driver runs
+    // keep more, for their reports.
+    log::SetCapacity(kPlayLogLines);
+    AnalyticsSink::SetMemoryCapacity(kPlayAnalyticsRecords);
     static WindowLoop loop;
     std::string error;
     WindowConfig config;

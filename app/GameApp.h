@@ -2,6 +2,7 @@
 // The seam between the executable's options and the game: bring the game up
 // (used by both the window loop and the headless driver) and run the window
 // loop.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct GameOptions {
 
 // The scene the app opens first.
 inline constexpr const char* kFirstScene = "LoadingScene";
+
+// What a player's run keeps in memory of the log and of analytics records.
+inline constexpr std::size_t kPlayLogLines = 2000;
+inline constexpr std::size_t kPlayAnalyticsRecords = 1000;
 
 // Content folder, storage, content types, services, first scene. False
 // (logged) when the game cannot start.

@@ -1,16 +1,18 @@
 #include "app/SaveGame.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/PreferenceStore.h"
 
 namespace tb {
@@ -21,6 +23,125 @@ using Document = SaveGame::Document;
 constexpr std::string_view kDataSave = "DataSave";
 
 PreferenceStore& Store() { return PreferenceStore::Get(); }
+
+using Value = PreferenceStore::Value;
+
+constexpr const char* kNotSavedNotice = "Progress cannot be saved right now. Free some storage space.";
+constexpr const char* kSavedAgainNotice = "Progress is being saved again.";
+constexpr const char* kRepairedNotice = "Your saved data was damaged. What could be read has been kept.";
+
+// Writes the store refused (full disk, I/O error). They are kept in memory,
+// read back from here, and retried before every later write and now and
+// then while the game runs; the player is told once per failing spell.
+struct Pending {
+    const PreferenceStore* store = nullptr;
+    std::map<std::string, std::optional<Value>, std::less<>> writes;  // nullopt: delete
+    bool failing = false;
+    double lastTry = 0.0;
+    std::vector<std::string> notices;  // waiting for the UI to show them
+};
+
+Pending& pending() {
+    static Pending p;
+    if (p.store != &Store()) {
+        // Another store was installed (tests, the app's start): nothing of
+        // the old one applies.
+        p.writes.clear();
+        p.failing = false;
+        p.store = &Store();
+    }
+    return p;
+}
+
+void Notice(std::string text) {
+    if (SaveGame::hooks.notice) {
+        try {
+            SaveGame::hooks.notice(text);
+            return;
+        } catch (...) {
+        }
+    }
+    pending().notices.push_back(std::move(text));
+}
+
+bool WriteNow(std::string_view key, const std::optional<Value>& v) {
+    auto& s = Store();
+    if (!v) return s.DeleteKey(key);
+    if (const auto* i = std::get_if<int32_t>(&*v)) return s.SetInt(key, *i);
+    return s.SetString(key, std::get<std::string>(*v));
+}
+
+bool Flush() {
+    auto& p = pending();
+    p.lastTry = Time::unscaledTime();
+    for (auto it = p.writes.begin(); it != p.writes.end();) {
+        if (!WriteNow(it->first, it->second)) return false;
+        it = p.writes.erase(it);
+    }
+    if (p.failing) {
+        p.failing = false;
+        log::Info("SaveGame: the store takes writes again; progress kept in memory is saved");
+        Notice(kSavedAgainNotice);
+    }
+    return true;
+}
+
+void Failed(std::string_view key) {
+    auto& p = pending();
+    if (p.failing) return;
+    p.failing = true;
+    log::Error("SaveGame: the store refused a write of " + std::string(key) +
+               "; progress is kept in memory and saving is retried");
+    Notice(kNotSavedNotice);
+}
+
+// One write through the pending queue; false when it is only in memory.
+bool Put(std::string_view key, std::optional<Value> v) {
+    auto& p = pending();
+    const bool ok = Flush() && WriteNow(key, v);
+    if (!ok) {
+        p.writes[std::string(key)] = std::move(v);
+        Failed(key);
+    }
+    return ok;
+}
+
+const std::optional<Value>* PendingValue(std::string_view key) {
+    auto& p = pending();
+    auto it = p.writes.find(key);
+    return it == p.writes.end() ? nullptr : &it->second;
+}
+
+bool HasNow(std::string_view key) {
+    if (const auto* v = PendingValue(key)) return v->has_value();
+    return Store().HasKey(key);
+}
+
+int32_t GetIntNow(std::string_view key, int32_t def) {
+    if (const auto* v = PendingValue(key)) {
+        const int32_t* i = *v ? std::get_if<int32_t>(&**v) : nullptr;
+        return i ? *i : def;
+    }
+    return Store().GetInt(key, def);
+}
+
+std::string GetStringNow(std::string_view key, std::string_view def = {}) {
+    if (const auto* v = PendingValue(key)) {
+        const std::string* t = *v ? std::get_if<std::string>(&**v) : nullptr;
+        return t ? *t : std::string(def);
+    }
+    return Store().GetString(key, def);
+}
+
+bool DeleteEverything() {
+    auto& p = pending();
+    if (!Store().DeleteAll()) {
+        Failed("every key");
+        return false;
+    }
+    p.writes.clear();
+    return true;
+}
 
 int ClampInt(std::int64_t v) {
     if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
@@ -129,9 +250,17 @@ Document Salvage(const std::string& text) {
     }
     // Cut off before the end: the last member may be complete.
     if (depth == 1 && !inString) cuts.push_back({text.size(), false});
-    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+    // Each try parses the prefix, so a long document with many members is
+    // tried at its last cuts, then at fewer and fewer further back.
+    std::vector<Cut> tries;
+    for (std::size_t k = 0, step = 1; k < cuts.size(); k += step) {
+        tries.push_back(cuts[cuts.size() - 1 - k]);
+        if (tries.size() >= 32) step *= 2;
+    }
+    for (auto it = tries.begin(); it != tries.end(); ++it) {
         std::string piece = text.substr(0, it->at);
         if (!it->whole) piece += '}';
+        if (!json_limits::Check(piece, json_limits::kMaxSaveBytes).empty()) continue;
         Document d = Document::parse(piece, nullptr, false);
         if (d.is_object()) return d;
     }
@@ -140,34 +269,69 @@ Document Salvage(const std::string& text) {
 
 // Keeps an unreadable document text; an earlier, different backup is kept too.
 std::string BackUp(const std::string& text) {
-    auto& s = Store();
     std::string key;
     for (int n = 0; n < 100; ++n) {
         key = std::string(SaveGame::corruptBackupKey) + (n ? "_" + std::to_string(n) : "");
-        if (!s.HasKey(key)) break;
-        if (s.GetString(key) == text) return key;
+        if (!HasNow(key)) break;
+        if (GetStringNow(key) == text) return key;
     }
-    s.SetString(key, text);
-    s.Save();
+    Put(key, text);
     return key;
 }
 
-Document ReadDocument() {
-    const std::string text = Store().GetString(kDataSave);
-    if (IsBlankText(text)) return Document::object();
-    Document doc = Document::parse(text, nullptr, false);
-    if (doc.is_object()) return doc;
-    // Damaged disk or a hand edit. Never throw the progress away: keep the
-    // text, carry on with what can be read, and store the repaired document
-    // so the damage is handled once.
+// The parsed document, kept while its text in the store is unchanged: a big
+// save would otherwise be parsed again on every read.
+struct DocumentCache {
+    const PreferenceStore* store = nullptr;
+    std::string text;
+    Document doc = Document::object();
+    bool valid = false;
+};
+
+DocumentCache& cache() {
+    static DocumentCache c;
+    return c;
+}
+
+void Remember(std::string text, Document doc) {
+    auto& c = cache();
+    c.store = &Store();
+    c.text = std::move(text);
+    c.doc = std::move(doc);
+    c.valid = true;
+}
+
+const Document& CurrentDocument() {
+    std::string text = GetStringNow(kDataSave);
+    auto& c = cache();
+    if (c.valid && c.store == &Store() && c.text == text) return c.doc;
+    if (IsBlankText(text)) {
+        Remember(std::move(text), Document::object());
+        return c.doc;
+    }
+    const std::string tooBig = json_limits::Check(text, json_limits::kMaxSaveBytes);
+    if (tooBig.empty()) {
+        Document doc = Document::parse(text, nullptr, false);
+        if (doc.is_object()) {
+            Remember(std::move(text), std::move(doc));
+            return c.doc;
+        }
+    }
+    // Damaged disk, a hand edit or a hostile file. Never throw the progress
+    // away: keep the text, carry on with what can be read, and store the
+    // repaired document so the damage is handled once.
     const std::string backupKey = BackUp(text);
     Document recovered = Salvage(text);
-    log::Error("SaveGame: the save document is not readable JSON; kept it under \"" + backupKey +
-               "\" and recovered " + std::to_string(recovered.size()) + " member(s)");
-    Store().SetString(kDataSave, SaveGame::documentText(recovered));
-    Store().Save();
-    return recovered;
+    log::Error("SaveGame: the save document is not readable JSON" + (tooBig.empty() ? "" : " (" + tooBig + ")") +
+               "; kept it under \"" + backupKey + "\" and recovered " + std::to_string(recovered.size()) +
+               " member(s)");
+    std::string repaired = SaveGame::documentText(recovered);
+    Put(kDataSave, repaired);
+    Remember(std::move(repaired), std::move(recovered));
+    return c.doc;
 }
+
+Document ReadDocument() { return CurrentDocument(); }
 
 const Document* Member(const Document& doc, std::string_view key) {
     auto it = doc.find(std::string(key));
@@ -235,25 +399,58 @@ void SaveGame::Awake() {
     }
     instance = this;
     defaultKey();
+    static bool repairTold = false;
+    if (PreferenceStore::LastRepair().happened && !repairTold) {
+        repairTold = true;
+        Notice(kRepairedNotice);
+    }
+}
+
+void SaveGame::Update() {
+    auto& p = pending();
+    if (!p.writes.empty() && Time::unscaledTime() - p.lastTry >= retrySeconds) Flush();
+}
+
+bool SaveGame::isSaving() { return pending().writes.empty(); }
+
+void SaveGame::deliverNotices() {
+    if (!hooks.notice) return;
+    auto waiting = std::move(pending().notices);
+    pending().notices.clear();
+    for (auto& n : waiting) Notice(std::move(n));
 }
 
 void SaveGame::OnDestroy() {
-    if (instance.get() == this) instance.reset();
+    if (instance.get() != this) return;
+    // The game is going: a last try for progress only in memory.
+    if (!pending().writes.empty()) Flush();
+    instance.reset();
 }
 
 // ---- document --------------------------------------------------------------
 
 Document SaveGame::getDataSave() { return ReadDocument(); }
 
-void SaveGame::setDataSave(const Document& dataSave) {
-    Store().SetString(kDataSave, documentText(dataSave));
-    Store().Save();
+bool SaveGame::setDataSave(const Document& dataSave) {
+    std::string text = documentText(dataSave);
+    const bool ok = Put(kDataSave, text);
+    Remember(std::move(text), dataSave);
+    return ok;
 }
 
-void SaveGame::setDataSaveAndCoin(const Document& dataSave, int coin) {
-    Store().SetMany({{std::string(kDataSave), documentText(dataSave)},
-                     {std::string(StaticVar::ToText(keySaveGame::Coin)), coin}});
-    Store().Save();
+bool SaveGame::setDataSaveAndCoin(const Document& dataSave, int coin) {
+    const std::string_view coinKey = StaticVar::ToText(keySaveGame::Coin);
+    std::string text = documentText(dataSave);
+    // A prize is granted whole or not at all: on a refused write nothing of
+    // it is kept, not even in memory.
+    if (!Flush() || !Store().SetMany({{std::string(kDataSave), text}, {std::string(coinKey), coin}})) {
+        Failed(kDataSave);
+        log::Warning("SaveGame: a prize of " + std::to_string(coin) + " coins and its document change not granted: "
+                     "they cannot be saved");
+        return false;
+    }
+    Remember(std::move(text), dataSave);
+    return true;
 }
 
 std::string SaveGame::documentText(const Document& dataSave) {
@@ -262,9 +459,11 @@ std::string SaveGame::documentText(const Document& dataSave) {
 }
 
 int SaveGame::getValueNode(SaveKey keyWord, int) {
-    const Document doc = ReadDocument();
-    const Document* m = Member(doc, keyWord.text);
-    return m ? ReadInt(*m) : 0;
+    const Document* m = Member(CurrentDocument(), keyWord.text);
+    const int v = m ? ReadInt(*m) : 0;
+    // A level out of range (hand edit, old overflow) plays the nearest one.
+    if (keyWord.text == StaticVar::ToText(keyDataSave::Level)) return std::clamp(v, 0, kMaxLevel);
+    return v;
 }
 
 float SaveGame::getValueNode(SaveKey keyWord, float) {
@@ -272,20 +471,17 @@ float SaveGame::getValueNode(SaveKey keyWord, float) {
 }
 
 double SaveGame::getValueNode(SaveKey keyWord, double) {
-    const Document doc = ReadDocument();
-    const Document* m = Member(doc, keyWord.text);
+    const Document* m = Member(CurrentDocument(), keyWord.text);
     return m ? ReadDouble(*m) : 0.0;
 }
 
 std::string SaveGame::getValueNode(SaveKey keyWord, std::string_view) {
-    const Document doc = ReadDocument();
-    const Document* m = Member(doc, keyWord.text);
+    const Document* m = Member(CurrentDocument(), keyWord.text);
     return m ? ReadText(*m) : std::string();
 }
 
 std::optional<std::vector<std::string>> SaveGame::getValueNode(SaveKey keyWord, const std::vector<std::string>&) {
-    const Document doc = ReadDocument();
-    const Document* m = Member(doc, keyWord.text);
+    const Document* m = Member(CurrentDocument(), keyWord.text);
     if (!m || !m->is_array()) return std::nullopt;
     std::vector<std::string> out;
     out.reserve(m->size());
@@ -294,8 +490,7 @@ std::optional<std::vector<std::string>> SaveGame::getValueNode(SaveKey keyWord, 
 }
 
 Document SaveGame::getValueNodeJson(SaveKey keyWord) {
-    const Document doc = ReadDocument();
-    const Document* m = Member(doc, keyWord.text);
+    const Document* m = Member(CurrentDocument(), keyWord.text);
     return m ? *m : Document();
 }
 
@@ -353,67 +548,44 @@ void SaveGame::setValueNodeJson(SaveKey keyWord, const Document& value, bool) {
     setDataSave(doc);
 }
 
-bool SaveGame::hasValueNode(SaveKey keyWord) { return ReadDocument().contains(std::string(keyWord.text)); }
+bool SaveGame::hasValueNode(SaveKey keyWord) { return CurrentDocument().contains(std::string(keyWord.text)); }
 
 // ---- plain keys --------------------------------------------------------------
 
 std::optional<std::string> SaveGame::getKey(SaveKey key) {
-    if (!Store().HasKey(key.text)) return std::nullopt;
-    return Store().GetString(key.text);
+    if (!HasNow(key.text)) return std::nullopt;
+    return GetStringNow(key.text);
 }
 
-int SaveGame::getKey(SaveKey key, int) { return Store().GetInt(key.text, 0); }
+int SaveGame::getKey(SaveKey key, int) { return GetIntNow(key.text, 0); }
 
-bool SaveGame::setKey(std::string_view str, SaveKey key) {
-    Store().SetString(key.text, str);
-    Store().Save();
-    return true;
-}
+bool SaveGame::setKey(std::string_view str, SaveKey key) { return Put(key.text, std::string(str)); }
 
-bool SaveGame::setKey(int i, SaveKey key) {
-    Store().SetInt(key.text, i);
-    Store().Save();
-    return true;
-}
+bool SaveGame::setKey(int i, SaveKey key) { return Put(key.text, int32_t{i}); }
 
-bool SaveGame::checkKey(SaveKey key) { return Store().HasKey(key.text); }
+bool SaveGame::checkKey(SaveKey key) { return HasNow(key.text); }
 
-void SaveGame::deleteKey(SaveKey key) {
-    Store().DeleteKey(key.text);
+void SaveGame::deleteKey(SaveKey key) { Put(key.text, std::nullopt); }
+
+void SaveGame::save() {
+    Flush();
     Store().Save();
 }
-
-void SaveGame::save() { Store().Save(); }
 
 void SaveGame::reset() {
-    Store().DeleteAll();
+    DeleteEverything();
     defaultKey();
 }
 
 void SaveGame::defaultKey() {
-    auto& s = Store();
     const auto key = [](keySaveGame k) { return StaticVar::ToText(k); };
-    if (!s.HasKey(key(keySaveGame::VersionDate))) {
-        s.SetString(key(keySaveGame::VersionDate), StaticVar::versionDate);
-        s.Save();
-    }
-    if (!s.HasKey(key(keySaveGame::Coin))) {
-        s.SetInt(key(keySaveGame::Coin), 0);
-        s.Save();
-    }
-    s.SetString(key(keySaveGame::DataSave), setDefaultSaveGame());
-    s.Save();
-    for (keySaveGame k : {keySaveGame::Sound, keySaveGame::Music, keySaveGame::Vibration}) {
-        if (!s.HasKey(key(k))) {
-            s.SetInt(key(k), 0);
-            s.Save();
-        }
-    }
-    if (!s.HasKey(key(keySaveGame::Tutorial))) {
-        s.SetString(key(keySaveGame::Tutorial), StaticVar::tutorialKey);
-        s.Save();
-    }
-    s.Save();
+    if (!HasNow(key(keySaveGame::VersionDate))) Put(key(keySaveGame::VersionDate), std::string(StaticVar::versionDate));
+    if (!HasNow(key(keySaveGame::Coin))) Put(key(keySaveGame::Coin), int32_t{0});
+    std::string text = setDefaultSaveGame();
+    Put(key(keySaveGame::DataSave), text);
+    for (keySaveGame k : {keySaveGame::Sound, keySaveGame::Music, keySaveGame::Vibration})
+        if (!HasNow(key(k))) Put(key(k), int32_t{0});
+    if (!HasNow(key(keySaveGame::Tutorial))) Put(key(keySaveGame::Tutorial), std::string(StaticVar::tutorialKey));
 }
 
 std::string SaveGame::setDefaultSaveGame() {
@@ -433,14 +605,24 @@ bool SaveGame::checkCoin(int i) {
 }
 
 bool SaveGame::changeCoin(int i, std::string_view source) {
-    auto& s = Store();
     const std::string_view coinKey = StaticVar::ToText(keySaveGame::Coin);
-    const std::int64_t balance = s.GetInt(coinKey, 0);
+    const std::int64_t balance = GetIntNow(coinKey, 0);
     const std::int64_t change = i;
     if (change < 0 && balance < -change) return false;
 
-    s.SetInt(coinKey, ClampInt(balance + change));
-    s.Save();
+    // A purchase or claim that cannot be saved is not granted: the player
+    // keeps the balance that is on disk.
+    std::optional<std::optional<Value>> before;
+    if (const auto* v = PendingValue(coinKey)) before = *v;
+    if (!Put(coinKey, int32_t{ClampInt(balance + change)})) {
+        auto& writes = pending().writes;
+        if (before)
+            writes[std::string(coinKey)] = *before;
+        else
+            writes.erase(std::string(coinKey));
+        log::Warning("SaveGame: coin change of " + std::to_string(i) + " not granted: it cannot be saved");
+        return false;
+    }
     if (change >= 0) {
         coinEarned(i, source);
         return true;
@@ -493,7 +675,7 @@ std::vector<std::string> SplitFlags(const std::string& text) {
 }  // namespace
 
 bool SaveGame::checkTutorial() {
-    const auto flags = SplitFlags(Store().GetString(StaticVar::ToText(keySaveGame::Tutorial)));
+    const auto flags = SplitFlags(GetStringNow(StaticVar::ToText(keySaveGame::Tutorial)));
     if (TrimFlag(flags[0]) == "0") return false;
     // A text shorter than the step count (hand edit, old save) simply has no
     // flag at the missing positions.
@@ -507,13 +689,13 @@ bool SaveGame::checkTutorial() {
     if (firstOpen < 0) return true;
     if (firstOpen <= StaticVar::tutorialStepReset) {
         // Left the tutorial early: start over from a first launch.
-        Store().DeleteAll();
+        DeleteEverything();
         defaultKey();
         return false;
     }
     return true;
 }
 
-bool SaveGame::checkDoneTutorial() { return Store().HasKey(StaticVar::ToText(keySaveGame::IsDoneTutorial)); }
+bool SaveGame::checkDoneTutorial() { return HasNow(StaticVar::ToText(keySaveGame::IsDoneTutorial)); }
 
 }  // namespace tb

@@ -1,8 +1,10 @@
 #pragma once
 // The save store: plain keys in the preference store plus one JSON save
-// document kept as a single text under "DataSave". Nothing is cached: every
-// read goes to the store and every write goes straight through, so the store
-// holds the only copy.
+// document kept as a single text under "DataSave". Every write goes straight
+// through, so the store holds the only copy; the parsed document is kept
+// only while its stored text is unchanged. A write the store refuses (full
+// disk) is kept in memory, read back from there and retried, and the player
+// is told that progress cannot be saved.
 //
 // The operations keep no state of their own and are static; the component
 // exists so that exactly one instance creates the default data when it wakes.
@@ -48,22 +50,34 @@ public:
         // Start the resource user-property routine (amount, delay in seconds).
         // Not installed means there is no analytics component.
         std::function<void(int coin, float timeDelay)> userProperty_Resource;
+        // Show a short notice to the player (saving failed, data repaired).
+        // Notices wait until it is installed.
+        std::function<void(const std::string&)> notice;
     };
     static inline Hooks hooks;
 
     void Awake() override;
     void OnDestroy() override;
+    // Retries refused writes now and then.
+    void Update() override;
+    static constexpr float retrySeconds = 2.0f;
+    // False while some progress is only in memory.
+    static bool isSaving();
+    // Shows the notices that waited for the notice hook.
+    static void deliverNotices();
 
     // Save document.
     // The parsed document; an absent or empty text reads as an empty object.
     // A text that is not a JSON object is kept under a backup key and the
     // readable members are carried on (see the .cpp).
     static Document getDataSave();
-    static void setDataSave(const Document& dataSave);
+    // False when the store refused it (kept in memory and retried).
+    static bool setDataSave(const Document& dataSave);
     // The document and the coin balance in one store write (prizes that pay
     // coins beside document changes: all of it lands or none). Coin hooks are
-    // not called; see coinEarned.
-    static void setDataSaveAndCoin(const Document& dataSave, int coin);
+    // not called; see coinEarned. False when the store refused it (nothing of
+    // it is granted then).
+    static bool setDataSaveAndCoin(const Document& dataSave, int coin);
     // The compact text the document is stored as.
     static std::string documentText(const Document& dataSave);
 

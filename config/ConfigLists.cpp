@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -92,7 +93,9 @@ bool IsCrossAdsDomainSet(std::string_view domain) {
 std::vector<WeaponOffer> WeaponOffersForLevel(std::string_view dataWeaponsAdsPanel, int levelIndex) {
     std::vector<WeaponOffer> out;
     if (Trim(dataWeaponsAdsPanel).empty()) return out;
-    const auto doc = nlohmann::json::parse(dataWeaponsAdsPanel, nullptr, false);
+    const auto doc = json_limits::Check(dataWeaponsAdsPanel).empty()
+                         ? nlohmann::json::parse(dataWeaponsAdsPanel, nullptr, false)
+                         : nlohmann::json();
     if (!doc.is_array()) {
         log::Warning("dataWeaponsAdsPanel is not a JSON array; no weapon offers");
         return out;

@@ -6,6 +6,7 @@
 #include "config/ConfigJson.h"
 #include "config/ConfigLists.h"
 #include "config/ConfigResource.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -271,7 +272,7 @@ bool ConfigureIntegration::loadConventionData(std::string_view nameFile) {
     if (!text) {
         log::Error("Configuration resource " + name + " is missing; using zero values");
     } else {
-        doc = json::parse(*text, nullptr, false);
+        if (std::string limit = json_limits::Check(*text); limit.empty()) doc = json::parse(*text, nullptr, false);
         if (!doc.is_object()) {
             log::Error("Configuration resource " + name + " is not a JSON object; using zero values");
             doc = json();
@@ -284,6 +285,10 @@ bool ConfigureIntegration::loadConventionData(std::string_view nameFile) {
 }
 
 bool ConfigureIntegration::updateConventionData(std::string_view jsonText) {
+    if (std::string limit = json_limits::Check(jsonText); !limit.empty()) {
+        log::Warning("Configuration text is refused (" + limit + "); ignored");
+        return false;
+    }
     const auto doc = json::parse(jsonText, nullptr, false);
     if (!ApplyConventionObject(*this, doc)) {
         log::Warning("Configuration text is not a JSON object; ignored");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -76,6 +77,7 @@ std::optional<AnimatorController> AnimatorController::FromJson(const std::string
         if (error) *error = "animator " + name + ": " + why;
         return std::nullopt;
     };
+    if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_array())
         return fail("expected an object with a \"clips\" list");

@@ -11,6 +11,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -187,9 +188,13 @@ public:
         auto text = readFile(ContentRoot() / path);
         if (!text) fail(where, "cannot read " + path);
         std::shared_ptr<const Json> j;
+        if (std::string limit = json_limits::Check(*text); !limit.empty()) {
+            if (path == file_) throw LoadFailure{path + ": refused: " + limit};
+            fail(where, path + ": refused: " + limit);
+        }
         try {
             j = std::make_shared<const Json>(Json::parse(*text));
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
             std::string msg = e.what();
             auto close = msg.find("] ");
             if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);

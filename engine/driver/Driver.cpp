@@ -23,6 +23,7 @@
 #include "engine/content/Fields.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -421,9 +422,12 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
     };
 
     Json script;
+    if (std::string limit = json_limits::Check(scriptText); !limit.empty())
+        return finish(kExitUsage, "script is refused: " + limit);
     try {
         script = Json::parse(scriptText);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Parse errors, and numbers out of range such as 1e999.
         return finish(kExitUsage, std::string("script is not valid JSON: ") + e.what());
     }
     if (!script.is_object()) return finish(kExitUsage, "script must be an object with \"seed\" and \"steps\"");

@@ -54,6 +54,8 @@ void Start(Job job) {
     State& s = S();
     WebRequestOptions options;
     options.url = job.url;
+    // Stopped as soon as it grows past the limit, not after.
+    options.maxResponseBytes = job.maxBytes;
     const unsigned generation = s.generation;
     // The id is only known after Send returns; completions never run inside Send.
     auto id = std::make_shared<WebRequestId>(0);

@@ -104,12 +104,18 @@ public:
         auto s = v ? AsText(*v) : std::nullopt;
         return s ? *s : std::string(def);
     }
-    void SetInt(std::string_view key, int32_t value) override { Write(key, "i:" + std::to_string(value)); }
-    void SetString(std::string_view key, std::string_view value) override {
-        Write(key, "s:" + std::string(value));
+    bool SetInt(std::string_view key, int32_t value) override { return Write(key, "i:" + std::to_string(value)); }
+    bool SetString(std::string_view key, std::string_view value) override {
+        return Write(key, "s:" + std::string(value));
     }
-    void DeleteKey(std::string_view key) override { tb_ls_remove(std::string(key).c_str()); }
-    void DeleteAll() override { tb_ls_clear(); }
+    bool DeleteKey(std::string_view key) override {
+        tb_ls_remove(std::string(key).c_str());
+        return true;
+    }
+    bool DeleteAll() override {
+        tb_ls_clear();
+        return true;
+    }
     std::vector<std::pair<std::string, Value>> All() const override {
         std::vector<std::string> keys;
         char* p = tb_ls_keys();
@@ -130,10 +136,12 @@ public:
     }
 
 private:
-    static void Write(std::string_view key, const std::string& stored) {
+    static bool Write(std::string_view key, const std::string& stored) {
         if (!tb_ls_set(std::string(key).c_str(), stored.c_str())) {
             log::Error("PreferenceStore write of " + std::string(key) + " failed (storage full or blocked)");
+            return false;
         }
+        return true;
     }
 };
 

@@ -20,12 +20,22 @@ public:
         if (auto* v = std::get_if<std::string>(&it->second)) return *v;
         return std::string(def);
     }
-    void SetInt(std::string_view key, int32_t value) override { values_[std::string(key)] = value; }
-    void SetString(std::string_view key, std::string_view value) override {
-        values_[std::string(key)] = std::string(value);
+    bool SetInt(std::string_view key, int32_t value) override {
+        values_[std::string(key)] = value;
+        return true;
     }
-    void DeleteKey(std::string_view key) override { values_.erase(std::string(key)); }
-    void DeleteAll() override { values_.clear(); }
+    bool SetString(std::string_view key, std::string_view value) override {
+        values_[std::string(key)] = std::string(value);
+        return true;
+    }
+    bool DeleteKey(std::string_view key) override {
+        values_.erase(std::string(key));
+        return true;
+    }
+    bool DeleteAll() override {
+        values_.clear();
+        return true;
+    }
     std::vector<std::pair<std::string, Value>> All() const override { return {values_.begin(), values_.end()}; }
 
 private:
@@ -41,16 +51,28 @@ std::unique_ptr<PreferenceStore>& current() {
 
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore() { return std::make_unique<MemoryPreferenceStore>(); }
 
-void PreferenceStore::SetMany(const std::vector<std::pair<std::string, Value>>& entries) {
+bool PreferenceStore::SetMany(const std::vector<std::pair<std::string, Value>>& entries) {
+    bool ok = true;
     for (const auto& [key, value] : entries) {
-        if (const auto* i = std::get_if<int32_t>(&value)) SetInt(key, *i);
-        else SetString(key, std::get<std::string>(value));
+        if (const auto* i = std::get_if<int32_t>(&value)) ok = SetInt(key, *i) && ok;
+        else ok = SetString(key, std::get<std::string>(value)) && ok;
     }
+    return ok;
 }
 
 PreferenceStore& PreferenceStore::Get() { return *current(); }
 void PreferenceStore::Install(std::unique_ptr<PreferenceStore> store) {
     if (store) current() = std::move(store);
 }
+
+namespace {
+PreferenceStore::Repair& lastRepair() {
+    static PreferenceStore::Repair r;
+    return r;
+}
+}  // namespace
+
+const PreferenceStore::Repair& PreferenceStore::LastRepair() { return lastRepair(); }
+void PreferenceStore::SetLastRepair(Repair repair) { lastRepair() = std::move(repair); }
 
 }  // namespace tb

@@ -20,14 +20,16 @@ public:
     virtual int32_t GetInt(std::string_view key, int32_t def = 0) const = 0;
     // The text under key; def when absent or when the key holds an integer.
     virtual std::string GetString(std::string_view key, std::string_view def = {}) const = 0;
-    virtual void SetInt(std::string_view key, int32_t value) = 0;
-    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    // Writes report whether they took effect (false: full disk, I/O error);
+    // a failed write leaves the earlier value in place.
+    virtual bool SetInt(std::string_view key, int32_t value) = 0;
+    virtual bool SetString(std::string_view key, std::string_view value) = 0;
     // Several values in one write: after a crash either all of them or none
     // are stored. The base form writes them one after the other (a store
     // whose single thread cannot stop midway, like the browser's).
-    virtual void SetMany(const std::vector<std::pair<std::string, Value>>& entries);
-    virtual void DeleteKey(std::string_view key) = 0;
-    virtual void DeleteAll() = 0;
+    virtual bool SetMany(const std::vector<std::pair<std::string, Value>>& entries);
+    virtual bool DeleteKey(std::string_view key) = 0;
+    virtual bool DeleteAll() = 0;
     // Writes are already durable; kept for callers that flush explicitly.
     virtual void Save() {}
     // Every entry, ordered by key (driver report, tests).
@@ -37,14 +39,26 @@ public:
     // until the app installs the persistent one.
     static PreferenceStore& Get();
     static void Install(std::unique_ptr<PreferenceStore> store);
+
+    // What the persistent store's factory did about a damaged file at start,
+    // so the game can tell the player.
+    struct Repair {
+        bool happened = false;
+        std::string keptAs;  // where the damaged file was moved
+        int carried = 0;     // entries read back from it
+    };
+    static const Repair& LastRepair();
+    static void SetLastRepair(Repair repair);
 };
 
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
 
 // Native: a SQLite database at path, created when missing, one row per key;
 // every write is its own transaction, synced to disk before it returns.
-// Returns null and logs an error when the file cannot be opened or is not a
-// preference database. (Web: always null.)
+// A file that is damaged or not a database is moved aside (kept for support)
+// next to it, whatever can still be read from it is carried into a new
+// database, and LastRepair() says so. Returns null and logs an error when no
+// database can be made there. (Web: always null.)
 std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& path);
 // Web: the browser's localStorage under a key prefix. (Native: always null.)
 std::unique_ptr<PreferenceStore> MakeLocalStoragePreferenceStore();

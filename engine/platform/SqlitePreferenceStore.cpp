@@ -1,6 +1,9 @@
 #include <sqlite3.h>
 
+#include <chrono>
+#include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -93,47 +96,51 @@ public:
         return ColumnText(*s, 1);
     }
 
-    void SetInt(std::string_view key, int32_t value) override {
+    bool SetInt(std::string_view key, int32_t value) override {
         Use s(setInt_);
         BindText(*s, 1, key);
         sqlite3_bind_int64(*s, 2, value);
-        Step(*s, "SetInt");
+        return Written(Step(*s, "SetInt", true));
     }
 
-    void SetString(std::string_view key, std::string_view value) override {
+    bool SetString(std::string_view key, std::string_view value) override {
         Use s(setText_);
         BindText(*s, 1, key);
         BindText(*s, 2, value);
-        Step(*s, "SetString");
+        return Written(Step(*s, "SetString", true));
     }
 
-    void SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
+    bool SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
         // One transaction: a crash leaves every entry or none.
-        if (!Run("BEGIN IMMEDIATE", "SetMany")) return;
+        if (!Run("BEGIN IMMEDIATE", "SetMany")) return Written(SQLITE_FULL);
         for (const auto& [key, value] : entries) {
             Statement& st = std::holds_alternative<int32_t>(value) ? setInt_ : setText_;
             Use s(st);
             BindText(*s, 1, key);
             if (const auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int64(*s, 2, *i);
             else BindText(*s, 2, std::get<std::string>(value));
-            const int rc = Step(*s, "SetMany");
+            const int rc = Step(*s, "SetMany", true);
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
                 Run("ROLLBACK", "SetMany");
-                return;
+                return Written(rc);
             }
         }
-        if (!Run("COMMIT", "SetMany")) Run("ROLLBACK", "SetMany");
+        if (!Run("COMMIT", "SetMany")) {
+            Run("ROLLBACK", "SetMany");
+            return Written(SQLITE_FULL);
+        }
+        return Written(SQLITE_DONE);
     }
 
-    void DeleteKey(std::string_view key) override {
+    bool DeleteKey(std::string_view key) override {
         Use s(delete_);
         BindText(*s, 1, key);
-        Step(*s, "DeleteKey");
+        return Written(Step(*s, "DeleteKey", true));
     }
 
-    void DeleteAll() override {
+    bool DeleteAll() override {
         Use s(deleteAll_);
-        Step(*s, "DeleteAll");
+        return Written(Step(*s, "DeleteAll", true));
     }
 
     std::vector<std::pair<std::string, Value>> All() const override {
@@ -155,10 +162,18 @@ public:
 private:
     // Every statement runs on its own in autocommit mode, which makes each
     // write one transaction, in the write-ahead log when the step returns.
-    int Step(sqlite3_stmt* s, const char* op) const {
+    // A failing disk fails every write: those are logged once per spell.
+    int Step(sqlite3_stmt* s, const char* op, bool write = false) const {
         const int rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) LogFailure(op, rc);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(write && writesFailing_)) LogFailure(op, rc);
         return rc;
+    }
+
+    bool Written(int rc) {
+        const bool ok = rc == SQLITE_DONE;
+        if (ok && writesFailing_) log::Info("PreferenceStore: writes work again");
+        writesFailing_ = !ok;
+        return ok;
     }
 
     bool Run(const char* sql, const char* op) {
@@ -179,6 +194,7 @@ private:
     } conn_;
     sqlite3* db_;
     Statement has_, get_, setInt_, setText_, delete_, deleteAll_, all_;
+    bool writesFailing_ = false;
 };
 
 bool Exec(sqlite3* db, const char* sql, const std::string& path) {
@@ -191,22 +207,39 @@ bool Exec(sqlite3* db, const char* sql, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& path) {
+namespace {
+
+enum class OpenResult { Ok, Damaged, Failed };
+
+// Opens or creates the database at path; Damaged when the file is there but
+// is not a sound preference database.
+OpenResult OpenStore(const std::string& path, std::unique_ptr<PreferenceStore>* out) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         log::Error("Preference store " + path + " cannot be opened: " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         sqlite3_close(db);
-        return nullptr;
+        return OpenResult::Failed;
     }
     // A file we may not write would lose every change; refuse it up front.
     if (sqlite3_db_readonly(db, "main") == 1) {
         log::Error("Preference store " + path + " is read-only");
         sqlite3_close(db);
-        return nullptr;
+        return OpenResult::Failed;
     }
     // Another copy of the game may hold the file for a moment.
     sqlite3_busy_timeout(db, 2000);
+    // Busy, out of memory or a full disk are not the file's fault: those
+    // fail the start as before rather than moving a sound file away.
+    const auto damaged = [&](const char* what, bool surely = false) {
+        const int code = sqlite3_extended_errcode(db) & 0xff;
+        log::Error("Preference store " + path + ": " + what + ": " + sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return surely || code == SQLITE_NOTADB || code == SQLITE_CORRUPT || code == SQLITE_FORMAT ||
+                       code == SQLITE_ERROR
+                   ? OpenResult::Damaged
+                   : OpenResult::Failed;
+    };
     // WAL with synchronous=NORMAL: a commit is written to the log (the
     // operating system holds it) without waiting for the disk, so a returned
     // write survives the game being killed or crashing, and saving never
@@ -215,16 +248,98 @@ std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& pa
     // operating-system crash can take back the writes since the last one, but
     // never leaves the file damaged. The schema statement also proves the
     // file is a database.
-    if (!Exec(db, "PRAGMA journal_mode=WAL", path) || !Exec(db, "PRAGMA synchronous=NORMAL", path) ||
-        !Exec(db, kSchema, path)) {
-        sqlite3_close(db);
-        return nullptr;
+    if (!Exec(db, "PRAGMA journal_mode=WAL", path)) return damaged("not a database");
+    if (!Exec(db, "PRAGMA synchronous=NORMAL", path)) return damaged("cannot be set up");
+    // A scribbled page would otherwise fail reads one by one later on.
+    {
+        sqlite3_stmt* check = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &check, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(check);
+        const auto* answer = rc == SQLITE_ROW ? sqlite3_column_text(check, 0) : nullptr;
+        const bool sound = answer && std::string_view(reinterpret_cast<const char*>(answer)) == "ok";
+        sqlite3_finalize(check);
+        if (!sound) return damaged("failed its integrity check", rc == SQLITE_ROW);
     }
+    if (!Exec(db, kSchema, path)) return damaged("has no preference table");
     auto store = std::make_unique<SqlitePreferenceStore>(db);
     if (!store->PrepareAll()) {
         log::Error("Preference store " + path + " has an unexpected layout: " + sqlite3_errmsg(db));
+        return OpenResult::Damaged;
+    }
+    *out = std::move(store);
+    return OpenResult::Ok;
+}
+
+// Whatever rows of a damaged file can still be read, in file order; stops
+// at the first damaged page.
+std::vector<std::pair<std::string, PreferenceStore::Value>> Salvage(const std::string& path) {
+    std::vector<std::pair<std::string, PreferenceStore::Value>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, int_value, text_value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                if (sqlite3_column_type(s, 0) == SQLITE_NULL) continue;
+                std::string key = ColumnText(s, 0);
+                if (sqlite3_column_type(s, 1) == SQLITE_INTEGER) {
+                    const sqlite3_int64 v = sqlite3_column_int64(s, 1);
+                    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+                        rows.emplace_back(std::move(key), static_cast<int32_t>(v));
+                } else if (sqlite3_column_type(s, 2) != SQLITE_NULL) {
+                    rows.emplace_back(std::move(key), ColumnText(s, 2));
+                }
+            }
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// A name next to path that is not taken yet.
+std::string AsideName(const std::string& path) {
+    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    for (int n = 0;; ++n) {
+        std::string name = path + ".damaged-" + std::to_string(stamp) + (n ? "-" + std::to_string(n) : "");
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) return name;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<PreferenceStore> MakeSqlitePreferenceStore(const std::string& path) {
+    std::unique_ptr<PreferenceStore> store;
+    const OpenResult first = OpenStore(path, &store);
+    if (first == OpenResult::Ok) return store;
+    if (first == OpenResult::Failed) return nullptr;
+
+    // Damaged: keep the file (and its journal) for support, start a new one
+    // with what can still be read, and let the game tell the player.
+    const std::string aside = AsideName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        log::Error("Preference store " + path + " is damaged and cannot be moved aside: " + ec.message());
         return nullptr;
     }
+    for (const char* side : {"-wal", "-shm"}) {
+        std::error_code sideEc;
+        if (std::filesystem::exists(path + side, sideEc)) std::filesystem::rename(path + side, aside + side, sideEc);
+    }
+    const auto rows = Salvage(aside);
+    if (OpenStore(path, &store) != OpenResult::Ok) return nullptr;
+    int carried = 0;
+    for (const auto& [key, value] : rows) {
+        const bool ok = std::holds_alternative<int32_t>(value) ? store->SetInt(key, std::get<int32_t>(value))
+                                                               : store->SetString(key, std::get<std::string>(value));
+        carried += ok;
+    }
+    log::Warning("Preference store " + path + " was damaged; kept it as " + aside + " and carried over " +
+                 std::to_string(carried) + " entr" + (carried == 1 ? "y" : "ies"));
+    PreferenceStore::SetLastRepair({true, aside, carried});
     return store;
 }
 

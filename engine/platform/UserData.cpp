@@ -98,6 +98,20 @@ std::optional<std::string> ReadFile(const fs::path& path) {
     return std::move(out).str();
 }
 
+int RemoveStaleTemporaries(const fs::path& path) {
+    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string prefix = "." + path.filename().string() + ".tmp";
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
+}
+
 bool WriteFileAtomic(const fs::path& path, std::string_view content) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A unique temporary name in the same folder, so the rename stays on one

@@ -20,6 +20,9 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path);
 // Writes through a temporary file in the same folder and renames it over the
 // target, so readers see either the old or the new content, never a part.
 bool WriteFileAtomic(const std::filesystem::path& path, std::string_view content);
+// Removes the temporaries WriteFileAtomic left for path when the process was
+// killed mid-write; returns how many. Call it before the first write.
+int RemoveStaleTemporaries(const std::filesystem::path& path);
 
 // Web: starts loading the persistent folder from IndexedDB. UserDataReady()
 // turns true once its files can be read. Native: always ready.

@@ -2,6 +2,7 @@
 // Asynchronous HTTP requests. Nothing runs on another thread: the frame loop
 // calls Poll() once per frame and completions run inside it, on the caller's
 // thread. Every request completes exactly once, unless it was cancelled.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,9 @@ struct WebRequestOptions {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeoutSeconds = 10;  // whole request; non-positive means the default
+    // Largest answer body taken, counted after decompression; a larger one
+    // fails the request with nothing of it kept. 0 means the process default.
+    std::size_t maxResponseBytes = 0;
 };
 
 using WebRequestId = std::uint64_t;
@@ -39,6 +43,14 @@ public:
     // True while any request is in flight or waiting for its completion.
     static bool Busy();
     static void CancelAll();
+    // The cap of requests that set none (a deployment setting, 1 MiB unless set).
+    static void SetDefaultMaxResponseBytes(std::size_t bytes);
+    static std::size_t DefaultMaxResponseBytes();
 };
+
+namespace webrequest {
+// The error text of an answer refused for its size.
+std::string TooLargeError(std::size_t cap);
+}  // namespace webrequest
 
 }  // namespace tb

@@ -22,6 +22,8 @@ struct Transfer {
     WebRequestOptions options;  // owns the URL and body curl points into
     std::function<void(const WebResponse&)> done;
     std::string body;
+    std::size_t cap = 0;
+    bool tooLarge = false;
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -61,10 +63,18 @@ State& state() {
     return s;
 }
 
+// curl hands over decoded bytes, so the cap holds after decompression too.
 std::size_t OnData(char* data, std::size_t size, std::size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (t->body.size() + n > t->cap) {
+        t->tooLarge = true;
+        t->body.clear();
+        t->body.shrink_to_fit();
+        return 0;  // ends the transfer
+    }
+    t->body.append(data, n);
+    return n;
 }
 
 void Fail(State& s, WebRequestId id, std::function<void(const WebResponse&)> done, std::string error) {
@@ -87,6 +97,7 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->options = std::move(options);
+    t->cap = t->options.maxResponseBytes ? t->options.maxResponseBytes : DefaultMaxResponseBytes();
     t->done = std::move(done);
     t->easy = curl_easy_init();
     if (!t->easy || !s.multi) {
@@ -192,6 +203,9 @@ void WebRequests::Poll() {
                 r.status = static_cast<int>(code);
                 r.body = std::move(t->body);
                 if (!r.ok()) r.error = "HTTP " + std::to_string(code);
+            } else if (t->tooLarge) {
+                r.error = webrequest::TooLargeError(t->cap);
+                log::Warning("Web request " + t->options.url + " refused: " + r.error);
             } else {
                 r.error = t->error[0] ? std::string(t->error) : std::string(curl_easy_strerror(result));
             }

@@ -73,8 +73,17 @@ void Finish(emscripten_fetch_t* fetch, bool success) {
     // A non-2xx answer also ends here as an error, with its status and body.
     if (fetch->status > 0 && fetch->readyState == 4) {
         r.status = fetch->status;
-        if (fetch->data && fetch->numBytes > 0) r.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
-        if (!success || !r.ok()) r.error = "HTTP " + std::to_string(r.status);
+        const std::size_t cap = t->options.maxResponseBytes ? t->options.maxResponseBytes
+                                                            : WebRequests::DefaultMaxResponseBytes();
+        if (fetch->numBytes > cap) {
+            r.status = 0;
+            r.error = webrequest::TooLargeError(cap);
+            log::Warning("Web request " + t->options.url + " refused: " + r.error);
+        } else {
+            if (fetch->data && fetch->numBytes > 0)
+                r.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+            if (!success || !r.ok()) r.error = "HTTP " + std::to_string(r.status);
+        }
     } else {
         r.error = "no response (refused, unreachable, blocked or timed out)";
     }

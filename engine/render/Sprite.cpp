@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -153,6 +154,7 @@ void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
 
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
     try {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) Fail(name, "refused: " + limit);
         json doc = json::parse(text);
         if (!doc.is_object()) Fail(name, "a sprite file must hold an object");
         auto shapes = doc.find("shapes");

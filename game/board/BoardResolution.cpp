@@ -455,6 +455,8 @@ void LoadMapController::addForceFloorPart(Transform* parent, glm::vec3 center, g
 }
 
 Routine LoadMapController::giantBossOpening(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss) {
+    // The level can be left or replayed during any wait below, which takes
+    // the hero away: every step after a wait checks it again.
     BoardCalls::notRaycastItem(true);
     co_await EndOfFrame{};
     if (!hero || !boss) co_return;
@@ -470,6 +472,7 @@ Routine LoadMapController::giantBossOpening(Ref<PlayerCharacterController> hero,
     co_await WaitSeconds{c - 0.1f};
     if (ActiveCharacter(hero.get())) hero->setAnim("RagePower", false, 0, 0, false, "", false, 0);
     co_await WaitSeconds{0.1f};
+    if (!hero) co_return;
     Tweens::Scale(hero->transform(), {4, 4, 4}, r).SetEase(Ease::easeOutSine);
     Ref<Transform> breakable;
     const ObjectTemplateListData* reg = registry();

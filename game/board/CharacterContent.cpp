@@ -7,6 +7,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/content/Content.h"
 #include "engine/content/Operations.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/physics/Physics.h"
 #include "game/board/BoardContent.h"
 #include "game/board/Characters.h"
@@ -94,6 +95,7 @@ bool ApplyPhysicsLayers(std::string* error) {
     };
     auto text = LoadText("board/PhysicsLayers.json");
     if (!text) return fail("board/PhysicsLayers.json is missing");
+    if (std::string limit = json_limits::Check(*text); !limit.empty()) return fail("refused: " + limit);
     nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("ignore") || !j["ignore"].is_array())
         return fail("expected an object with an \"ignore\" list");

@@ -7,6 +7,7 @@
 
 #include "engine/content/Content.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "game/data/StaticKeyEnum.h"
@@ -54,6 +55,7 @@ bool MaterialLibrary::LoadJson(std::string_view text, std::string* error) {
         if (error) *error = "Materials: " + why;
         return false;
     };
+    if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("materials") || !j["materials"].is_array())
         return fail("expected an object with a \"materials\" list");

@@ -1,5 +1,11 @@
 #include "game/data/LevelFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -8,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/data/Power.h"
 
@@ -447,12 +454,44 @@ std::vector<std::string> ValidateLevel(const LevelDataScriptable& level, std::st
 
 namespace {
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
+// Only a regular file under the size limit is read: a level list is outside
+// input, and an entry naming a device would read for ever, a pipe would
+// block the start. Opened without blocking and checked on the open file, so
+// nothing can be swapped in between.
+bool ReadFile(const std::string& path, std::string& out, std::string* why = nullptr) {
+    const auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse("cannot be read");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse("is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > json_limits::kMaxBytes) {
+        ::close(fd);
+        return refuse("is larger than " + std::to_string(json_limits::kMaxBytes) + " bytes");
+    }
+    out.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return refuse("cannot be read");
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        // The file grew while it was read.
+        if (out.size() > json_limits::kMaxBytes) {
+            ::close(fd);
+            return refuse("is larger than " + std::to_string(json_limits::kMaxBytes) + " bytes");
+        }
+    }
+    ::close(fd);
     return true;
 }
 
@@ -483,6 +522,10 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                                const LevelCheck& check) {
     LevelFileResult result;
     const std::string file(fileName);
+    if (std::string limit = json_limits::Check(text); !limit.empty()) {
+        result.errors.push_back(file + ": refused: " + limit);
+        return result;
+    }
     json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded()) {
         result.errors.push_back(file + ": not valid JSON");
@@ -507,9 +550,13 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
         const std::string entryName = file + " entry " + std::to_string(i);
         if (entry.is_string()) {
             const std::string path = (dir / entry.get<std::string>()).generic_string();
-            std::string sub;
-            if (!ReadFile(path, sub)) {
-                result.errors.push_back(entryName + ": " + path + ": cannot be read");
+            std::string sub, why;
+            if (!ReadFile(path, sub, &why)) {
+                result.errors.push_back(entryName + ": " + path + ": " + why);
+                continue;
+            }
+            if (std::string limit = json_limits::Check(sub); !limit.empty()) {
+                result.errors.push_back(path + ": refused: " + limit);
                 continue;
             }
             json j = json::parse(sub, nullptr, false);
@@ -526,10 +573,10 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
 }
 
 LevelFileResult LoadLevelFile(const std::string& path, const LevelCheck& check) {
-    std::string text;
-    if (!ReadFile(path, text)) {
+    std::string text, why;
+    if (!ReadFile(path, text, &why)) {
         LevelFileResult result;
-        result.errors.push_back(path + ": cannot be read");
+        result.errors.push_back(path + ": " + why);
         return result;
     }
     return ParseLevelText(text, path, check);

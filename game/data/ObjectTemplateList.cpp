@@ -7,6 +7,7 @@
 
 #include "engine/core/GameObject.h"
 
+#include "engine/core/JsonLimits.h"
 #include "game/data/LevelFile.h"
 
 namespace tb {
@@ -138,7 +139,7 @@ struct Reader {
 TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_view fileName) {
     TemplateListResult result;
     Reader r{std::string(fileName), result.errors};
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
+    json root = json_limits::Check(text).empty() ? json::parse(text.begin(), text.end(), nullptr, false) : json();
     if (root.is_discarded() || !root.is_object()) {
         r.Error("(file)", "not a JSON object");
         return result;

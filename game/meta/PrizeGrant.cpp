@@ -23,10 +23,12 @@ std::vector<std::pair<ItemKind, std::string>> PrizeGrant::Save(const Prize& priz
     std::vector<std::pair<ItemKind, std::string>> unlocked;
     for (const auto& [kind, id] : prize.items)
         if (ItemUnlocks::UnlockIn(doc, kind, id)) unlocked.emplace_back(kind, id);
-    if (prize.coin != 0)
-        SaveGame::setDataSaveAndCoin(doc, Add(SaveGame::getKey(keySaveGame::Coin, 0), prize.coin));
-    else
+    if (prize.coin != 0) {
+        // A prize that cannot be saved is not granted (the player is told).
+        if (!SaveGame::setDataSaveAndCoin(doc, Add(SaveGame::getKey(keySaveGame::Coin, 0), prize.coin))) return {};
+    } else {
         SaveGame::setDataSave(doc);
+    }
     return unlocked;
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Content.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace tb {
@@ -24,7 +25,7 @@ std::string TrimSlashes(std::string s) {
 
 StoreSettings StoreSettings::Parse(std::string_view jsonText) {
     StoreSettings s;
-    auto j = nlohmann::json::parse(jsonText, nullptr, false);
+    auto j = json_limits::Check(jsonText).empty() ? nlohmann::json::parse(jsonText, nullptr, false) : nlohmann::json();
     if (j.is_discarded() || !j.is_object()) {
         log::Warning("store settings: not a JSON object; store links are off");
         return s;

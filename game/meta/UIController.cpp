@@ -124,7 +124,11 @@ void UIController::Awake() {
     installSeams();
 }
 
-void UIController::Start() { init(); }
+void UIController::Start() {
+    init();
+    // Saving failures or a repaired store found before this screen came up.
+    SaveGame::deliverNotices();
+}
 
 namespace {
 // Flights die with the scene, so what they held goes with it.
@@ -141,6 +145,10 @@ void UIController::OnDestroy() {
 void UIController::installSeams() {
     savedSetCoin_ = SaveGame::hooks.setCoin;
     SaveGame::hooks.setCoin = [] { UIController::setCoin(); };
+    savedNotice_ = SaveGame::hooks.notice;
+    SaveGame::hooks.notice = [](const std::string& text) {
+        if (UIController* ui = UIController::instance.get()) ui->setNoticationText(text);
+    };
     AdsHost& ads = AdsHost::Get();
     savedCurtain_ = ads.setCurtain;
     savedCurtainActive_ = ads.curtainActive;
@@ -152,6 +160,7 @@ void UIController::installSeams() {
 void UIController::removeSeams() {
     if (!seamsInstalled_) return;
     SaveGame::hooks.setCoin = savedSetCoin_;
+    SaveGame::hooks.notice = savedNotice_;
     AdsHost& ads = AdsHost::Get();
     ads.setCurtain = savedCurtain_;
     ads.curtainActive = savedCurtainActive_;

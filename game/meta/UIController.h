@@ -159,6 +159,7 @@ private:
     void removeSeams();
 
     std::function<void()> savedSetCoin_;
+    std::function<void(const std::string&)> savedNotice_;
     std::function<void(bool)> savedCurtain_;
     std::function<bool()> savedCurtainActive_;
     bool seamsInstalled_ = false;

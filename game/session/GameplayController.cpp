@@ -8,6 +8,7 @@
 #include "engine/content/Content.h"
 #include "engine/core/Ease.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -584,7 +585,8 @@ std::string GameplayController::getLevelDescription(TypeLevelTargetWin target) {
     if (!texts) {
         texts = nlohmann::json::object();
         if (auto text = LoadText("Data/TypeTargetWin")) {
-            nlohmann::json parsed = nlohmann::json::parse(*text, nullptr, false);
+            nlohmann::json parsed = json_limits::Check(*text).empty() ? nlohmann::json::parse(*text, nullptr, false)
+                                                                       : nlohmann::json();
             if (parsed.is_object())
                 texts = std::move(parsed);
             else
@@ -645,7 +647,9 @@ std::string GameplayController::convertTimeLength(int i) {
 }
 
 std::string GameplayController::getDataByKey(int id, const std::string& key, const std::string& dataJsonArray) {
-    nlohmann::json data = nlohmann::json::parse(dataJsonArray, nullptr, false);
+    nlohmann::json data = json_limits::Check(dataJsonArray).empty()
+                              ? nlohmann::json::parse(dataJsonArray, nullptr, false)
+                              : nlohmann::json();
     if (!data.is_array() || data.empty()) return {};
     for (const auto& e : data) {
         if (!e.is_object() || !e.contains(key)) continue;

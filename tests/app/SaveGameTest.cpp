@@ -206,17 +206,33 @@ TEST_F(SaveGameTest, HandEditedMembersReadByTheNumberRule) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        store().SetString("DataSave", std::string(R"({"Level":)") + c.json + "}");
-        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), c.asInt);
-        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, ""), c.asText);
+        store().SetString("DataSave", std::string(R"({"Score":)") + c.json + "}");
+        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Score, 0), c.asInt);
+        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Score, ""), c.asText);
     }
     // Adding saturates instead of wrapping, and rewrites the member as an integer.
-    store().SetString("DataSave", R"({"Level":"2147483000"})");
-    SaveGame::setValueNode(keyDataSave::Level, 1000, false);
-    EXPECT_EQ(store().GetString("DataSave"), R"({"Level":2147483647})");
-    SaveGame::setValueNode(keyDataSave::Level, INT_MIN, false);
-    SaveGame::setValueNode(keyDataSave::Level, INT_MIN, false);
-    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), INT_MIN);
+    store().SetString("DataSave", R"({"Score":"2147483000"})");
+    SaveGame::setValueNode(keyDataSave::Score, 1000, false);
+    EXPECT_EQ(store().GetString("DataSave"), R"({"Score":2147483647})");
+    SaveGame::setValueNode(keyDataSave::Score, INT_MIN, false);
+    SaveGame::setValueNode(keyDataSave::Score, INT_MIN, false);
+    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Score, 0), INT_MIN);
+}
+
+TEST_F(SaveGameTest, ASavedLevelOutOfRangeReadsAsTheNearestValidLevel) {
+    // Hand edits and old overflows: Play must still find a level.
+    const std::pair<const char*, int> cases[] = {
+        {"-7", 0}, {"2147483647", SaveGame::kMaxLevel}, {"-2147483648", 0}, {"1e20", SaveGame::kMaxLevel},
+        {"1000", SaveGame::kMaxLevel}, {"999", 999}, {"0", 0}, {"12", 12}};
+    for (const auto& [json, level] : cases) {
+        SCOPED_TRACE(json);
+        store().SetString("DataSave", std::string(R"({"Level":)") + json + "}");
+        EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), level);
+    }
+    // A win at the top level keeps it in range.
+    store().SetString("DataSave", R"({"Level":2147483647})");
+    SaveGame::setValueNode(keyDataSave::Level, 1, false);
+    EXPECT_EQ(SaveGame::getValueNode(keyDataSave::Level, 0), SaveGame::kMaxLevel);
 }
 
 TEST_F(SaveGameTest, UnknownMembersSurviveEveryWrite) {

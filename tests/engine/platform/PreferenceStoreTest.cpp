@@ -122,26 +122,14 @@ TEST(SqlitePreferenceStore, ReadsSeeWritesOfAnotherConnectionAtOnce) {
     EXPECT_FALSE(a->HasKey("Coin"));
 }
 
-TEST(SqlitePreferenceStore, RefusesFilesItCannotUse) {
+TEST(SqlitePreferenceStore, RefusesPlacesItCannotUse) {
     test::TempDir dir;
-    const auto garbage = dir / "garbage.sqlite";
-    std::ofstream(garbage) << "this is not a database, just some text that fills the header page......."
-                           << std::string(4096, 'x');
-    const auto foreign = dir / "foreign.sqlite";
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE prefs (name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
     struct Case {
         std::string path;
         const char* why;
     } cases[] = {
         {(dir / "missing-folder" / "prefs.sqlite").string(), "folder does not exist"},
         {dir.path().string(), "a folder, not a file"},
-        {garbage.string(), "not a database"},
-        {foreign.string(), "a database of another layout"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -151,8 +139,99 @@ TEST(SqlitePreferenceStore, RefusesFilesItCannotUse) {
         EXPECT_EQ(log::Lines().back().level, log::Level::Error);
         EXPECT_TRUE(log::Contains(c.path));
     }
-    // The garbage file is left as it was for the player to recover.
-    EXPECT_EQ(ReadFile(garbage)->substr(0, 12), "this is not ");
+}
+
+// A store with a few entries, closed; its file's bytes.
+std::string StoreFile(const std::filesystem::path& path, int entries) {
+    {
+        auto store = MakeSqlitePreferenceStore(path.string());
+        EXPECT_TRUE(store);
+        for (int i = 0; i < entries; ++i)
+            store->SetString("key" + std::to_string(1000 + i), std::string(300, char('a' + i % 26)));
+        store->SetInt("Coin", 77);
+    }
+    return *ReadFile(path);
+}
+
+std::vector<std::filesystem::path> Aside(const std::filesystem::path& path) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+        if (const std::string n = e.path().filename().string();
+            n.rfind(path.filename().string() + ".damaged-", 0) == 0 && n.find("-wal") == std::string::npos &&
+            n.find("-shm") == std::string::npos)
+            out.push_back(e.path());
+    return out;
+}
+
+TEST(SqlitePreferenceStore, ADamagedFileIsMovedAsideAndWhatCanBeReadIsCarriedOver) {
+    struct Case {
+        const char* why;
+        std::function<std::string(const std::filesystem::path&)> damage;  // the damaged bytes
+        bool someCarried;
+    } cases[] = {
+        {"not a database", [](const auto&) { return "this is not a database, just text" + std::string(4096, 'x'); },
+         false},
+        {"truncated", [](const auto& p) { return StoreFile(p, 200).substr(0, 4096 * 3); }, false},
+        {"scribbled header",
+         [](const auto& p) {
+             std::string b = StoreFile(p, 20);
+             for (int i = 0; i < 16; ++i) b[std::size_t(i)] = char(0xA5);
+             return b;
+         },
+         false},
+        {"scribbled last page",
+         [](const auto& p) {
+             std::string b = StoreFile(p, 200);
+             for (std::size_t i = b.size() - 4096 + 8; i < b.size(); ++i) b[i] = char(0x5A);
+             return b;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::TempDir dir;
+        const auto path = dir / "prefs.sqlite";
+        const std::string damaged = c.damage(path);
+        std::filesystem::remove(path.string() + "-wal");
+        std::filesystem::remove(path.string() + "-shm");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+        PreferenceStore::SetLastRepair({});
+        log::Clear();
+
+        auto store = MakeSqlitePreferenceStore(path.string());
+        ASSERT_TRUE(store) << "the player must not be locked out";
+        const auto& repair = PreferenceStore::LastRepair();
+        EXPECT_TRUE(repair.happened);
+        if (c.someCarried) {
+            EXPECT_GT(repair.carried, 0);
+        }
+        EXPECT_EQ(int(store->All().size()), repair.carried);
+        // The damaged bytes are kept for support, as they were.
+        const auto aside = Aside(path);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].string(), repair.keptAs);
+        EXPECT_EQ(*ReadFile(aside[0]), damaged);
+        EXPECT_TRUE(log::Contains("was damaged"));
+        // The new file is sound and keeps what is written to it.
+        EXPECT_TRUE(store->SetInt("Level", 3));
+        store.reset();
+        auto again = MakeSqlitePreferenceStore(path.string());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetInt("Level"), 3);
+    }
+    PreferenceStore::SetLastRepair({});
+}
+
+TEST(SqlitePreferenceStore, AZeroLengthFileIsANewPlayerNotARepair) {
+    test::TempDir dir;
+    const auto path = dir / "prefs.sqlite";
+    std::ofstream(path, std::ios::binary).flush();
+    PreferenceStore::SetLastRepair({});
+    auto store = MakeSqlitePreferenceStore(path.string());
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(PreferenceStore::LastRepair().happened);
+    EXPECT_TRUE(store->All().empty());
+    EXPECT_TRUE(Aside(path).empty());
 }
 
 TEST(SqlitePreferenceStore, PersistentStoreLivesInTheUserDataFolder) {

@@ -269,6 +269,23 @@ TEST_F(LevelResolution, AHeroNoStrongerThanTheBossGrowsBurstsItsFloorAndLoses) {
     EXPECT_FALSE(scene.winShown());
 }
 
+TEST_F(LevelResolution, TheBossOpeningSurvivesTheHeroGoingAtAnyOfItsWaits) {
+    // The hero can go mid-opening (the level is left or replayed); every
+    // wait of the opening must find that out rather than use it.
+    for (double at : {0.1, 0.4, 0.7, 1.0, 1.4, 2.0, 2.6, 3.4}) {
+        for (int power : {100, 101}) {
+            PlayScene s;
+            s.Build(BossLevel(power));
+            s.DragHero({1, 0});
+            s.Run(at);
+            ASSERT_NE(s.hero(), nullptr) << at;
+            Destroy(s.hero()->gameObject());
+            s.Run(8.0);
+            EXPECT_EQ(s.hero(), nullptr) << at;
+        }
+    }
+}
+
 TEST_F(LevelResolution, AStrongerHeroTransformsKnocksTheBossOutAndWinsOnItsLanding) {
     scene.Build(BossLevel(101));
     scene.DragHero({1, 0});
