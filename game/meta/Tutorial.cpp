@@ -109,9 +109,13 @@ void Tutorial::setTutorial(int i) {
     // Never shorter than the first-launch text, and never losing a flag.
     const std::size_t length = std::max<std::size_t>({flags.size(), std::size_t(i) + 1, 62});
     flags.resize(length, "0");
-    for (int k = 0; k <= i; ++k) flags[std::size_t(k)] = "1";
+    const std::string done(1, '1');
+    for (int k = 0; k <= i; ++k) flags[std::size_t(k)] = done;
     std::string text;
-    for (std::size_t k = 0; k < flags.size(); ++k) text += (k ? "," : "") + flags[k];
+    for (std::size_t k = 0; k < flags.size(); ++k) {
+        if (k) text += ',';
+        text += flags[k];
+    }
     SaveGame::setKey(text, keySaveGame::Tutorial);
     if (Transform* overlay = Overlay(i)) overlay->gameObject()->SetActive(false);
     if (i == kLastStep && !FinishedByKey()) SaveGame::setKey(0, keySaveGame::IsDoneTutorial);
