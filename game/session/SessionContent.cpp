@@ -105,16 +105,15 @@ void RegisterSessionContent() {
     });
     op("pauseOff", [](GameplayController& g) { g.pause(false); });
     op("resetCharacterUI", [](GameplayController& g) { g.resetCharacterUI(); });
-    // Home-menu buttons of screens that come later: the call is logged until they exist.
-    for (const char* later : {"openShop", "openLuckySpin", "openDailyReward", "openChallenge"})
-        Operations::Register("GameplayController", later, [later] {
-            if (!Operations::Find("MetaScreens", later)) {
-                log::Info(std::string(later) + ": this screen is not in the game yet");
-                // The player hears back instead of a dead button.
-                if (UIController* ui = UIController::instance.get()) ui->setNoticationText("Coming soon!");
+    // Home-menu buttons open the screens their modules register; one that
+    // registered nothing is an unwired seam.
+    for (const char* screen : {"openShop", "openLuckySpin", "openDailyReward", "openChallenge"})
+        Operations::Register("GameplayController", screen, [screen] {
+            if (!Operations::Find("MetaScreens", screen)) {
+                log::Error(std::string("unwired seam: MetaScreens.") + screen);
                 return;
             }
-            Operations::Call("MetaScreens", later);
+            Operations::Call("MetaScreens", screen);
         });
     RegisterDailyRewardOperations();
     // Closes a popup of the session (the prize popup's button).

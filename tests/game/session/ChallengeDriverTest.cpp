@@ -198,7 +198,7 @@ TEST_P(EveryChallenge, IsPlayedFromThePanelAndPaysItsRewards) {
     for (const Json& l : r["log"]) {
         const std::string t = l["text"];
         EXPECT_EQ(t.find("loadChallenge: not connected yet"), std::string::npos) << t;
-        EXPECT_EQ(t.find("openChallenge: this screen is not in the game yet"), std::string::npos) << t;
+        EXPECT_EQ(t.find("unwired seam: MetaScreens.openChallenge"), std::string::npos) << t;
         EXPECT_NE(l["level"], "error") << t;
     }
     // The level's analytics name the challenge's number.

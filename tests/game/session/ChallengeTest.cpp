@@ -49,13 +49,13 @@ protected:
     void TapPrevious() { Tap(ChildAt(Body(), {2})); }
     void TapPlay() { Tap(ChildAt(Body(), {4})); }
 
-    struct Spec {
+    struct ChallengeCase {
         EnemyCharacterId enemy;
         int towers, gems, coins;
     };
     // A returning player with these challenges (none: the shipped ones),
     // the panel opened from the home menu's button.
-    void OpenWith(const std::vector<Spec>& specs) {
+    void OpenWith(const std::vector<ChallengeCase>& cases) {
         Engine::Get().Reset();
         SceneManager::Reset();
         // The menu heroes dress through the session, as the game's boot wires it.
@@ -64,11 +64,11 @@ protected:
         };
         ReturningPlayer(3);
         auto& list = ObjectTemplateList::instance->listLevelChallengeScriptable.levelDataScriptables;
-        if (!specs.empty()) {
+        if (!cases.empty()) {
             // Copies of the first shipped challenge with their cards changed.
             const LevelDataScriptable base = list.at(0);
             list.clear();
-            for (const Spec& sp : specs) {
+            for (const ChallengeCase& sp : cases) {
                 LevelDataScriptable c = base;
                 c.challengeData = {sp.enemy, sp.gems, sp.coins};
                 while (int(c.towerDatas.size()) < sp.towers) c.towerDatas.push_back(c.towerDatas.back());
@@ -131,9 +131,9 @@ TEST_F(ChallengeTest, BrowsingStopsAtBothEnds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.challenges);
-        std::vector<Spec> specs;
-        for (int i = 0; i < c.challenges; ++i) specs.push_back({EnemyCharacterId::Huggy, 3, i, i});
-        OpenWith(specs);
+        std::vector<ChallengeCase> cases;
+        for (int i = 0; i < c.challenges; ++i) cases.push_back({EnemyCharacterId::Huggy, 3, i, i});
+        OpenWith(cases);
         for (const Step& s : c.steps) {
             SCOPED_TRACE(s.action);
             const std::string a = s.action;
@@ -161,9 +161,9 @@ TEST_F(ChallengeTest, CardShowsTowersFeaturedEnemyAndRewards) {
                                   {EnemyCharacterId::Mommy, 4, 12, 340, 4},
                                   {EnemyCharacterId::A_Boss, 6, 30, 1000, 6},
                                   {EnemyCharacterId::Boxy_AI, 7, 41, 1250, 6}};
-    std::vector<Spec> specs;
-    for (const Card& c : cards) specs.push_back({c.enemy, c.towers, c.gems, c.coins});
-    OpenWith(specs);
+    std::vector<ChallengeCase> cases;
+    for (const Card& c : cards) cases.push_back({c.enemy, c.towers, c.gems, c.coins});
+    OpenWith(cases);
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const Card& c = cards[i];
         SCOPED_TRACE(ToString(c.enemy));
