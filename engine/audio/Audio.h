@@ -8,6 +8,7 @@
 // unscaled frame time.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/Wav.h"
 #include "engine/core/Behaviour.h"
@@ -29,6 +30,8 @@ class AudioClip {
     int channels() const { return pcm_.channels; }
     int frequency() const { return pcm_.sampleRate; }
     std::size_t samples() const { return pcm_.frames(); }
+    // Largest sample magnitude, full scale 1.
+    float peak() const { return peak_; }
 
     // Output side: the clip's buffer on the current output, made on first use.
     unsigned buffer();
@@ -39,6 +42,7 @@ class AudioClip {
     audio::PcmData pcm_;
     unsigned buffer_ = 0;
     unsigned generation_ = 0;
+    float peak_ = 0.0f;
 };
 
 class AudioSource : public Behaviour {
@@ -109,6 +113,12 @@ class Audio {
 
     static void SetMasterVolume(float volume);
     static float masterVolume();
+    // The gain on the mix: the master volume, lowered while the sounding
+    // voices' peaks together would pass full scale.
+    static float busGain();
+    // The silent output's rendering of the next seconds of the mix
+    // (interleaved stereo, full scale 1, unclamped); false on a device.
+    static bool Mixdown(float seconds, int rate, std::vector<float>& stereo);
 
     // One-shot voices shared by every source; the oldest is reused when all are busy.
     static constexpr int kOneShotVoices = 24;
