@@ -160,7 +160,7 @@ struct WindowLoop {
     bool frame() {
         if (window->shouldClose()) return false;
         window->PollEvents();
-        AppFrame::SetScreen(window->framebufferSize());
+        AppFrame::SetScreen(window->gameRect().size);
         const auto now = std::chrono::steady_clock::now();
         if (window->paused()) {
             // No frames while away; the first frame back takes in the time
@@ -187,9 +187,12 @@ struct WindowLoop {
         Renderer& r = Renderer::Get();
         if (scripted) {
             window->PollEvents();
-            AppFrame::SetScreen(window->framebufferSize());
+            AppFrame::SetScreen(window->gameRect().size);
         }
-        AppFrame::Render(r, window->framebufferSize());
+        // A landscape window shows the portrait game between bars.
+        const GameRect rect = window->gameRect();
+        r.SetSurface(window->framebufferSize(), rect.origin);
+        AppFrame::Render(r, rect.size);
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
@@ -223,7 +226,13 @@ int RunWindowed(const GameOptions& options) {
     log::SetEcho(true);
     static WindowLoop loop;
     std::string error;
-    loop.window = Window::Create({}, &error);
+    WindowConfig config;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        config.width = options.windowWidth;
+        config.height = options.windowHeight;
+        config.fitScreen = false;  // a size asked for is kept
+    }
+    loop.window = Window::Create(config, &error);
     if (!loop.window) {
         std::fprintf(stderr, "towerbrawl: cannot open the game window: %s\n", error.c_str());
         return 1;
@@ -232,7 +241,7 @@ int RunWindowed(const GameOptions& options) {
         std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
         return 1;
     }
-    AppFrame::SetScreen(loop.window->framebufferSize());
+    AppFrame::SetScreen(loop.window->gameRect().size);
     loop.window->onPause = [](bool paused) { AppLifecycle::Pause(paused); };
     loop.window->onFocus = [](bool focused) { AppLifecycle::Focus(focused); };
     loop.screenshot = options.screenshot;

@@ -22,6 +22,7 @@ struct GameOptions {
     std::string script, report;
     std::optional<std::uint64_t> seed;
     std::string clock;  // UTC moment the device clock starts at; empty: the device's own
+    int windowWidth = 0, windowHeight = 0;  // 0: the default portrait window
 };
 
 // The scene the app opens first.

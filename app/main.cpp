@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     }
     tb::GameOptions options{cl.headless,       cl.dataDir, cl.contentDir, cl.scene,  cl.levelPack, cl.fresh,
                             cl.fastBoot,       cl.screenshot, cl.screenshotAfter, cl.script, cl.report, cl.seed,
-                            cl.clock};
+                            cl.clock,          cl.windowWidth, cl.windowHeight};
     if (cl.headless || !cl.script.empty()) tb::ConnectDriverInput();
     if (cl.headless) {
         return tb::RunHeadless(options);

@@ -1,6 +1,7 @@
 #include "engine/driver/CommandLine.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -10,6 +11,7 @@ const char* CommandLineUsage() {
     return "Usage:\n"
            "  towerbrawl [--data-dir DIR | --fresh] [--content-dir DIR] [--scene NAME] [--level-pack FILE]\n"
            "             [--fast-boot] [--clock UTC] [--screenshot FILE [--screenshot-after SECONDS]]\n"
+           "             [--window WxH]"
            "             [--script FILE --report FILE [--seed N]]   (a script played in the window)\n"
            "  towerbrawl --headless --script FILE --report FILE [--data-dir DIR] [--content-dir DIR]\n"
            "             [--scene NAME] [--seed N] [--fresh] [--level-pack FILE] [--fast-boot] [--clock UTC]\n"
@@ -26,7 +28,8 @@ const char* CommandLineUsage() {
            "  --fast-boot        the loading bar skips its opening count (development)\n"
            "  --clock UTC        the device clock starts at this moment, e.g. 2026-12-25T23:59:30Z\n"
            "  --screenshot FILE  write a rendered frame as PNG and exit (window runs)\n"
-           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n";
+           "  --screenshot-after SECONDS  play this long before that frame (default 0: the first frame)\n"
+           "  --window WxH       window size in pixels (default 540x960, shrunk to fit the screen)\n";
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -94,6 +97,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             if (c.error.empty() && (end != text.c_str() + text.size() || !(v >= 0.0) || v > 3600.0))
                 fail("--screenshot-after needs seconds from 0 to 3600, not '" + text + "'");
             c.screenshotAfter = v;
+        } else if (name == "--window") {
+            std::string text;
+            takeValue(text);
+            int w = 0, h = 0;
+            char tail = 0;
+            if (c.error.empty() && (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 64 ||
+                                    h < 64 || w > 8192 || h > 8192))
+                fail("--window needs a size such as 1200x800, not '" + text + "'");
+            c.windowWidth = w;
+            c.windowHeight = h;
         } else {
             fail("unknown option '" + std::string(arg) + "'");
         }

@@ -21,6 +21,7 @@ struct CommandLine {
     bool fastBoot = false;     // the loading bar skips its count
     std::string screenshot;    // window runs: PNG of a rendered frame, then exit
     double screenshotAfter = 0.0;  // seconds of play before that frame
+    int windowWidth = 0, windowHeight = 0;  // window runs: its size; 0: the default
     std::string clock;         // UTC moment the device clock starts at ("2026-12-25T00:00:05Z")
     std::string error;  // set when the options cannot be used
 };
