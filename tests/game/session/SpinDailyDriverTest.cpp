@@ -172,7 +172,8 @@ TEST_F(SpinDaily, DailyTrackOpensByItselfOncePaysEachDayInOrderAndIsDoneAfterSev
                                       R"(, {"wait": 3.0},)" +
                                       dump({kDailyDot, kClaim, kClaimX2, kTaken, "Canvas/DailyRewardPanel/Header/Counters/CoinCounter/#0"}) +
                                       "," + tap(kDailyClose) + R"(, {"wait": 1.0}, {"tap": "Canvas/MenuPanel/PlayButton"},
-                                        {"wait": 4.0}, {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 3.0},)" +
+                                        {"wait": 2.0}, {"tap": "Canvas/WeaponsAdsPanel/Box/NoThanks"},
+                                        {"wait": 3.0}, {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 3.0},)" +
                                       dump({kDaily}) + "]");
     ASSERT_TRUE(first.is_object());
     EXPECT_TRUE(shown(first, kDaily, 0));
