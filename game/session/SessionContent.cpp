@@ -20,6 +20,7 @@
 #include "game/data/ObjectTemplateList.h"
 #include "game/session/GameplayController.h"
 #include "game/session/PanelTween.h"
+#include "game/session/HideWhileShown.h"
 
 namespace tb {
 
@@ -68,6 +69,8 @@ void RegisterSessionContent() {
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
     });
+    ComponentRegistry::Register<HideWhileShown>("HideWhileShown",
+                                                [](HideWhileShown& h, Fields& f) { f.refs("targets", h.targets); });
     ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
         f.getEnum("mode", t.mode,
                   {{"pingPongX", PanelTween::Mode::PingPongX},
