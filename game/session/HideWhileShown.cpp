@@ -15,8 +15,13 @@ std::vector<const HideWhileShown*>& hiding() {
 
 }  // namespace
 
+bool HideWhileShown::wanted() const {
+    const GameObject* gate = onlyWith.get();
+    return !gate || gate->activeInHierarchy();
+}
+
 void HideWhileShown::hide() {
-    if (hiding_) return;
+    if (hiding_ || !wanted()) return;
     bool any = false;
     for (auto& t : targets)
         if (GameObject* g = t.get()) {
@@ -35,7 +40,17 @@ void HideWhileShown::OnEnable() { hide(); }
 
 void HideWhileShown::Start() { hide(); }
 
-void HideWhileShown::OnDisable() {
+void HideWhileShown::Update() {
+    if (!onlyWith) return;
+    if (wanted())
+        hide();
+    else
+        restore();
+}
+
+void HideWhileShown::OnDisable() { restore(); }
+
+void HideWhileShown::restore() {
     if (!hiding_) return;
     hiding_ = false;
     std::erase(hiding(), this);

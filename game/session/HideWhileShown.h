@@ -15,14 +15,20 @@ class GameObject;
 class HideWhileShown : public Behaviour {
 public:
     std::vector<Ref<GameObject>> targets;
+    // When set, only while this (the panel's own counter) is shown too:
+    // a level without its counter keeps the shared one.
+    Ref<GameObject> onlyWith;
     ~HideWhileShown() override;
 
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
+    void Update() override;
 
 private:
+    bool wanted() const;
     void hide();
+    void restore();
     bool hiding_ = false;
 };
 

@@ -70,7 +70,10 @@ void RegisterSessionContent() {
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
     });
     ComponentRegistry::Register<HideWhileShown>("HideWhileShown",
-                                                [](HideWhileShown& h, Fields& f) { f.refs("targets", h.targets); });
+                                                [](HideWhileShown& h, Fields& f) {
+                                                    f.refs("targets", h.targets);
+                                                    f.ref("onlyWith", h.onlyWith);
+                                                });
     ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
         f.getEnum("mode", t.mode,
                   {{"pingPongX", PanelTween::Mode::PingPongX},
