@@ -1,5 +1,8 @@
 #include "ads/AdsSetup.h"
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/AdScreen.h"
@@ -11,6 +14,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/driver/Driver.h"
+#include "engine/platform/FileDownloads.h"
+#include "engine/platform/WebRequest.h"
 
 namespace tb {
 
@@ -24,6 +29,21 @@ GameObject* CreateAdsServices() {
 }
 
 void RegisterAdsDriverSteps() {
+    // Real servers answer in wall time while the driver's clock races ahead:
+    // frames run until every request and download is done (at most s seconds).
+    Driver::RegisterStep("settleNetwork", [](JsonFields& step, StepContext& ctx) {
+        double limit = 0;
+        if (!step.get("settleNetwork", limit) || !(limit > 0 && limit <= 600))
+            ctx.Fail("\"settleNetwork\" takes the most seconds to wait, above 0 and at most 600");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+        auto busy = [] { return WebRequests::Busy() || FileDownloads::active() + FileDownloads::queued() > 0; };
+        while (busy() && std::chrono::steady_clock::now() < until) {
+            ctx.RunFrames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (busy()) ctx.Fail("requests still running after " + std::to_string(limit) + " s");
+        ctx.RunFrames(1);
+    });
     Driver::RegisterStep("adAction", [](JsonFields& step, StepContext& ctx) {
         std::string action;
         if (!step.isText("adAction")) ctx.Fail("\"adAction\" takes \"close\" or \"watch\"");

@@ -43,6 +43,9 @@ ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
     text("privacyUrl", s.privacyUrl);
     number("requestTimeoutSeconds", s.requestTimeoutSeconds);
     number("dependencyCheckSeconds", s.dependencyCheckSeconds);
+    text("crossPromoServerUrl", s.crossPromoServerUrl);
+    text("crossPromoPackageName", s.crossPromoPackageName);
+    number("crossPromoMaxDownloadBytes", s.crossPromoMaxDownloadBytes);
     if (auto it = doc.find("analyticsDependencyStatus"); it != doc.end() && it->is_number_integer())
         s.analyticsDependencyStatus = it->get<int>();
     if (auto it = doc.find("attributionClient"); it != doc.end() && it->is_boolean())
@@ -59,6 +62,7 @@ ServiceSettings ServiceSettings::Load() {
     if (const char* v = Env("TB_ATTRIBUTION")) s.attributionClient = std::string_view(v) != "0";
     if (const char* v = Env("TB_TERMS_URL")) s.termsUrl = v;
     if (const char* v = Env("TB_PRIVACY_URL")) s.privacyUrl = v;
+    if (const char* v = Env("TB_CROSS_PROMO_URL")) s.crossPromoServerUrl = v;
     return s;
 }
 

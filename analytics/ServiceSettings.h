@@ -26,6 +26,12 @@ struct ServiceSettings {
     // configuration's links. Env TB_TERMS_URL, TB_PRIVACY_URL.
     std::string termsUrl;
     std::string privacyUrl;
+    // Cross promotion: the server's base address until the remote
+    // configuration stores one (env TB_CROSS_PROMO_URL), this game's package
+    // identifier in its requests, and the largest file it downloads.
+    std::string crossPromoServerUrl;
+    std::string crossPromoPackageName = "games.towerbrawl";
+    double crossPromoMaxDownloadBytes = 8 * 1024 * 1024;
 
     // Loaded on first use; Set replaces them (tests, command line).
     static const ServiceSettings& Get();

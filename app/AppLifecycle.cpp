@@ -2,6 +2,7 @@
 
 #include "ads/Advertisements.h"
 #include "ads/AdvertisementsController.h"
+#include "ads/crosspromo/CrossPromoManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -35,6 +36,9 @@ void deliverResume() {
     if (!s.resumePending) return;
     s.resumePending = false;
     if (AdvertisementsController* f = facade()) f->OnApplicationPause(false);
+    // Cross promotion keeps its records on every return.
+    if (crosspromo::CrossPromoManager::Exists())
+        if (auto* m = crosspromo::CrossPromoManager::Instance()) m->OnApplicationPause(false);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "analytics/AppsflyerAnalytist.h"
 #include "analytics/EventLog.h"
 #include "analytics/FirebaseAnalytist.h"
+#include "app/AdPlacementsBoot.h"
 #include "app/AppFrame.h"
 #include "app/RealTime.h"
 #include "app/SaveGame.h"
@@ -243,6 +244,7 @@ void RegisterBootContent() {
     static bool done = false;
     if (done) return;
     done = true;
+    InstallAdPlacements();
     ComponentRegistry::Register<LoadingScene>("LoadingScene", [](LoadingScene& c, Fields& f) {
         f.ref("loadingPanel", c.loadingPanel);
         f.get("sceneToLoad", c.sceneToLoad);

@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake pkg-config libglfw3-dev libgles-dev libegl-dev
   libopenal-dev libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libglm-dev
-  libstb-dev fonts-dejavu-core)
+  libstb-dev fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 test_pkgs=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3)
 web_pkgs=(emscripten node-acorn chromium)
 

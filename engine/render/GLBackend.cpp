@@ -27,7 +27,8 @@ void main() {
 }
 )";
 
-// The atlas holds a distance field; shapes sample its solid corner.
+// The atlas holds a distance field; shapes sample its solid corner. Images
+// (a negative edge) show their own colours.
 const char* kFragment = R"(
 precision mediump float;
 uniform sampler2D u_atlas;
@@ -35,6 +36,10 @@ varying vec2 v_uv;
 varying vec4 v_color;
 varying vec2 v_edge;
 void main() {
+    if (v_edge.x < 0.0) {
+        gl_FragColor = texture2D(u_atlas, v_uv) * v_color;
+        return;
+    }
     float d = texture2D(u_atlas, v_uv).a;
     float a = smoothstep(v_edge.x - v_edge.y, v_edge.x + v_edge.y, d);
     gl_FragColor = vec4(v_color.rgb, v_color.a * a);
@@ -110,6 +115,7 @@ GLBackend::~GLBackend() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (texture_) glDeleteTextures(1, &texture_);
+    for (auto& [id, tex] : images_) glDeleteTextures(1, &tex);
     if (program_) glDeleteProgram(program_);
 }
 
@@ -133,7 +139,7 @@ void GLBackend::Clear(glm::ivec2 fb, Color c) {
 }
 
 void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
-                     glm::ivec2 fb) {
+                     glm::ivec2 fb, uint32_t texture) {
     if (clip.z >= 0.0f) {
         glEnable(GL_SCISSOR_TEST);
         // GL counts rows from the bottom.
@@ -149,7 +155,8 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     }
     glUseProgram(program_);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    auto image = texture ? images_.find(texture) : images_.end();
+    glBindTexture(GL_TEXTURE_2D, image != images_.end() ? image->second : texture_);
     glUniform1i(glGetUniformLocation(program_, "u_atlas"), 0);
     glEnable(GL_BLEND);
     // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
@@ -169,6 +176,33 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     attrib(aColor_, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(RenderVertex, color));
     attrib(aEdge_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
     glDrawElements(GL_TRIANGLES, GLsizei(ni), GL_UNSIGNED_SHORT, nullptr);
+}
+
+bool GLBackend::UploadTexture(uint32_t id, int width, int height, const unsigned char* rgba) {
+    auto it = images_.find(id);
+    GLuint tex = 0;
+    if (it == images_.end()) {
+        glGenTextures(1, &tex);
+        images_[id] = tex;
+    } else {
+        tex = it->second;
+    }
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // Any size: WebGL 1 only allows clamping and no mipmaps for sizes that are not powers of two.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void GLBackend::DeleteTexture(uint32_t id) {
+    auto it = images_.find(id);
+    if (it == images_.end()) return;
+    glDeleteTextures(1, &it->second);
+    images_.erase(it);
 }
 
 std::vector<unsigned char> GLBackend::ReadPixels(glm::ivec2 size) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -27,8 +28,11 @@ public:
     // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
     // clip: pixels from the top-left, negative width for none.
+    // texture: 0 for the atlas, else an id given to UploadTexture.
     void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
-              glm::vec4 clip, glm::ivec2 framebuffer);
+              glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0);
+    bool UploadTexture(uint32_t id, int width, int height, const unsigned char* rgba);
+    void DeleteTexture(uint32_t id);
     // Top row first, RGBA, alpha forced opaque.
     std::vector<unsigned char> ReadPixels(glm::ivec2 size);
 
@@ -37,6 +41,7 @@ private:
     unsigned program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
     int aPos_ = -1, aUv_ = -1, aColor_ = -1, aEdge_ = -1;
     glm::ivec2 surface_{0, 0}, origin_{0, 0};
+    std::unordered_map<uint32_t, unsigned> images_;
 };
 
 }  // namespace tb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/Log.h"
 #include "engine/render/BakedFont.h"
@@ -22,6 +23,7 @@ struct Command {
     uint32_t firstVertex, vertexCount;
     uint32_t firstIndex, indexCount;
     glm::vec4 clip;
+    uint32_t texture = 0;  // 0: the atlas; otherwise an image made with CreateTexture
 };
 
 // Decodes UTF-8; malformed bytes read as '?'.
@@ -166,6 +168,8 @@ struct Renderer::Impl {
     uint32_t seq = 0;
     Color clear;
     std::unique_ptr<GLBackend> gl;
+    TextureId nextTexture = 1;
+    std::unordered_map<TextureId, glm::ivec2> textureSizes;
 
     // The open command's mapping from local coordinates to device coordinates.
     glm::vec2 ax{1, 0}, ay{0, 1}, origin{0, 0};
@@ -463,13 +467,16 @@ void Renderer::EndFrame() {
         m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
         m.gl->Clear(framebuffer_, m.clear);
     }
-    // A draw ends where the 16-bit indices run out or the clip rectangle changes.
+    // A draw ends where the 16-bit indices run out, the clip rectangle or the texture changes.
     size_t chunkVertex = 0, chunkIndex = 0;
     glm::vec4 chunkClip = kNoClip;
+    uint32_t chunkTexture = 0;
     auto flush = [&]() {
         size_t nv = outVertices_.size() - chunkVertex, ni = outIndices_.size() - chunkIndex;
         if (ni == 0) return;
-        if (m.gl) m.gl->Draw(&outVertices_[chunkVertex], nv, &outIndices_[chunkIndex], ni, chunkClip, framebuffer_);
+        if (m.gl)
+            m.gl->Draw(&outVertices_[chunkVertex], nv, &outIndices_[chunkIndex], ni, chunkClip, framebuffer_,
+                       chunkTexture);
         stats_.vertices += int(nv);
         stats_.indices += int(ni);
         ++stats_.drawCalls;
@@ -482,9 +489,11 @@ void Renderer::EndFrame() {
     };
     for (uint32_t ci : order) {
         const Command& c = m.commands[ci];
-        if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip) {
+        if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip ||
+            c.texture != chunkTexture) {
             flush();
             chunkClip = c.clip;
+            chunkTexture = c.texture;
         }
         uint32_t base = uint32_t(outVertices_.size() - chunkVertex);
         outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
@@ -493,6 +502,53 @@ void Renderer::EndFrame() {
         ++stats_.commands;
     }
     flush();
+}
+
+TextureId Renderer::CreateTexture(int width, int height, const unsigned char* rgba) {
+    if (width <= 0 || height <= 0 || !rgba) return 0;
+    Impl& m = *impl_;
+    TextureId id = m.nextTexture++;
+    if (m.gl && !m.gl->UploadTexture(id, width, height, rgba)) return 0;
+    m.textureSizes[id] = {width, height};
+    return id;
+}
+
+bool Renderer::UpdateTexture(TextureId id, int width, int height, const unsigned char* rgba) {
+    Impl& m = *impl_;
+    if (!m.textureSizes.count(id) || width <= 0 || height <= 0 || !rgba) return false;
+    if (m.gl && !m.gl->UploadTexture(id, width, height, rgba)) return false;
+    m.textureSizes[id] = {width, height};
+    return true;
+}
+
+void Renderer::DestroyTexture(TextureId id) {
+    Impl& m = *impl_;
+    if (!m.textureSizes.erase(id)) return;
+    if (m.gl) m.gl->DeleteTexture(id);
+}
+
+glm::ivec2 Renderer::TextureSize(TextureId id) const {
+    auto it = impl_->textureSizes.find(id);
+    return it == impl_->textureSizes.end() ? glm::ivec2(0) : it->second;
+}
+
+void Renderer::DrawImage(const Draw& d, TextureId texture, glm::vec2 center, glm::vec2 size, Color tint) {
+    if (mode_ == Mode::Headless || !impl_->textureSizes.count(texture)) return;
+    Impl& m = *impl_;
+    m.Begin(d, camera_, framebuffer_);
+    m.open->texture = texture;
+    const uint32_t c = tint.Pack();
+    const glm::vec2 h = size * 0.5f;
+    // Local y is up in world space and down on screen; the image's first row is its top.
+    const float top = d.space == Space::Screen ? -h.y : h.y;
+    // A negative edge tells the shader to show the texture's colours.
+    uint32_t a = m.V(center + glm::vec2(-h.x, top), c, {0, 0}, -1.0f, 0.0f);
+    uint32_t b = m.V(center + glm::vec2(h.x, top), c, {1, 0}, -1.0f, 0.0f);
+    uint32_t e = m.V(center + glm::vec2(h.x, -top), c, {1, 1}, -1.0f, 0.0f);
+    uint32_t f = m.V(center + glm::vec2(-h.x, -top), c, {0, 1}, -1.0f, 0.0f);
+    m.Tri(a, b, e);
+    m.Tri(a, e, f);
+    m.End();
 }
 
 void Renderer::Rect(const Draw& d, glm::vec2 center, glm::vec2 size, const Fill& fill) {

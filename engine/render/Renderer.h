@@ -21,6 +21,9 @@ namespace tb {
 
 class Sprite;
 
+// An RGBA image uploaded with Renderer::CreateTexture; 0 is none.
+using TextureId = uint32_t;
+
 // World space: world units, y up, seen through the camera. Screen space:
 // framebuffer pixels, origin top-left, y down.
 enum class Space { World, Screen };
@@ -165,6 +168,16 @@ public:
     // Sprite box fitted to a rectangle.
     void DrawSpriteInRect(const Draw& d, const Sprite& sprite, glm::vec2 center, glm::vec2 size,
                           Color tint = colors::White);
+
+    // Images (downloaded pictures, video frames): RGBA rows, top row first.
+    // Headless and capture runs keep the size only, so layout code behaves
+    // the same. 0 when the image is empty or the upload failed.
+    TextureId CreateTexture(int width, int height, const unsigned char* rgba);
+    bool UpdateTexture(TextureId id, int width, int height, const unsigned char* rgba);
+    void DestroyTexture(TextureId id);
+    glm::ivec2 TextureSize(TextureId id) const;
+    // The image stretched over a rectangle, colours multiplied by tint.
+    void DrawImage(const Draw& d, TextureId texture, glm::vec2 center, glm::vec2 size, Color tint = colors::White);
 
     // Reads the framebuffer (call after EndFrame, before swapping) and
     // writes a PNG. False with a reason when there is nothing to read.

@@ -7,6 +7,7 @@
 #include "engine/content/Rect.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Ui.h"
 
@@ -98,6 +99,12 @@ void RegisterUiContent() {
         std::vector<Action> actions;
         if (f.actions("onClick", actions))
             b.AddListener([actions = std::move(actions)] { InvokeAll(actions); });
+    });
+    ComponentRegistry::Register<RawImage>("RawImage", [](RawImage& im, Fields& f) {
+        AdoptRectNode(f.gameObject());
+        LoadGraphic(im, f);
+        f.get("preserveAspect", im.preserveAspect);
+        f.get("showEmpty", im.showEmpty);
     });
     ComponentRegistry::Register<Scrollbar>("Scrollbar", [](Scrollbar& s, Fields& f) {
         AdoptRectNode(f.gameObject());

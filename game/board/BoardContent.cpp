@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ads/ingame/IngameAdsContent.h"
 #include "engine/content/Content.h"
 #include "engine/core/Log.h"
 #include "game/data/ObjectTemplateList.h"
@@ -22,6 +23,8 @@ void RegisterOnce(const char* type, std::function<void(T&, Fields&)> loader = {}
 
 void RegisterBoardComponents() {
     RegisterCharacterComponents();
+    // Board placements of the in-game ad service.
+    RegisterIngameAdsContent();
     std::string error;
     if (!ApplyPhysicsLayers(&error)) log::Error(error);
     RegisterOnce<JoystickNumberController>("JoystickNumberController");

@@ -115,6 +115,17 @@ bool SoundController::turnOffMusic(keyMusic key) {
     return false;
 }
 
+void SoundController::duckMusic(float factor) {
+    if (musicVolumes_.empty())
+        for (std::size_t k = 0; k < StaticVar::EnumCount<keyMusic>(); ++k)
+            if (const Group* g = group(StaticVar::ToText(static_cast<keyMusic>(k))))
+                for (const auto& ref : g->sources)
+                    if (AudioSource* src = ref.get()) musicVolumes_.emplace_back(ref, src->volume());
+    musicDuck_ = factor;
+    for (auto& [ref, volume] : musicVolumes_)
+        if (AudioSource* src = ref.get()) src->SetVolume(volume * factor);
+}
+
 Routine SoundController::delayedSound(keySound key, float time) {
     co_await WaitSeconds{time};
     turnOnSound(key);

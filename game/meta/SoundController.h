@@ -51,6 +51,10 @@ public:
     static bool checkVibration();
     void Vibrate(int milliseconds);
 
+    // Music at factor of its own volume (1 restores it), e.g. under an audio ad.
+    void duckMusic(float factor);
+    float musicDuck() const { return musicDuck_; }
+
     void setSound();
     void setMusic();
     void setVibration();
@@ -58,6 +62,8 @@ public:
     static void loadSettingPanel();
 
 private:
+    float musicDuck_ = 1.0f;
+    std::vector<std::pair<Ref<AudioSource>, float>> musicVolumes_;
     void buildGroups();
     const Group* group(std::string_view name) const;
     Routine delayedSound(keySound key, float time);

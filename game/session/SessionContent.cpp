@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/crosspromo/CrossAdsController.h"
+#include "ads/ingame/IngameAdsContent.h"
 #include "analytics/AnalyticsSink.h"
 #include "app/AppFrame.h"
 #include "app/Boot.h"
@@ -39,6 +41,9 @@ void RegisterSessionContent() {
     if (done) return;
     done = true;
     RegisterUiContent();
+    // The menu's and the win panel's ad holders and cross promotion.
+    RegisterIngameAdsContent();
+    crosspromo::RegisterCrossPromoContent();
     ComponentRegistry::Register<GameplayController>("GameplayController", [](GameplayController& g, Fields& f) {
         f.get("timeDelayLoadingScenePanel", g.timeDelayLoadingScenePanel);
         f.get("valueBonusSpinWinPanel", g.valueBonusSpinWinPanel);
