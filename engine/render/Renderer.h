@@ -169,6 +169,12 @@ public:
     void Text(const Draw& d, std::string_view utf8, glm::vec2 position, const TextStyle& style);
     // Width and height of the text block at this size, in the same units.
     static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f, float maxWidth = 0.0f);
+    // Where Text puts the letters relative to its position, y down: from the
+    // first line's cap top to the last line's descender (layout checks).
+    struct TextInk {
+        glm::vec2 min{0.0f}, max{0.0f};
+    };
+    static TextInk MeasureTextInk(std::string_view utf8, const TextStyle& style);
 
     // Sprite at the transform's origin, in its own units (y up; flipped to
     // screen orientation in screen space), colours multiplied by tint.
