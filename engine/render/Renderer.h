@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -135,6 +136,12 @@ public:
     void SetCamera(const Camera& camera);
     const Camera& camera() const { return camera_; }
     glm::ivec2 framebuffer() const { return framebuffer_; }
+    // The size frames will have, before one is begun: a headless run never
+    // begins one, yet its cameras convert pointer points at this size.
+    void SetFramebufferSize(glm::ivec2 fb) {
+        framebuffer_ = glm::max(fb, glm::ivec2(1));
+        camera_.SetViewport(framebuffer_);
+    }
     // The frame fills a rect of a larger drawing surface (a landscape
     // window shows the portrait game between bars): the surface's size and
     // the rect's top-left. Kept until changed; a zero surface is the frame itself.

@@ -100,7 +100,7 @@ void MarkScreenClip(LayoutItem& item, glm::vec2 screen) {
     item.clippedByScreen = !Inside(letters, ScreenBox{{0, 0}, screen}, kClipTolerance);
 }
 
-ScreenLayout CollectScreenLayout() {
+ScreenLayout CollectUiLayout() {
     ScreenLayout out;
     const UiSystem& ui = UiSystem::Get();
     out.screen = glm::vec2(ui.screen());
@@ -166,12 +166,19 @@ ScreenLayout CollectScreenLayout() {
         }
     }
     for (int k = 0; k < lastCover; ++k) out.items[std::size_t(k)].underCover = true;
+    out.covered = lastCover >= 0;
+    return out;
+}
+
+ScreenLayout CollectScreenLayout() {
+    ScreenLayout out = CollectUiLayout();
+    const ScreenBox screenBox{{0, 0}, out.screen};
     std::vector<LayoutItem> world;
     for (const auto& [id, source] : Sources())
         if (source) source(world);
     for (LayoutItem& w : world) {
         if (Intersect(w.box, screenBox).empty()) continue;
-        w.underCover = lastCover >= 0;
+        w.underCover = out.covered;
         MarkScreenClip(w, out.screen);
         out.items.push_back(std::move(w));
     }

@@ -47,6 +47,7 @@ struct LayoutItem {
 struct ScreenLayout {
     glm::vec2 screen{0.0f};
     std::vector<LayoutItem> items;
+    bool covered = false;  // a full-screen cover is up: the world lies under it
 };
 
 // World labels come from the game. A source appends its items with order
@@ -57,6 +58,8 @@ void RemoveLayoutSource(int id);
 
 // The screen as the last UI layout placed it, plus the sources' labels.
 ScreenLayout CollectScreenLayout();
+// The UI part alone (sources use it to keep their labels clear of the UI).
+ScreenLayout CollectUiLayout();
 
 // Sets the clip flags a label's source leaves to the collector (screen edge).
 void MarkScreenClip(LayoutItem& item, glm::vec2 screen);

@@ -10,14 +10,17 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneRender.h"
+#include "engine/ui/ScreenLayout.h"
 #include "game/board/Characters.h"
 
 namespace tb {
 
 namespace {
 
-// A bubble's height and a gap: the second row sits just above the first.
-constexpr float kRow = 0.62f;
+// A label rises at most a row and a half of bubbles: further would reach
+// the labels of the floor above.
+constexpr float kMaxRise = 0.9f;
 // Digits closer than this (world units) read as touching.
 constexpr float kMargin = 0.06f;
 
@@ -37,6 +40,41 @@ bool Shown(const NumberValue* l) {
     return l->numberPos && l->numberPos->gameObject()->activeInHierarchy() && !l->valueText.empty();
 }
 
+// The interface's bars and buttons in world units, each with the way out
+// from under it: down for what hangs from the top, up for what stands on
+// the bottom.
+struct Obstacle {
+    Box box;
+    bool top;
+};
+
+std::vector<Obstacle> UiObstacles() {
+    std::vector<Obstacle> out;
+    CameraComponent* cam = CameraComponent::Main();
+    if (!cam) return out;
+    const ScreenLayout ui = CollectUiLayout();
+    if (ui.covered) return out;
+    for (const LayoutItem& i : ui.items) {
+        if (i.underCover || (i.kind != LayoutKind::Panel && i.kind != LayoutKind::Button)) continue;
+        // Screen y runs down: the box's top-left on screen is its world top-left.
+        const glm::vec3 a = cam->ScreenToWorld(i.box.min, 0.0f), b = cam->ScreenToWorld(i.box.max, 0.0f);
+        out.push_back({{{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}},
+                       (i.box.min.y + i.box.max.y) * 0.5f < ui.screen.y * 0.5f});
+    }
+    return out;
+}
+
+// How far the digits move to come out from under the interface.
+float ClearOfUi(const Box& digits, const std::vector<Obstacle>& ui) {
+    float shift = 0.0f;
+    for (const Obstacle& o : ui) {
+        Box moved{digits.lo + glm::vec2(0, shift), digits.hi + glm::vec2(0, shift)};
+        if (!moved.meets(o.box)) continue;
+        shift += o.top ? o.box.lo.y - moved.hi.y : o.box.hi.y - moved.lo.y;
+    }
+    return shift;
+}
+
 }  // namespace
 
 void StackBoardLabels() {
@@ -48,6 +86,8 @@ void StackBoardLabels() {
         l->lift = 0.0f;
         if (Shown(l)) labels.push_back(l);
     }
+    if (labels.empty()) return;
+    const std::vector<Obstacle> ui = UiObstacles();
     auto isHero = [](const NumberValue* l) { return l->gameObject()->GetComponent<PlayerCharacterController>() != nullptr; };
     std::stable_sort(labels.begin(), labels.end(), [&](const NumberValue* a, const NumberValue* b) {
         if (isHero(a) != isHero(b)) return isHero(a);
@@ -56,15 +96,26 @@ void StackBoardLabels() {
     });
     std::vector<Box> placed;
     for (NumberValue* l : labels) {
-        const glm::vec3 at = l->numberPos->position();
-        Box chosen = DigitsAt(*l, at);
-        for (float lift : {0.0f, kRow}) {
-            const Box b = DigitsAt(*l, at + glm::vec3(0, lift, 0));
-            if (std::none_of(placed.begin(), placed.end(), [&](const Box& p) { return p.meets(b); })) {
-                l->lift = lift;
+        const glm::vec3 anchor = l->numberPos->position();
+        const float base = ClearOfUi(DigitsAt(*l, anchor), ui);
+        l->lift = base;
+        // Rise just above whatever it meets, as long as that stays within a row.
+        float rise = 0.0f;
+        Box chosen = DigitsAt(*l, anchor + glm::vec3(0, base, 0));
+        for (int tries = 0; tries < 8; ++tries) {
+            const Box b = DigitsAt(*l, anchor + glm::vec3(0, base + rise, 0));
+            float clearAt = -1.0f;
+            for (const Box& p : placed)
+                if (p.meets(b)) clearAt = std::max(clearAt, p.hi.y - b.lo.y);
+            for (const Obstacle& o : ui)
+                if (o.box.meets(b)) clearAt = std::max(clearAt, o.top ? kMaxRise : o.box.hi.y - b.lo.y);
+            if (clearAt < 0.0f) {
+                l->lift = base + rise;
                 chosen = b;
                 break;
             }
+            rise += clearAt + 0.01f;
+            if (rise > kMaxRise) break;  // no room: it stays, and the layout check says so
         }
         placed.push_back(chosen);
     }

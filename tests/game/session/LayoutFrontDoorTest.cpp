@@ -253,3 +253,38 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LayoutOnShape, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Three six-digit enemies side by side on one floor: two rows of labels
+// cannot hold them, so two of the numbers share a spot and the check says
+// which, by their texts and paths.
+TEST(LayoutCheckOnACraftedLevel, FailsWhereTwoLabelsShareASpot) {
+    HeadlessGame game("layout-crafted");
+    const Json steps = Json::array({{{"layoutWatch", kEvery}},
+                                    Wait({{"waitUntil", "playable"}, {"timeout", 25}}),
+                                    {{"wait", 3.0}}});
+    const fs::path pack = fs::path(TB_SOURCE_ROOT) / "tests/game/session/fixtures/layout_crowded_floor.json";
+    const Json r = game.play("crafted", Options(kShapes[0]) + " --level-pack " + HeadlessGame::quote(pack.string()),
+                             steps.dump());
+    ASSERT_TRUE(r.is_object()) << game.output().substr(0, 2000);
+    ASSERT_EQ(game.exitCode(), 0) << r["error"];
+    const Json& faults = r["layoutCheck"]["faults"];
+    int shared = 0;
+    for (const Json& f : faults) {
+        if (f["kind"] != "covered" || f["hidden"]["kind"] != "label" || f["over"]["kind"] != "label") continue;
+        ++shared;
+        EXPECT_EQ(f["hidden"]["text"], "654321");
+        EXPECT_NE(f["hidden"]["path"], f["over"]["path"]);
+        const std::string message = f["message"];
+        EXPECT_EQ(message.rfind("\"654321\" (", 0), 0u) << message;
+        EXPECT_NE(message.find("is covered by \"654321\""), std::string::npos) << message;
+        EXPECT_NE(message.find("EnemyCharacter_Huggy"), std::string::npos) << message;
+    }
+    EXPECT_GE(shared, 1) << faults.dump(1);
+    // The moment is kept for its screenshot.
+    ASSERT_FALSE(r["layoutCheck"]["worst"].empty());
+    EXPECT_FALSE(r["layoutCheck"]["worst"][0]["layout"]["items"].empty());
+}
+
+}  // namespace
