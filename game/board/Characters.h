@@ -90,8 +90,8 @@ public:
     void renderValueNumber();
     // The bubble drawn around the text, in world units (centred on numberPos).
     glm::vec2 bubbleSize() const;
-    // Raises the label clear of a neighbour's (LabelStacking.h).
-    float lift = 0.0f;
+    // Moves the label clear of a neighbour's or the interface (LabelStacking.h).
+    glm::vec2 offset{0.0f};
     static constexpr float kTextSize = 0.44f;
 };
 

@@ -1,6 +1,7 @@
 #include "game/board/LabelStacking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -18,9 +19,9 @@ namespace tb {
 
 namespace {
 
-// A label rises at most a row and a half of bubbles: further would reach
-// the labels of the floor above.
-constexpr float kMaxRise = 0.9f;
+// A label moves at most about a row and a half of bubbles: further would
+// reach the labels of the floor above or leave its owner behind.
+constexpr float kMaxMove = 0.9f;
 // Digits closer than this (world units) read as touching.
 constexpr float kMargin = 0.06f;
 
@@ -83,7 +84,7 @@ void StackBoardLabels() {
     stackedAt = Time::frameCount();
     std::vector<NumberValue*> labels;
     for (NumberValue* l : ActiveComponentsInScene<NumberValue>()) {
-        l->lift = 0.0f;
+        l->offset = glm::vec2(0.0f);
         if (Shown(l)) labels.push_back(l);
     }
     if (labels.empty()) return;
@@ -95,34 +96,62 @@ void StackBoardLabels() {
         return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
     });
     std::vector<Box> placed;
+    auto blocked = [&](const Box& b) {
+        return std::any_of(placed.begin(), placed.end(), [&](const Box& p) { return p.meets(b); }) ||
+               std::any_of(ui.begin(), ui.end(), [&](const Obstacle& o) { return o.box.meets(b); });
+    };
     for (NumberValue* l : labels) {
         const glm::vec3 anchor = l->numberPos->position();
-        const float base = ClearOfUi(DigitsAt(*l, anchor), ui);
-        l->lift = base;
-        // Rise just above whatever it meets, as long as that stays within a row.
-        float rise = 0.0f;
-        Box chosen = DigitsAt(*l, anchor + glm::vec3(0, base, 0));
-        for (int tries = 0; tries < 8; ++tries) {
-            const Box b = DigitsAt(*l, anchor + glm::vec3(0, base + rise, 0));
-            float clearAt = -1.0f;
+        const glm::vec2 start{0.0f, ClearOfUi(DigitsAt(*l, anchor), ui)};
+        l->offset = start;
+        const Box here = DigitsAt(*l, anchor + glm::vec3(start, 0));
+        Box chosen = here;
+        if (blocked(here)) {
+            // First sideways, away from the numbers it meets (an enemy's
+            // beside the hero's in a fight), then up; the smaller move wins.
+            float slideRight = 0.0f, slideLeft = 0.0f, towards = 0.0f;
             for (const Box& p : placed)
-                if (p.meets(b)) clearAt = std::max(clearAt, p.hi.y - b.lo.y);
-            for (const Obstacle& o : ui)
-                if (o.box.meets(b)) clearAt = std::max(clearAt, o.top ? kMaxRise : o.box.hi.y - b.lo.y);
-            if (clearAt < 0.0f) {
-                l->lift = base + rise;
+                if (p.meets(here)) {
+                    slideRight = std::max(slideRight, p.hi.x - here.lo.x);
+                    slideLeft = std::max(slideLeft, here.hi.x - p.lo.x);
+                    towards += 0.5f * (p.lo.x + p.hi.x) - anchor.x;
+                }
+            const bool right = towards <= 0.0f;  // the others stand to its left
+            std::vector<glm::vec2> moves;
+            const float slide = (right ? slideRight : slideLeft) + 0.01f;
+            if (slide <= kMaxMove) moves.push_back({right ? slide : -slide, 0.0f});
+            // Rise just above whatever it meets, step by step.
+            float rise = 0.0f;
+            for (int tries = 0; tries < 8 && rise <= kMaxMove; ++tries) {
+                const Box b = DigitsAt(*l, anchor + glm::vec3(start.x, start.y + rise, 0));
+                float clearAt = -1.0f;
+                for (const Box& p : placed)
+                    if (p.meets(b)) clearAt = std::max(clearAt, p.hi.y - b.lo.y);
+                for (const Obstacle& o : ui)
+                    if (o.box.meets(b)) clearAt = std::max(clearAt, o.top ? kMaxMove : o.box.hi.y - b.lo.y);
+                if (clearAt < 0.0f) {
+                    moves.push_back({0.0f, rise});
+                    break;
+                }
+                rise += clearAt + 0.01f;
+            }
+            std::stable_sort(moves.begin(), moves.end(),
+                             [](glm::vec2 a, glm::vec2 b) { return std::abs(a.x) + a.y < std::abs(b.x) + b.y; });
+            for (glm::vec2 m : moves) {
+                const Box b = DigitsAt(*l, anchor + glm::vec3(start + m, 0));
+                if (blocked(b)) continue;
+                l->offset = start + m;
                 chosen = b;
                 break;
             }
-            rise += clearAt + 0.01f;
-            if (rise > kMaxRise) break;  // no room: it stays, and the layout check says so
+            // No room: it stays, and the layout check says so.
         }
         placed.push_back(chosen);
     }
 }
 
 glm::vec3 LabelPosition(const NumberValue& label) {
-    return label.numberPos ? label.numberPos->position() + glm::vec3(0, label.lift, 0) : glm::vec3(0.0f);
+    return label.numberPos ? label.numberPos->position() + glm::vec3(label.offset, 0) : glm::vec3(0.0f);
 }
 
 }  // namespace tb

@@ -256,8 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LayoutOnShape, ::testing::ValuesIn(kShapes),
 
 namespace {
 
-// Three six-digit enemies side by side on one floor: two rows of labels
-// cannot hold them, so two of the numbers share a spot and the check says
+// Three nine-digit enemies side by side on one floor: there is no room to
+// move their numbers apart, so two of them share a spot and the check says
 // which, by their texts and paths.
 TEST(LayoutCheckOnACraftedLevel, FailsWhereTwoLabelsShareASpot) {
     HeadlessGame game("layout-crafted");
@@ -274,11 +274,11 @@ TEST(LayoutCheckOnACraftedLevel, FailsWhereTwoLabelsShareASpot) {
     for (const Json& f : faults) {
         if (f["kind"] != "covered" || f["hidden"]["kind"] != "label" || f["over"]["kind"] != "label") continue;
         ++shared;
-        EXPECT_EQ(f["hidden"]["text"], "654321");
+        EXPECT_EQ(f["hidden"]["text"], "987654321");
         EXPECT_NE(f["hidden"]["path"], f["over"]["path"]);
         const std::string message = f["message"];
-        EXPECT_EQ(message.rfind("\"654321\" (", 0), 0u) << message;
-        EXPECT_NE(message.find("is covered by \"654321\""), std::string::npos) << message;
+        EXPECT_EQ(message.rfind("\"987654321\" (", 0), 0u) << message;
+        EXPECT_NE(message.find("is covered by \"987654321\""), std::string::npos) << message;
         EXPECT_NE(message.find("EnemyCharacter_Huggy"), std::string::npos) << message;
     }
     EXPECT_GE(shared, 1) << faults.dump(1);
