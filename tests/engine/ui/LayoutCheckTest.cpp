@@ -46,6 +46,15 @@ LayoutItem ButtonAt(std::string path, ScreenBox box, int order) {
     return i;
 }
 
+LayoutItem PanelAt(std::string path, ScreenBox box, int order) {
+    LayoutItem i;
+    i.kind = LayoutKind::Panel;
+    i.path = std::move(path);
+    i.box = box;
+    i.order = order;
+    return i;
+}
+
 ScreenLayout Screen(std::vector<LayoutItem> items) { return {{540, 960}, std::move(items)}; }
 
 struct Case {
@@ -109,6 +118,15 @@ TEST(LayoutCheck, FindsCoveredButtonedAndCutLabels) {
          }()},
          {LayoutFaultKind::Clipped},
          "Boss"},
+        {"a board label under the top bar",
+         {Label("Hero", "29", {70, 200}), PanelAt("Canvas/TopBar", {{0, 0}, {540, 215}}, 1)},
+         {LayoutFaultKind::PanelOverLabel},
+         "Hero"},
+        {"a counter on its bar",
+         {PanelAt("Canvas/TopBar", {{0, 0}, {540, 215}}, 1),
+          TextAt("Canvas/TopBar/Coins", "120", {{20, 20}, {170, 70}}, {{90, 30}, {130, 60}}, 2)},
+         {},
+         ""},
         {"labels under a full-screen cover",
          {[] {
               LayoutItem l = Label("Hero", "183", {100, 500});
