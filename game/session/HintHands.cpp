@@ -15,4 +15,15 @@ void HintHands::LateUpdate() {
         for (auto* sprite : hints.GetChild(i)->gameObject()->GetComponents<SpriteRenderer>()) sprite->enabled = !holding;
 }
 
+void HintHands::DescribeForReport(ReportFields& out) const {
+    const Transform& hints = gameObject()->transform();
+    int drawn = 0;
+    for (int i = 0; i < hints.childCount(); ++i) {
+        GameObject* hint = hints.GetChild(i)->gameObject();
+        if (!hint->activeInHierarchy()) continue;
+        for (auto* sprite : hint->GetComponents<SpriteRenderer>()) drawn += sprite->enabled ? 1 : 0;
+    }
+    out.Int("drawn", drawn);
+}
+
 }  // namespace tb

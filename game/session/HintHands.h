@@ -4,12 +4,15 @@
 // being dragged. The hints keep their shown state (the drag input reads it
 // to gate the tutorial's drops); only their drawing is switched.
 #include "engine/core/Behaviour.h"
+#include "engine/driver/Describe.h"
 
 namespace tb {
 
-class HintHands : public Behaviour {
+class HintHands : public Behaviour, public DescribedInReport {
 public:
     void LateUpdate() override;
+    // Report: "drawn", the hands shown and drawn now.
+    void DescribeForReport(ReportFields& out) const override;
 };
 
 }  // namespace tb
