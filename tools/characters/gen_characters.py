@@ -828,9 +828,9 @@ def hero_clips():
                            (0.4, {"ArmR": 145, "ArmL": -145, "Head": -12}, (0, -0.03)),
                            (0.8, {"ArmR": 150, "ArmL": -150, "Head": -20}, (0, -0.05))]),
         # Slumped with the head hung (the lose panel's hero).
-        "Sad_Loop": (1.6, [(0, {"ArmR": 6, "ArmL": -4, "Chest": -10, "Head": -30}, (0, -0.07)),
-                           (0.8, {"ArmR": 10, "ArmL": -8, "Chest": -7, "Head": -24}, (0, -0.06)),
-                           (1.6, {"ArmR": 6, "ArmL": -4, "Chest": -10, "Head": -30}, (0, -0.07))]),
+        "Sad_Loop": (1.6, [(0, {"ArmR": 4, "ArmL": -2, "LegL": -4, "LegR": 4, "Chest": -20, "Head": -40}, (0, -0.1)),
+                           (0.8, {"ArmR": 8, "ArmL": -6, "LegL": -4, "LegR": 4, "Chest": -16, "Head": -32}, (0, -0.09)),
+                           (1.6, {"ArmR": 4, "ArmL": -2, "LegL": -4, "LegR": 4, "Chest": -20, "Head": -40}, (0, -0.1))]),
         "Stick_Trampling_A_Knockout": (0.8, [(0, {}, (0, 0)), (0.3, {"LegR": 70, "ArmR": 120}, (0, 0.15)),
                                              (0.5, {"LegR": -10, "ArmR": 40}, (0, -0.05)), (0.8, {}, (0, 0))]),
         "Stick_Trampling_B_Kick": (0.6, [(0, {}, (0, 0)), (0.25, {"LegR": 100, "Chest": 20}, (0, 0)),
