@@ -16,6 +16,8 @@ void Mark(const char* name);
 // Around the parts of one frame.
 void BeginFrame();
 void BeginRender();
+// Render's last part: waiting for the GL to draw what it was given.
+void BeginGLWait();
 void EndRender();
 void BeginSwap();
 void EndFrame();

@@ -213,7 +213,10 @@ struct WindowLoop {
         }
         frameprofile::BeginRender();
         AppFrame::Render(r, window->framebufferSize());
-        if (frameprofile::enabled()) r.Finish();
+        if (frameprofile::enabled()) {
+            frameprofile::BeginGLWait();
+            r.Finish();
+        }
         frameprofile::EndRender();
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
