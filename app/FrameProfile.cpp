@@ -59,6 +59,8 @@ void Mark(const char* name) {
     if (!s.marks.contains(name)) s.marks[name] = ms(s.start, Clock::now());
 }
 
+std::string MarksJson() { return state().marks.dump(); }
+
 void BeginFrame() {
     State& s = state();
     s.frameStart = Clock::now();
@@ -87,8 +89,10 @@ void EndFrame() {
     const Clock::time_point swapStart = s.swapStart == Clock::time_point{} ? now : s.swapStart;
     const double swap = ms(swapStart, now);
     const double total = ms(s.frameStart, swapStart);
-    s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, s.glWait, Time::time(),
-                        SceneManager::activeSceneName(), s.stats.drawCalls, s.stats.vertices});
+    // Frames are kept only when a report is asked for: a player's run can last for hours.
+    if (!s.file.empty() || s.frames.empty())
+        s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, s.glWait,
+                            Time::time(), SceneManager::activeSceneName(), s.stats.drawCalls, s.stats.vertices});
     if (s.frames.size() == 1) Mark("firstFrame");
 }
 

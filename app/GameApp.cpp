@@ -97,6 +97,7 @@ bool BootGame(const GameOptions& options) {
     // One content folder for every reader of packed texts.
     StaticVar::SetTextLoader([](std::string_view path) { return LoadText(path); });
     if (!installStorage(options)) return false;
+    frameprofile::Mark("storage");
     InstallPlatformFrameHooks();
     AppFrame::Install();
     AppLifecycle::Install();
@@ -112,6 +113,7 @@ bool BootGame(const GameOptions& options) {
     InstallBoardLooks();
     InstallContentSceneBuilder();
     Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
+    frameprofile::Mark("audio");
     // A headless run (tests, CI) never starts a browser: the address is logged.
     if (options.headless)
         SetProcessSpawner([](const std::vector<std::string>& argv) {
@@ -119,8 +121,9 @@ bool BootGame(const GameOptions& options) {
             return true;
         });
     Audio::HookIntoEngine();
-    if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().LoadDirectory((ContentRoot() / "sprites").string());
+    if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().SetDirectory((ContentRoot() / "sprites").string());
     registerContent();
+    frameprofile::Mark("content");
 #ifdef __EMSCRIPTEN__
     // The page hooks read the report members the driver steps add.
     ConnectDriverInput();
@@ -131,6 +134,7 @@ bool BootGame(const GameOptions& options) {
         servicesStarted = true;
         StartOutsideServices();
     }
+    frameprofile::Mark("services");
     LoadingScene::skipFakeCount = options.fastBoot;
     if (!options.platform.empty())
         StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
@@ -151,6 +155,7 @@ bool BootGame(const GameOptions& options) {
         return false;
     }
     if (!SceneManager::LoadSceneImmediate(first)) return false;
+    frameprofile::Mark("scene");
     // The ads stack outlives every scene; the test scene has no use for it.
     if (first != "Showcase") CreateAdsServices();
     return true;
@@ -186,13 +191,18 @@ struct WindowLoop {
         frameprofile::EndFrame();
 #ifdef __EMSCRIPTEN__
         // For the page: when the first frame was handed to the browser.
+        // The start-up marks count from the top of main; the page's clock from navigation.
         static bool shown = false;
         if (!shown) {
             shown = true;
-            EM_ASM({
-                window.towerBrawl = window.towerBrawl || {};
-                window.towerBrawl.firstFrameMs = performance.now();
-            });
+            const std::string marks = frameprofile::MarksJson();
+            EM_ASM(
+                {
+                    window.towerBrawl = window.towerBrawl || {};
+                    window.towerBrawl.startMarks = JSON.parse(UTF8ToString($0));
+                    window.towerBrawl.firstFrameMs = performance.now();
+                },
+                marks.c_str());
         }
 #else
         if (int fps = AppFrame::targetFrameRate(); fps > 0) {
@@ -259,6 +269,8 @@ int RunWindowed(const GameOptions& options) {
     log::SetCapacity(kPlayLogLines);
     AnalyticsSink::SetMemoryCapacity(kPlayAnalyticsRecords);
     static WindowLoop loop;
+    // The sound device opens while the window does.
+    Audio::OpenAhead();
     std::string error;
     WindowConfig config;
     if (options.screenWidth > 0) {
