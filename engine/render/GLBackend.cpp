@@ -197,28 +197,47 @@ GLBackend::~GLBackend() {
 
 void GLBackend::Clear(glm::ivec2 fb, Color c) {
     ForgetState();
-    glViewport(0, 0, fb.x, fb.y);
+    if (surface_.x <= 0 || surface_.y <= 0) surface_ = fb;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    const bool bars = surface_ != fb || origin_ != glm::ivec2(0);
+    if (bars) {
+        glViewport(0, 0, surface_.x, surface_.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
+    }
+    glViewport(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     state_.scissor = false;
     state_.scissorKnown = true;
 }
 
 void GLBackend::Scissor(glm::vec4 clip, glm::ivec2 fb) {
-    if (clip.z < 0.0f) {
+    // The frame may sit in a larger surface (bars around it): boxes are
+    // placed in the surface, and nothing spills onto the bars.
+    const int surfaceHeight = surface_.y > 0 ? surface_.y : fb.y;
+    const bool bars = (surface_.x > 0 && surface_ != fb) || origin_ != glm::ivec2(0);
+    int box[4] = {origin_.x, surfaceHeight - origin_.y - fb.y, fb.x, fb.y};
+    if (clip.z >= 0.0f) {
+        // GL counts rows from the bottom.
+        int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
+        int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
+        box[0] = origin_.x + x;
+        box[1] = surfaceHeight - origin_.y - top - h;
+        box[2] = w;
+        box[3] = h;
+    } else if (!bars) {
         if (state_.scissorKnown && !state_.scissor) return;
         glDisable(GL_SCISSOR_TEST);
         state_.scissor = false;
         state_.scissorKnown = true;
         return;
     }
-    // GL counts rows from the bottom.
-    int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
-    int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
-    const int box[4] = {x, fb.y - top - h, w, h};
     if (!state_.scissorKnown || !state_.scissor) glEnable(GL_SCISSOR_TEST);
     if (!state_.scissorKnown || !state_.scissor || !std::equal(box, box + 4, state_.scissorBox))
         glScissor(box[0], box[1], box[2], box[3]);

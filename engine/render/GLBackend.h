@@ -30,6 +30,14 @@ class GLBackend {
 public:
     static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
     ~GLBackend();
+    // Where the frame sits in the drawing surface (pixels from its top-left).
+    void Place(glm::ivec2 surface, glm::ivec2 origin) {
+        surface_ = surface;
+        origin_ = origin;
+    }
+    glm::ivec2 surface() const { return surface_; }
+    glm::ivec2 origin() const { return origin_; }
+    // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
 
     // The frame's drawings: every batch's vertices and indices, uploaded at
@@ -78,6 +86,7 @@ private:
     bool linkFailed_[kPrograms] = {false, false, false, false};
     unsigned texture_ = 0;
     unsigned frameVbo_ = 0, frameIbo_ = 0, scratchVbo_ = 0, scratchIbo_ = 0;
+    glm::ivec2 surface_{0, 0}, origin_{0, 0};
     std::unordered_map<uint32_t, unsigned> images_;
 
     // What the GL holds now, so a batch changes only what differs.
