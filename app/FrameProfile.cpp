@@ -12,6 +12,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/render/Renderer.h"
 
 namespace tb::frameprofile {
 
@@ -21,8 +22,10 @@ using Clock = std::chrono::steady_clock;
 
 struct Frame {
     double at, update, render, swap;  // ms since start; ms each
+    double glWait;                    // part of render spent waiting for the GL to finish
     double gameTime;
     std::string scene;
+    int drawCalls, vertices;
 };
 
 struct State {
@@ -30,8 +33,9 @@ struct State {
     std::string file;
     nlohmann::ordered_json marks = nlohmann::ordered_json::object();
     std::vector<Frame> frames;
-    Clock::time_point frameStart, renderStart, swapStart;
-    double render = 0;
+    Clock::time_point frameStart, renderStart, swapStart, waitStart;
+    double render = 0, glWait = 0;
+    RenderStats stats;
     bool inFrame = false;
 };
 
@@ -55,17 +59,25 @@ void Mark(const char* name) {
     if (!s.marks.contains(name)) s.marks[name] = ms(s.start, Clock::now());
 }
 
+std::string MarksJson() { return state().marks.dump(); }
+
 void BeginFrame() {
     State& s = state();
     s.frameStart = Clock::now();
     s.swapStart = {};
     s.render = 0;
+    s.glWait = 0;
+    s.stats = {};
     s.inFrame = true;
 }
 void BeginRender() { state().renderStart = Clock::now(); }
+void BeginGLWait() { state().waitStart = Clock::now(); }
 void EndRender() {
     State& s = state();
-    s.render += ms(s.renderStart, Clock::now());
+    const Clock::time_point now = Clock::now();
+    s.render += ms(s.renderStart, now);
+    if (s.waitStart > s.renderStart) s.glWait += ms(s.waitStart, now);
+    s.stats = Renderer::Get().stats();
 }
 void BeginSwap() { state().swapStart = Clock::now(); }
 
@@ -77,8 +89,10 @@ void EndFrame() {
     const Clock::time_point swapStart = s.swapStart == Clock::time_point{} ? now : s.swapStart;
     const double swap = ms(swapStart, now);
     const double total = ms(s.frameStart, swapStart);
-    s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, Time::time(),
-                        SceneManager::activeSceneName()});
+    // Frames are kept only when a report is asked for: a player's run can last for hours.
+    if (!s.file.empty() || s.frames.empty())
+        s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, s.glWait,
+                            Time::time(), SceneManager::activeSceneName(), s.stats.drawCalls, s.stats.vertices});
     if (s.frames.size() == 1) Mark("firstFrame");
 }
 
@@ -92,8 +106,9 @@ bool Write() {
     r["peakRssKb"] = usage.ru_maxrss;
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
     for (const Frame& f : s.frames)
-        frames.push_back({{"at", f.at}, {"update", f.update}, {"render", f.render}, {"swap", f.swap},
-                          {"gameTime", f.gameTime}, {"scene", f.scene}});
+        frames.push_back({{"at", f.at}, {"update", f.update}, {"render", f.render}, {"swap", f.swap}, {"glWait", f.glWait},
+                          {"gameTime", f.gameTime}, {"scene", f.scene}, {"drawCalls", f.drawCalls},
+                          {"vertices", f.vertices}});
     r["frames"] = frames;
     std::ofstream out(s.file, std::ios::binary | std::ios::trunc);
     out << r.dump(1) << "\n";

@@ -13,9 +13,13 @@ void Enable(const std::string& file);
 // A start-up moment ("window", "renderer", "boot", "firstFrame"); the first
 // of each name counts.
 void Mark(const char* name);
+// The marks so far as a JSON object (milliseconds by name); kept in every run.
+std::string MarksJson();
 // Around the parts of one frame.
 void BeginFrame();
 void BeginRender();
+// Render's last part: waiting for the GL to draw what it was given.
+void BeginGLWait();
 void EndRender();
 void BeginSwap();
 void EndFrame();

@@ -100,6 +100,7 @@ bool BootGame(const GameOptions& options) {
     // One content folder for every reader of packed texts.
     StaticVar::SetTextLoader([](std::string_view path) { return LoadText(path); });
     if (!installStorage(options)) return false;
+    frameprofile::Mark("storage");
     InstallPlatformFrameHooks();
     AppFrame::Install();
     AppLifecycle::Install();
@@ -115,6 +116,7 @@ bool BootGame(const GameOptions& options) {
     InstallBoardLooks();
     InstallContentSceneBuilder();
     Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
+    frameprofile::Mark("audio");
     // A headless run (tests, CI) never starts a browser: the address is logged.
     if (options.headless)
         SetProcessSpawner([](const std::vector<std::string>& argv) {
@@ -122,8 +124,9 @@ bool BootGame(const GameOptions& options) {
             return true;
         });
     Audio::HookIntoEngine();
-    if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().LoadDirectory((ContentRoot() / "sprites").string());
+    if (SpriteLibrary::Get().size() == 0) SpriteLibrary::Get().SetDirectory((ContentRoot() / "sprites").string());
     registerContent();
+    frameprofile::Mark("content");
 #ifdef __EMSCRIPTEN__
     // The page hooks read the report members the driver steps add.
     ConnectDriverInput();
@@ -134,6 +137,7 @@ bool BootGame(const GameOptions& options) {
         servicesStarted = true;
         StartOutsideServices();
     }
+    frameprofile::Mark("services");
     LoadingScene::skipFakeCount = options.fastBoot;
     if (!options.platform.empty())
         StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
@@ -155,6 +159,7 @@ bool BootGame(const GameOptions& options) {
         return false;
     }
     if (!SceneManager::LoadSceneImmediate(first)) return false;
+    frameprofile::Mark("scene");
     // The ads stack outlives every scene; the test scene has no use for it.
     if (first != "Showcase") CreateAdsServices();
     return true;
@@ -190,13 +195,18 @@ struct WindowLoop {
         frameprofile::EndFrame();
 #ifdef __EMSCRIPTEN__
         // For the page: when the first frame was handed to the browser.
+        // The start-up marks count from the top of main; the page's clock from navigation.
         static bool shown = false;
         if (!shown) {
             shown = true;
-            EM_ASM({
-                window.towerBrawl = window.towerBrawl || {};
-                window.towerBrawl.firstFrameMs = performance.now();
-            });
+            const std::string marks = frameprofile::MarksJson();
+            EM_ASM(
+                {
+                    window.towerBrawl = window.towerBrawl || {};
+                    window.towerBrawl.startMarks = JSON.parse(UTF8ToString($0));
+                    window.towerBrawl.firstFrameMs = performance.now();
+                },
+                marks.c_str());
         }
 #else
         if (int fps = AppFrame::targetFrameRate(); fps > 0) {
@@ -220,7 +230,10 @@ struct WindowLoop {
         const GameRect rect = window->gameRect();
         r.SetSurface(window->framebufferSize(), rect.origin);
         AppFrame::Render(r, rect.size);
-        if (frameprofile::enabled()) r.Finish();
+        if (frameprofile::enabled()) {
+            frameprofile::BeginGLWait();
+            r.Finish();
+        }
         frameprofile::EndRender();
         // Frames a layout check asked to see (driver runs in the window).
         if (auto shot = LayoutShotDue(Time::frameCount())) {
@@ -269,6 +282,8 @@ int RunWindowed(const GameOptions& options) {
     log::SetCapacity(kPlayLogLines);
     AnalyticsSink::SetMemoryCapacity(kPlayAnalyticsRecords);
     static WindowLoop loop;
+    // The sound device opens while the window does.
+    Audio::OpenAhead();
     std::string error;
     WindowConfig config;
     if (options.screenWidth > 0 && options.screenHeight > 0) {

@@ -36,6 +36,8 @@ const browser = await chromium.launch({
     '--autoplay-policy=no-user-gesture-required'],
 });
 const first = [];
+const marks = {};  // start-up marks by name: milliseconds from the top of main
+const mainStart = [];
 let failed = false;
 try {
   for (let i = 0; i < runs; ++i) {
@@ -49,7 +51,10 @@ try {
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(() => window.towerBrawl && window.towerBrawl.firstFrameMs > 0, null,
       { timeout: 60000 });
-    first.push(await page.evaluate(() => window.towerBrawl.firstFrameMs));
+    const shown = await page.evaluate(() => ({ at: window.towerBrawl.firstFrameMs, marks: window.towerBrawl.startMarks }));
+    first.push(shown.at);
+    for (const [name, ms] of Object.entries(shown.marks || {})) (marks[name] = marks[name] || []).push(ms);
+    if (shown.marks && shown.marks.firstFrame !== undefined) mainStart.push(shown.at - shown.marks.firstFrame);
     // Long enough for the loading scene to synthesise the sounds ahead.
     if (i === 0) await page.waitForTimeout(10000);
     if (problems.length) {
@@ -60,6 +65,10 @@ try {
   }
   console.log(`first frame: median ${median(first).toFixed(0)} ms of ${runs} loads ` +
               `(min ${Math.min(...first).toFixed(0)}, max ${Math.max(...first).toFixed(0)})`);
+  // Where the time goes: the download and compile before main, then the game's own marks.
+  if (mainStart.length)
+    console.log(`  main starts at ${median(mainStart).toFixed(0)} ms; then (medians, ms from main) ` +
+                Object.entries(marks).map(([name, v]) => `${name} ${median(v).toFixed(0)}`).join(', '));
 } catch (e) {
   failed = true;
   console.error(e);

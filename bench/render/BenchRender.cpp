@@ -3,8 +3,12 @@
 // (with glFinish, so the driver's work is counted too). Then the same with
 // one outline group over 60 of the shapes, spread over the whole screen (the
 // dearest case: the effect's box is the frame), to show what the outline
-// effect adds to a frame.
+// effect adds to a frame. With --empty it draws nothing and prints what the
+// window and the GL cost before the game does anything: the time to open
+// the window and start the renderer, the empty frame, and the process's
+// peak memory (a software GL's own share of the game's figures).
 #include <GLES2/gl2.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
         else
             frames = std::max(1, std::atoi(argv[i]));
     }
+    const auto started = std::chrono::steady_clock::now();
     Renderer& r = Renderer::Get();
     RenderStats st;
     r.Init(Renderer::Mode::Capture);
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
         std::printf("gl       : skipped (%s)\n", error.c_str());
         return 0;
     }
+    const double openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     std::printf("gl       : %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
                 reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     Run(r, window.get(), window->framebufferSize(), 5, &st);  // warm-up
@@ -110,6 +117,12 @@ int main(int argc, char** argv) {
     std::printf("gl       : %.3f ms/frame at %dx%d, %d x multisampling (%d commands, %d vertices, %d draw calls)\n", gl,
                 window->framebufferSize().x, window->framebufferSize().y, samples, st.commands, st.vertices, st.drawCalls);
 
+    if (g_empty) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("window   : open and renderer started in %.1f ms; peak memory %.1f MB\n", openMs,
+                    double(usage.ru_maxrss) / 1024.0);
+    }
     if (!g_empty) {
         // Rounds with and without the outline alternate, so a busy machine
         // weighs on both alike; the medians are compared.

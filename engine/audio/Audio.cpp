@@ -4,7 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <string>
 #include <vector>
+#ifndef __EMSCRIPTEN__
+#include <future>
+#endif
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Engine.h"
@@ -24,8 +28,22 @@ struct OneShot {
     std::uint64_t serial = 0;
 };
 
+struct Opened {
+    std::unique_ptr<audio::Output> out;
+    std::string why;
+};
+
+Opened openOpenAL() {
+    Opened o;
+    o.out = audio::MakeOpenALOutput(&o.why);
+    return o;
+}
+
 struct State {
     std::unique_ptr<audio::Output> out;
+#ifndef __EMSCRIPTEN__
+    std::future<Opened> ahead;  // a device being opened by OpenAhead
+#endif
     // Bumped with every output opened; clips and sources remake their
     // buffers and voices when theirs belong to an older one.
     unsigned generation = 0;
@@ -121,17 +139,29 @@ float clamp01(float v) {
 
 // ---- Audio ----
 
+void Audio::OpenAhead() {
+#ifndef __EMSCRIPTEN__
+    State& s = state();
+    if (!s.ahead.valid()) s.ahead = std::async(std::launch::async, openOpenAL);
+#endif
+}
+
 void Audio::Init(Mode mode) {
+    Opened opened;
+#ifndef __EMSCRIPTEN__
+    if (state().ahead.valid()) opened = state().ahead.get();
+#endif
     if (mode == Mode::Silent) {
+        opened = {};
         openSilent("headless");
         return;
     }
-    std::string why;
-    if (auto al = audio::MakeOpenALOutput(&why)) {
-        open(std::move(al));
+    if (!opened.out && opened.why.empty()) opened = openOpenAL();
+    if (opened.out) {
+        open(std::move(opened.out));
         log::Info("Audio: OpenAL output");
     } else {
-        openSilent(why.c_str());
+        openSilent(opened.why.c_str());
     }
 }
 

@@ -111,6 +111,10 @@ class Audio {
     // Auto: OpenAL when a device opens, else silent. Headless runs pass Silent.
     // Replaces any output already open (what was playing stops).
     static void Init(Mode mode);
+    // Starts opening the sound device on another thread (it can take tens of
+    // milliseconds, as long as opening the window); the next Init(Auto) takes
+    // what it opened. Does nothing where there are no threads (the browser).
+    static void OpenAhead();
     static void Shutdown();
     // Without Init, the first use opens the silent output.
     static bool silent();

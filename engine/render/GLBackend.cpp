@@ -6,12 +6,35 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/core/Log.h"
 #include "engine/render/BakedFont.h"
 
 namespace tb {
 namespace {
 
-const char* kVertex = R"(
+// Every program takes the same vertex layout at the same attribute slots,
+// so switching programs leaves the vertex arrays as they are.
+constexpr GLuint kPos = 0, kUv = 1, kColor = 2, kEdge = 3;
+
+const char* kSolidVertex = R"(
+attribute vec2 a_pos;
+attribute vec4 a_color;
+varying vec4 v_color;
+void main() {
+    v_color = a_color;
+    gl_Position = vec4(a_pos, 0.0, 1.0);
+}
+)";
+
+const char* kSolidFragment = R"(
+precision mediump float;
+varying vec4 v_color;
+void main() {
+    gl_FragColor = v_color;
+}
+)";
+
+const char* kTexturedVertex = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
 attribute vec4 a_color;
@@ -27,9 +50,35 @@ void main() {
 }
 )";
 
-// The atlas holds a distance field; shapes sample its solid corner. Images
-// (a negative edge) show their own colours.
-const char* kFragment = R"(
+// The atlas holds a distance field: the edge sits at v_edge.x, smoothed over
+// v_edge.y either side.
+const char* kTextFragment = R"(
+precision mediump float;
+uniform sampler2D u_atlas;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec2 v_edge;
+void main() {
+    float d = texture2D(u_atlas, v_uv).a;
+    float a = smoothstep(v_edge.x - v_edge.y, v_edge.x + v_edge.y, d);
+    gl_FragColor = vec4(v_color.rgb, v_color.a * a);
+}
+)";
+
+const char* kImageFragment = R"(
+precision mediump float;
+uniform sampler2D u_atlas;
+varying vec2 v_uv;
+varying vec4 v_color;
+varying vec2 v_edge;
+void main() {
+    gl_FragColor = texture2D(u_atlas, v_uv) * v_color;
+}
+)";
+
+// Any drawing: shapes sample the atlas's solid corner, images (a negative
+// edge) show their own colours.
+const char* kAnyFragment = R"(
 precision mediump float;
 uniform sampler2D u_atlas;
 varying vec2 v_uv;
@@ -62,6 +111,50 @@ unsigned Compile(GLenum type, const char* src, std::string* error) {
     return s;
 }
 
+unsigned Link(const char* vertex, const char* fragment, std::string* error) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, kPos, "a_pos");
+    glBindAttribLocation(p, kUv, "a_uv");
+    glBindAttribLocation(p, kColor, "a_color");
+    glBindAttribLocation(p, kEdge, "a_edge");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        if (error) *error = "shader program does not link";
+        glDeleteProgram(p);
+        return 0;
+    }
+    // The sampler never changes: set once, not looked up per draw.
+    GLint atlas = glGetUniformLocation(p, "u_atlas");
+    if (atlas >= 0) {
+        glUseProgram(p);
+        glUniform1i(atlas, 0);
+    }
+    return p;
+}
+
+void SetBlend(bool on) {
+    if (!on) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 }  // namespace
 
 std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string* error) {
@@ -69,33 +162,10 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
         if (error) *error = "no current GL context";
         return nullptr;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex, error);
-    if (!vs) return nullptr;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return nullptr;
-    }
     std::unique_ptr<GLBackend> b(new GLBackend());
-    b->program_ = glCreateProgram();
-    glAttachShader(b->program_, vs);
-    glAttachShader(b->program_, fs);
-    glLinkProgram(b->program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(b->program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        if (error) *error = "shader program does not link";
-        return nullptr;
-    }
-    b->aPos_ = glGetAttribLocation(b->program_, "a_pos");
-    b->aUv_ = glGetAttribLocation(b->program_, "a_uv");
-    b->aColor_ = glGetAttribLocation(b->program_, "a_color");
-    b->aEdge_ = glGetAttribLocation(b->program_, "a_edge");
-    // The atlas sampler never changes: set once, not looked up per draw.
-    glUseProgram(b->program_);
-    glUniform1i(glGetUniformLocation(b->program_, "u_atlas"), 0);
+    // Flat shapes and text are in nearly every frame; the others are linked
+    // when first needed, which keeps them out of the start.
+    if (!b->ProgramFor(kSolid, error) || !b->ProgramFor(kText, error)) return nullptr;
 
     glGenTextures(1, &b->texture_);
     glBindTexture(GL_TEXTURE_2D, b->texture_);
@@ -105,8 +175,10 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenBuffers(1, &b->vbo_);
-    glGenBuffers(1, &b->ibo_);
+    glGenBuffers(1, &b->frameVbo_);
+    glGenBuffers(1, &b->frameIbo_);
+    glGenBuffers(1, &b->scratchVbo_);
+    glGenBuffers(1, &b->scratchIbo_);
     if (glGetError() != GL_NO_ERROR) {
         if (error) *error = "GL setup failed";
         return nullptr;
@@ -115,14 +187,16 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
 }
 
 GLBackend::~GLBackend() {
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (ibo_) glDeleteBuffers(1, &ibo_);
+    for (unsigned buffer : {frameVbo_, frameIbo_, scratchVbo_, scratchIbo_})
+        if (buffer) glDeleteBuffers(1, &buffer);
     if (texture_) glDeleteTextures(1, &texture_);
     for (auto& [id, tex] : images_) glDeleteTextures(1, &tex);
-    if (program_) glDeleteProgram(program_);
+    for (unsigned p : programs_)
+        if (p) glDeleteProgram(p);
 }
 
 void GLBackend::Clear(glm::ivec2 fb, Color c) {
+    ForgetState();
     if (surface_.x <= 0 || surface_.y <= 0) surface_ = fb;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
@@ -139,45 +213,138 @@ void GLBackend::Clear(glm::ivec2 fb, Color c) {
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
+    state_.scissor = false;
+    state_.scissorKnown = true;
+}
+
+void GLBackend::Scissor(glm::vec4 clip, glm::ivec2 fb) {
+    // The frame may sit in a larger surface (bars around it): boxes are
+    // placed in the surface, and nothing spills onto the bars.
+    const int surfaceHeight = surface_.y > 0 ? surface_.y : fb.y;
+    const bool bars = (surface_.x > 0 && surface_ != fb) || origin_ != glm::ivec2(0);
+    int box[4] = {origin_.x, surfaceHeight - origin_.y - fb.y, fb.x, fb.y};
+    if (clip.z >= 0.0f) {
+        // GL counts rows from the bottom.
+        int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
+        int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
+        box[0] = origin_.x + x;
+        box[1] = surfaceHeight - origin_.y - top - h;
+        box[2] = w;
+        box[3] = h;
+    } else if (!bars) {
+        if (state_.scissorKnown && !state_.scissor) return;
+        glDisable(GL_SCISSOR_TEST);
+        state_.scissor = false;
+        state_.scissorKnown = true;
+        return;
+    }
+    if (!state_.scissorKnown || !state_.scissor) glEnable(GL_SCISSOR_TEST);
+    if (!state_.scissorKnown || !state_.scissor || !std::equal(box, box + 4, state_.scissorBox))
+        glScissor(box[0], box[1], box[2], box[3]);
+    std::copy(box, box + 4, state_.scissorBox);
+    state_.scissor = true;
+    state_.scissorKnown = true;
+}
+
+void GLBackend::Attributes(size_t firstVertex) {
+    const GLsizei stride = sizeof(RenderVertex);
+    const size_t base = firstVertex * sizeof(RenderVertex);
+    auto attrib = [&](GLuint loc, int n, GLenum type, GLboolean norm, size_t offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, n, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+    };
+    attrib(kPos, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, x));
+    attrib(kUv, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, u));
+    attrib(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(RenderVertex, color));
+    attrib(kEdge, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
+}
+
+unsigned GLBackend::ProgramFor(int program, std::string* error) {
+    if (programs_[program] || linkFailed_[program]) return programs_[program];
+    static const char* const sources[kPrograms][2] = {{kSolidVertex, kSolidFragment},
+                                                      {kTexturedVertex, kTextFragment},
+                                                      {kTexturedVertex, kImageFragment},
+                                                      {kTexturedVertex, kAnyFragment}};
+    std::string why;
+    programs_[program] = Link(sources[program][0], sources[program][1], &why);
+    if (!programs_[program]) {
+        linkFailed_[program] = true;
+        if (error) *error = why;
+        static bool logged = false;
+        if (!logged && !error) log::Error("renderer: " + why);
+        logged = true;
+    }
+    state_.program = -1;  // linking made it current
+    return programs_[program];
+}
+
+unsigned GLBackend::TextureFor(uint32_t id) const {
+    auto image = id ? images_.find(id) : images_.end();
+    return image != images_.end() ? image->second : texture_;
+}
+
+void GLBackend::UploadFrame(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni) {
+    glBindBuffer(GL_ARRAY_BUFFER, frameVbo_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, frameIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ni * sizeof(uint16_t)), idx, GL_STREAM_DRAW);
+    state_.arrayBuffer = frameVbo_;
+    state_.firstVertex = SIZE_MAX;
+}
+
+void GLBackend::DrawBatch(const Batch& b, glm::ivec2 fb) {
+    if (b.indexCount == 0) return;
+    Scissor(b.clip, fb);
+    const int program = b.shading == Shading::Solid ? kSolid : b.shading == Shading::Text ? kText : kImage;
+    if (state_.program != program) {
+        const unsigned p = ProgramFor(program);
+        if (!p) return;
+        glUseProgram(p);
+        state_.program = program;
+    }
+    if (state_.blend != int(b.blend)) {
+        SetBlend(b.blend);
+        state_.blend = int(b.blend);
+    }
+    if (b.shading != Shading::Solid) {
+        const unsigned tex = b.shading == Shading::Image ? TextureFor(b.texture) : texture_;
+        if (state_.texture != tex) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            state_.texture = tex;
+        }
+    }
+    if (state_.arrayBuffer != frameVbo_) {
+        glBindBuffer(GL_ARRAY_BUFFER, frameVbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, frameIbo_);
+        state_.arrayBuffer = frameVbo_;
+        state_.firstVertex = SIZE_MAX;
+    }
+    if (state_.firstVertex != b.firstVertex) {
+        Attributes(b.firstVertex);
+        state_.firstVertex = b.firstVertex;
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(b.firstIndex * sizeof(uint16_t)));
 }
 
 void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
                      glm::ivec2 fb, uint32_t texture) {
-    if (clip.z >= 0.0f) {
-        glEnable(GL_SCISSOR_TEST);
-        // GL counts rows from the bottom.
-        int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
-        int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
-        glScissor(origin_.x + x, surface_.y - origin_.y - top - h, w, h);
-    } else if (surface_ != fb || origin_ != glm::ivec2(0)) {
-        // Nothing spills onto the bars.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    glUseProgram(program_);
+    const unsigned program = ProgramFor(kAny);
+    if (!program) return;
+    state_.scissorKnown = false;
+    Scissor(clip, fb);
+    glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
-    auto image = texture ? images_.find(texture) : images_.end();
-    glBindTexture(GL_TEXTURE_2D, image != images_.end() ? image->second : texture_);
-    glEnable(GL_BLEND);
-    // Keeps destination alpha at 1 so the page behind a browser canvas never shows through.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(texture));
+    SetBlend(true);
+    glBindBuffer(GL_ARRAY_BUFFER, scratchVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, scratchIbo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(ni * sizeof(uint16_t)), idx, GL_STREAM_DRAW);
-    const GLsizei stride = sizeof(RenderVertex);
-    auto attrib = [&](int loc, int n, GLenum type, GLboolean norm, size_t offset) {
-        if (loc < 0) return;
-        glEnableVertexAttribArray(GLuint(loc));
-        glVertexAttribPointer(GLuint(loc), n, type, norm, stride, reinterpret_cast<const void*>(offset));
-    };
-    attrib(aPos_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, x));
-    attrib(aUv_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, u));
-    attrib(aColor_, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(RenderVertex, color));
-    attrib(aEdge_, 2, GL_FLOAT, GL_FALSE, offsetof(RenderVertex, edge));
+    Attributes(0);
     glDrawElements(GL_TRIANGLES, GLsizei(ni), GL_UNSIGNED_SHORT, nullptr);
+    ForgetState();
 }
 
 void GLBackend::Finish() { glFinish(); }
@@ -192,6 +359,7 @@ bool GLBackend::UploadTexture(uint32_t id, int width, int height, const unsigned
         tex = it->second;
     }
     glBindTexture(GL_TEXTURE_2D, tex);
+    state_.texture = tex;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     // Any size: WebGL 1 only allows clamping and no mipmaps for sizes that are not powers of two.
@@ -205,6 +373,7 @@ bool GLBackend::UploadTexture(uint32_t id, int width, int height, const unsigned
 void GLBackend::DeleteTexture(uint32_t id) {
     auto it = images_.find(id);
     if (it == images_.end()) return;
+    if (state_.texture == it->second) state_.texture = 0;
     glDeleteTextures(1, &it->second);
     images_.erase(it);
 }

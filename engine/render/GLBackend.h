@@ -1,6 +1,7 @@
 #pragma once
-// The GL side of the renderer: one program, one atlas texture, one vertex
-// and one index buffer. Only the renderer uses it.
+// The GL side of the renderer: one atlas texture, a program per kind of
+// drawing and the frame's vertex and index buffers, uploaded once a frame.
+// Only the renderer uses it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,15 @@ namespace tb {
 
 struct BakedFont;
 
+// What a drawing's fragments need. A software rasteriser pays for every
+// texture read and blend on every pixel, so flat shapes get a program that
+// does neither.
+enum class Shading : uint8_t {
+    Solid,  // flat colours only (shapes)
+    Text,   // distance field of the atlas, edges smoothed
+    Image,  // a texture's own colours
+};
+
 class GLBackend {
 public:
     static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
@@ -29,10 +39,31 @@ public:
     glm::ivec2 origin() const { return origin_; }
     // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
+
+    // The frame's drawings: every batch's vertices and indices, uploaded at
+    // once; then each batch is drawn from its range. Indices count from the
+    // batch's first vertex.
+    void UploadFrame(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount);
+    struct Batch {
+        Shading shading = Shading::Solid;
+        bool blend = true;       // false: every fragment is opaque
+        size_t firstVertex = 0;  // in the uploaded frame
+        size_t firstIndex = 0;
+        size_t indexCount = 0;
+        glm::vec4 clip{0.0f, 0.0f, -1.0f, -1.0f};  // pixels from the top-left, negative width for none
+        uint32_t texture = 0;                      // Image: an id given to UploadTexture
+    };
+    void DrawBatch(const Batch& batch, glm::ivec2 framebuffer);
+
+    // One drawing of any kind from its own vertices (the outline pass's
+    // silhouettes). Leaves the frame's buffers as they were.
     // clip: pixels from the top-left, negative width for none.
     // texture: 0 for the atlas, else an id given to UploadTexture.
     void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
               glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0);
+    // Another user of the GL changed its state: the next batch sets it all again.
+    void ForgetState() { state_ = {}; }
+
     bool UploadTexture(uint32_t id, int width, int height, const unsigned char* rgba);
     void DeleteTexture(uint32_t id);
     // Waits until the GL has drawn everything asked of it.
@@ -42,10 +73,32 @@ public:
 
 private:
     GLBackend() = default;
-    unsigned program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
-    int aPos_ = -1, aUv_ = -1, aColor_ = -1, aEdge_ = -1;
+    void Scissor(glm::vec4 clip, glm::ivec2 framebuffer);
+    void Attributes(size_t firstVertex);
+    unsigned TextureFor(uint32_t id) const;
+    // Links a program on first use; 0 when it does not link (logged once
+    // unless error is given).
+    unsigned ProgramFor(int program, std::string* error = nullptr);
+
+    // Any: the edge attribute chooses (outline silhouettes mix every kind).
+    enum Program { kSolid, kText, kImage, kAny, kPrograms };
+    unsigned programs_[kPrograms] = {0, 0, 0, 0};
+    bool linkFailed_[kPrograms] = {false, false, false, false};
+    unsigned texture_ = 0;
+    unsigned frameVbo_ = 0, frameIbo_ = 0, scratchVbo_ = 0, scratchIbo_ = 0;
     glm::ivec2 surface_{0, 0}, origin_{0, 0};
     std::unordered_map<uint32_t, unsigned> images_;
+
+    // What the GL holds now, so a batch changes only what differs.
+    struct State {
+        int program = -1;
+        int blend = -1;
+        unsigned texture = 0;
+        bool scissor = false, scissorKnown = false;
+        int scissorBox[4] = {0, 0, 0, 0};
+        unsigned arrayBuffer = 0;
+        size_t firstVertex = SIZE_MAX;
+    } state_;
 };
 
 }  // namespace tb

@@ -27,6 +27,8 @@ struct Command {
     glm::vec4 clip;
     int outline;
     uint32_t texture = 0;  // 0: the atlas; otherwise an image made with CreateTexture
+    Shading shading = Shading::Solid;
+    bool opaque = true;  // every vertex fully opaque (flat shapes can skip blending)
 };
 
 // Decodes UTF-8; malformed bytes read as '?'.
@@ -208,6 +210,7 @@ struct Renderer::Impl {
     uint32_t seq = 0;
     Color clear;
     std::unique_ptr<GLBackend> gl;
+    std::vector<GLBackend::Batch> batches;
     std::unique_ptr<OutlinePass> outlinePass;
     TextureId nextTexture = 1;
     std::unordered_map<TextureId, glm::ivec2> textureSizes;
@@ -269,6 +272,7 @@ struct Renderer::Impl {
     uint32_t V(glm::vec2 p, uint32_t color, glm::vec2 uv, float edge, float smooth) {
         glm::vec2 n = origin + ax * p.x + ay * p.y;
         uint32_t i = Local();
+        if ((color >> 24) != 0xFFu) open->opaque = false;
         vertices.push_back({n.x, n.y, uv.x, uv.y, color, edge, smooth});
         return i;
     }
@@ -504,53 +508,61 @@ void Renderer::EndFrame() {
     });
     outVertices_.clear();
     outIndices_.clear();
+    m.batches.clear();
+    // A batch ends where the 16-bit indices run out, or the clip rectangle,
+    // the texture, the shading or the need to blend changes. Each outline
+    // group draws once its drawings and everything on their layer and order
+    // have been drawn.
+    OutlinePlan outlines = PlanOutlines(m.commands, order, outline_);
+    struct Step {
+        size_t batch;     // batches before it are drawn first
+        size_t position;  // sorted position the outline groups are due at
+    };
+    std::vector<Step> outlineSteps;
+    size_t batchVertex = 0;
+    bool fresh = true;  // the next drawing starts a batch
+    for (size_t pos = 0; pos < order.size(); ++pos) {
+        if (outlines.DueBefore(pos)) {
+            outlineSteps.push_back({m.batches.size(), pos});
+            outlines.TakeDue(pos);
+            fresh = true;
+        }
+        const Command& c = m.commands[order[pos]];
+        const bool blend = !(c.shading == Shading::Solid && c.opaque);
+        if (fresh || outVertices_.size() - batchVertex + c.vertexCount > kMaxVerticesPerDraw ||
+            c.clip != m.batches.back().clip || c.texture != m.batches.back().texture ||
+            c.shading != m.batches.back().shading || blend != m.batches.back().blend) {
+            batchVertex = outVertices_.size();
+            m.batches.push_back({c.shading, blend, batchVertex, outIndices_.size(), 0, c.clip, c.texture});
+            fresh = false;
+        }
+        uint32_t base = uint32_t(outVertices_.size() - batchVertex);
+        outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
+                            m.vertices.begin() + c.firstVertex + c.vertexCount);
+        for (uint32_t k = 0; k < c.indexCount; ++k) outIndices_.push_back(uint16_t(base + m.indices[c.firstIndex + k]));
+        m.batches.back().indexCount += c.indexCount;
+        ++stats_.commands;
+    }
+    stats_.vertices = int(outVertices_.size());
+    stats_.indices = int(outIndices_.size());
+    stats_.drawCalls = int(m.batches.size());
+
+    // The plan is walked again, now drawing its groups.
+    for (OutlinePlan::Group& g : outlines.groups) g.done = false;
     if (m.gl) {
         const bool placed = surface_.x > 0 && surface_.y > 0;
         m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
         m.gl->Clear(framebuffer_, m.clear);
+        m.gl->UploadFrame(outVertices_.data(), outVertices_.size(), outIndices_.data(), outIndices_.size());
     }
-    // A draw ends where the 16-bit indices run out, the clip rectangle or the texture changes.
-    size_t chunkVertex = 0, chunkIndex = 0;
-    glm::vec4 chunkClip = kNoClip;
-    uint32_t chunkTexture = 0;
-    auto flush = [&]() {
-        size_t nv = outVertices_.size() - chunkVertex, ni = outIndices_.size() - chunkIndex;
-        if (ni == 0) return;
-        if (m.gl)
-            m.gl->Draw(&outVertices_[chunkVertex], nv, &outIndices_[chunkIndex], ni, chunkClip, framebuffer_,
-                       chunkTexture);
-        stats_.vertices += int(nv);
-        stats_.indices += int(ni);
-        ++stats_.drawCalls;
-        if (mode_ == Mode::GL) {
-            outVertices_.clear();
-            outIndices_.clear();
+    size_t step = 0;
+    for (size_t i = 0; i <= m.batches.size(); ++i) {
+        for (; step < outlineSteps.size() && outlineSteps[step].batch == i; ++step) {
+            RunOutlines(outlines, outlineSteps[step].position);
+            if (m.gl) m.gl->ForgetState();
         }
-        chunkVertex = outVertices_.size();
-        chunkIndex = outIndices_.size();
-    };
-    // Each outline group draws once its drawings and everything on their layer
-    // and order have been drawn.
-    OutlinePlan outlines = PlanOutlines(m.commands, order, outline_);
-    for (size_t pos = 0; pos < order.size(); ++pos) {
-        if (outlines.DueBefore(pos)) {
-            flush();
-            RunOutlines(outlines, pos);
-        }
-        const Command& c = m.commands[order[pos]];
-        if (outVertices_.size() - chunkVertex + c.vertexCount > kMaxVerticesPerDraw || c.clip != chunkClip ||
-            c.texture != chunkTexture) {
-            flush();
-            chunkClip = c.clip;
-            chunkTexture = c.texture;
-        }
-        uint32_t base = uint32_t(outVertices_.size() - chunkVertex);
-        outVertices_.insert(outVertices_.end(), m.vertices.begin() + c.firstVertex,
-                            m.vertices.begin() + c.firstVertex + c.vertexCount);
-        for (uint32_t k = 0; k < c.indexCount; ++k) outIndices_.push_back(uint16_t(base + m.indices[c.firstIndex + k]));
-        ++stats_.commands;
+        if (i < m.batches.size() && m.gl) m.gl->DrawBatch(m.batches[i], framebuffer_);
     }
-    flush();
     RunOutlines(outlines, order.size());
 }
 
@@ -603,6 +615,7 @@ void Renderer::DrawImage(const Draw& d, TextureId texture, glm::vec2 center, glm
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
     m.open->texture = texture;
+    m.open->shading = Shading::Image;
     const uint32_t c = tint.Pack();
     const glm::vec2 h = size * 0.5f;
     // Local y is up in world space and down on screen; the image's first row is its top.
@@ -783,6 +796,7 @@ void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const T
     const BakedFont& font = DefaultBakedFont();
     Impl& m = *impl_;
     m.Begin(d, camera_, framebuffer_);
+    m.open->shading = Shading::Text;
     const float s = st.size / font.size;
     auto lines = Layout(font, text, st.maxWidth / s);
     const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;

@@ -1,6 +1,7 @@
 #include "engine/render/Sprite.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -190,7 +191,8 @@ SpriteLibrary& SpriteLibrary::Get() {
     return lib;
 }
 
-bool SpriteLibrary::LoadFile(const std::string& path, std::string* error) {
+namespace {
+bool ReadSpriteFile(const std::string& path, Sprite* out, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + path;
@@ -198,12 +200,18 @@ bool SpriteLibrary::LoadFile(const std::string& path, std::string* error) {
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    Sprite s;
     std::string why;
-    if (!Sprite::Parse(ss.str(), std::filesystem::path(path).stem().string(), &s, &why)) {
+    if (!Sprite::Parse(ss.str(), std::filesystem::path(path).stem().string(), out, &why)) {
         if (error) *error = path + ": " + why;
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool SpriteLibrary::LoadFile(const std::string& path, std::string* error) {
+    Sprite s;
+    if (!ReadSpriteFile(path, &s, error)) return false;
     Add(std::move(s));
     return true;
 }
@@ -234,9 +242,35 @@ void SpriteLibrary::Add(Sprite sprite) {
     sprites_[key] = std::move(sprite);
 }
 
+void SpriteLibrary::SetDirectory(std::string dir) {
+    if (dir == directory_) return;
+    directory_ = std::move(dir);
+    tried_.clear();
+}
+
+const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
+    if (directory_.empty() || name.empty() || !tried_.insert(std::string(name)).second) return nullptr;
+    // A name is a file name in the folder, never a path out of it.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ';
+    });
+    if (!plain) return nullptr;
+    const std::filesystem::path path = std::filesystem::path(directory_) / (std::string(name) + ".json");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    Sprite s;
+    std::string error;
+    if (!ReadSpriteFile(path.string(), &s, &error)) {
+        log::Error("sprites: " + error);
+        return nullptr;
+    }
+    return &(sprites_[std::string(name)] = std::move(s));
+}
+
 const Sprite* SpriteLibrary::Find(std::string_view name) const {
     auto it = sprites_.find(name);
     if (it != sprites_.end()) return &it->second;
+    if (const Sprite* read = ReadFromDirectory(name)) return read;
     static std::set<std::string, std::less<>> warned;
     if (warned.insert(std::string(name)).second) log::Warning("sprites: no sprite named \"" + std::string(name) + "\"");
     return nullptr;

@@ -2,6 +2,7 @@
 // Vector sprites: named drawings made of flat shapes, loaded from JSON files
 // (content/sprites/NAME.json; the format is in content/art/README.md).
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,15 +47,27 @@ public:
     // NAME.json defines sprite NAME. A bad file is skipped with a logged
     // error; the others still load. Returns the number loaded.
     int LoadDirectory(const std::string& dir);
+    // The folder's sprites are read when first asked for, so a start pays
+    // only for the drawings it shows.
+    void SetDirectory(std::string dir);
+    const std::string& directory() const { return directory_; }
     bool LoadFile(const std::string& path, std::string* error = nullptr);
     void Add(Sprite sprite);
     // Null (and one logged warning per name) for an unknown sprite.
     const Sprite* Find(std::string_view name) const;
+    // Sprites read so far.
     size_t size() const { return sprites_.size(); }
-    void Clear() { sprites_.clear(); }
+    void Clear() {
+        sprites_.clear();
+        tried_.clear();
+    }
 
 private:
-    std::map<std::string, Sprite, std::less<>> sprites_;
+    const Sprite* ReadFromDirectory(std::string_view name) const;
+    // Filled on demand by the const lookups.
+    mutable std::map<std::string, Sprite, std::less<>> sprites_;
+    mutable std::set<std::string, std::less<>> tried_;  // names looked for in the folder
+    std::string directory_;
 };
 
 }  // namespace tb

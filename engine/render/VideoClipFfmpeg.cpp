@@ -1,5 +1,7 @@
 #include "engine/render/VideoClip.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -14,14 +16,75 @@ extern "C" {
 namespace tb {
 namespace {
 
+// FFmpeg's libraries bring some hundred more shared libraries with them:
+// loaded at start they cost tens of milliseconds and megabytes of memory in
+// every run, and only a promoted app's video needs them. They are opened on
+// the first video instead.
+struct Ffmpeg {
+#define TB_FFMPEG_FUNCTIONS(X) \
+    X(avformat, avformat_open_input) \
+    X(avformat, avformat_find_stream_info) \
+    X(avformat, av_find_best_stream) \
+    X(avformat, av_read_frame) \
+    X(avformat, av_seek_frame) \
+    X(avformat, avformat_close_input) \
+    X(avcodec, avcodec_alloc_context3) \
+    X(avcodec, avcodec_parameters_to_context) \
+    X(avcodec, avcodec_open2) \
+    X(avcodec, avcodec_flush_buffers) \
+    X(avcodec, avcodec_receive_frame) \
+    X(avcodec, avcodec_send_packet) \
+    X(avcodec, avcodec_free_context) \
+    X(avcodec, av_packet_alloc) \
+    X(avcodec, av_packet_unref) \
+    X(avcodec, av_packet_free) \
+    X(avutil, av_frame_alloc) \
+    X(avutil, av_frame_free) \
+    X(swscale, sws_getCachedContext) \
+    X(swscale, sws_scale) \
+    X(swscale, sws_freeContext)
+#define TB_FFMPEG_POINTER(lib, name) decltype(&::name) name = nullptr;
+    TB_FFMPEG_FUNCTIONS(TB_FFMPEG_POINTER)
+#undef TB_FFMPEG_POINTER
+
+    // Null, with error set, when the libraries or a function are missing.
+    static const Ffmpeg* Get(std::string* error) {
+        static const Ffmpeg* loaded = Load();
+        if (!loaded && error) *error = "video decoding is not available";
+        return loaded;
+    }
+
+private:
+    static const Ffmpeg* Load() {
+        // The sonames of the versions the headers describe.
+        auto open = [](const char* soname) { return dlopen(soname, RTLD_NOW | RTLD_LOCAL); };
+        void* avutil = open("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR));
+        void* avcodec = open("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR));
+        void* avformat = open("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR));
+        void* swscale = open("libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR));
+        if (!avutil || !avcodec || !avformat || !swscale) return nullptr;
+        auto* f = new Ffmpeg();
+        bool ok = true;
+#define TB_FFMPEG_LOAD(lib, name) \
+    f->name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+    ok = ok && f->name;
+        TB_FFMPEG_FUNCTIONS(TB_FFMPEG_LOAD)
+#undef TB_FFMPEG_LOAD
+        if (ok) return f;
+        delete f;
+        return nullptr;
+    }
+};
+
 class FfmpegClip final : public VideoClip {
 public:
+    explicit FfmpegClip(const Ffmpeg& ff) : ff_(ff) {}
     ~FfmpegClip() override {
-        if (sws_) sws_freeContext(sws_);
-        av_frame_free(&decoded_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_);
-        avformat_close_input(&format_);
+        if (sws_) ff_.sws_freeContext(sws_);
+        ff_.av_frame_free(&decoded_);
+        ff_.av_packet_free(&packet_);
+        ff_.avcodec_free_context(&codec_);
+        ff_.avformat_close_input(&format_);
     }
 
     bool Open(const std::filesystem::path& path, std::string* error, int maxSide) {
@@ -29,15 +92,15 @@ public:
             if (error) *error = why;
             return false;
         };
-        if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return fail("not a video file");
-        if (avformat_find_stream_info(format_, nullptr) < 0) return fail("no stream information");
+        if (ff_.avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return fail("not a video file");
+        if (ff_.avformat_find_stream_info(format_, nullptr) < 0) return fail("no stream information");
         const AVCodec* decoder = nullptr;
-        stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        stream_ = ff_.av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream_ < 0 || !decoder) return fail("no video stream it can decode");
         AVStream* s = format_->streams[stream_];
-        codec_ = avcodec_alloc_context3(decoder);
-        if (!codec_ || avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
-            avcodec_open2(codec_, decoder, nullptr) < 0)
+        codec_ = ff_.avcodec_alloc_context3(decoder);
+        if (!codec_ || ff_.avcodec_parameters_to_context(codec_, s->codecpar) < 0 ||
+            ff_.avcodec_open2(codec_, decoder, nullptr) < 0)
             return fail("cannot open the decoder");
         if (codec_->width <= 0 || codec_->height <= 0 || codec_->width > 8192 || codec_->height > 8192)
             return fail("video size out of range");
@@ -47,8 +110,8 @@ public:
         frame_.pixels.assign(size_t(frame_.width) * size_t(frame_.height) * 4, 0);
         timeBase_ = av_q2d(s->time_base);
         duration_ = format_->duration > 0 ? double(format_->duration) / AV_TIME_BASE : 0.0;
-        decoded_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
+        decoded_ = ff_.av_frame_alloc();
+        packet_ = ff_.av_packet_alloc();
         return decoded_ && packet_;
     }
 
@@ -71,8 +134,8 @@ public:
 
 private:
     void Rewind() {
-        av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD);
-        avcodec_flush_buffers(codec_);
+        ff_.av_seek_frame(format_, stream_, 0, AVSEEK_FLAG_BACKWARD);
+        ff_.avcodec_flush_buffers(codec_);
         ended_ = false;
         haveFrame_ = false;
         shownTime_ = -1;
@@ -81,7 +144,7 @@ private:
     // Reads packets until one frame is decoded into decoded_; its time in nextTime_.
     bool DecodeOne() {
         for (;;) {
-            int r = avcodec_receive_frame(codec_, decoded_);
+            int r = ff_.avcodec_receive_frame(codec_, decoded_);
             if (r == 0) {
                 const int64_t pts = decoded_->best_effort_timestamp;
                 nextTime_ = pts == AV_NOPTS_VALUE ? shownTime_ + 1.0 / 25.0 : double(pts) * timeBase_;
@@ -91,25 +154,26 @@ private:
                 ended_ = true;
                 return false;
             }
-            if (av_read_frame(format_, packet_) < 0) {
-                avcodec_send_packet(codec_, nullptr);  // drain
+            if (ff_.av_read_frame(format_, packet_) < 0) {
+                ff_.avcodec_send_packet(codec_, nullptr);  // drain
                 continue;
             }
-            if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
-            av_packet_unref(packet_);
+            if (packet_->stream_index == stream_) ff_.avcodec_send_packet(codec_, packet_);
+            ff_.av_packet_unref(packet_);
         }
     }
 
     void Convert() {
-        sws_ = sws_getCachedContext(sws_, decoded_->width, decoded_->height, AVPixelFormat(decoded_->format),
+        sws_ = ff_.sws_getCachedContext(sws_, decoded_->width, decoded_->height, AVPixelFormat(decoded_->format),
                                     frame_.width, frame_.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
         if (!sws_) return;
         uint8_t* dst[1] = {frame_.pixels.data()};
         int stride[1] = {frame_.width * 4};
-        sws_scale(sws_, decoded_->data, decoded_->linesize, 0, decoded_->height, dst, stride);
+        ff_.sws_scale(sws_, decoded_->data, decoded_->linesize, 0, decoded_->height, dst, stride);
     }
 
+    const Ffmpeg& ff_;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     AVFrame* decoded_ = nullptr;
@@ -129,7 +193,9 @@ std::unique_ptr<VideoClip> VideoClip::Open(const std::filesystem::path& path, st
         if (error) *error = "no such video file";
         return nullptr;
     }
-    auto clip = std::make_unique<FfmpegClip>();
+    const Ffmpeg* ff = Ffmpeg::Get(error);
+    if (!ff) return nullptr;
+    auto clip = std::make_unique<FfmpegClip>(*ff);
     if (!clip->Open(path, error, maxSide)) return nullptr;
     return clip;
 }

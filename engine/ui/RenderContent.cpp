@@ -32,13 +32,7 @@ void GetLayer(Fields& f, int& layer) {
 
 }  // namespace
 
-void EnsureContentSprites() {
-    static std::string loadedFrom;
-    std::string dir = (ContentRoot() / "sprites").string();
-    if (loadedFrom == dir) return;
-    loadedFrom = dir;
-    SpriteLibrary::Get().LoadDirectory(dir);
-}
+void EnsureContentSprites() { SpriteLibrary::Get().SetDirectory((ContentRoot() / "sprites").string()); }
 
 void RegisterRenderContent() {
     static bool done = false;

@@ -13,8 +13,8 @@ namespace tb {
 // Registers the types once; later calls do nothing.
 void RegisterRenderContent();
 
-// Loads content/sprites into the sprite library when the content folder
-// changed since the last call (content loaders call it before a lookup).
+// Points the sprite library at the content folder's sprites/ (read on first
+// lookup); content loaders call it before a lookup.
 void EnsureContentSprites();
 
 }  // namespace tb

@@ -82,6 +82,33 @@ TEST(Sprite, LibraryLoadsTheGameSpritesAndSkipsBadFiles) {
     EXPECT_TRUE(log::Contains("missing"));
 }
 
+// A folder set with SetDirectory is read one sprite at a time, as names are asked for.
+TEST(Sprite, DirectorySpritesAreReadWhenFirstAskedFor) {
+    namespace fs = std::filesystem;
+    test::TempDir tmp;
+    const fs::path dir = tmp.path() / "sprites";
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(TB_SOURCE_ROOT) / "content/sprites/coin.json", dir / "coin.json");
+    { std::ofstream(dir / "broken.json") << R"({"shapes": [{"type": "blob"}]})"; }
+    { std::ofstream(tmp.path() / "outside.json") << R"({"shapes": [{"type": "circle", "radius": 1}]})"; }
+
+    SpriteLibrary lib;
+    lib.SetDirectory(dir.string());
+    EXPECT_EQ(lib.size(), 0u) << "nothing read before a lookup";
+    const Sprite* coin = lib.Find("coin");
+    ASSERT_NE(coin, nullptr);
+    EXPECT_FALSE(coin->shapes.empty());
+    EXPECT_EQ(lib.Find("coin"), coin) << "read once, the same sprite after";
+    EXPECT_EQ(lib.size(), 1u);
+
+    log::Clear();
+    EXPECT_EQ(lib.Find("broken"), nullptr);
+    EXPECT_TRUE(log::Contains("broken.json"));
+    EXPECT_EQ(lib.Find("../outside"), nullptr) << "a name never leaves the folder";
+    EXPECT_EQ(lib.Find("missing"), nullptr);
+    EXPECT_EQ(lib.size(), 1u);
+}
+
 // The outline stays inside the shape, so the box is all the sprite covers.
 TEST(Sprite, DrawnInARectFitsItsBox) {
     Renderer& r = Renderer::Get();
