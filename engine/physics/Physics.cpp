@@ -55,7 +55,10 @@ glm::vec2 rotate(const glm::vec2& v, float deg) {
 }
 float cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; }
 
-bool usable(const Behaviour* b) { return b && b->isActiveAndEnabled(); }
+// As isActiveAndEnabled, inline: the step asks it of every body, collider and joint.
+bool usable(const Behaviour* b) {
+    return b && b->enabled() && !b->destroyPending() && b->gameObject() && b->gameObject()->activeInHierarchy();
+}
 
 struct Shape {
     Collider* collider;
@@ -191,8 +194,10 @@ struct BodyStep {
     float angle;
     int depth;
     BodyStep* above = nullptr;  // the nearest body step among its transform's ancestors
-    bool dirty = true;          // the pose changed since it was last written
+    bool dirty = true;          // the position changed since it was last written
+    bool turnDirty = true;      // the angle is not written yet (only the prediction turns it)
     bool written = false;       // in the current write
+    bool turned = false;        // its rotation was written in the current write
 };
 
 void notify(GameObject* go, Collider* other, const Collision* c) {
@@ -371,6 +376,8 @@ void Physics::Step(float dt) {
     // Write predicted poses, parents first so children land where computed.
     // Only poses that changed, and those below a body that was written (it
     // carried them along): writing unchanged poses again moves nothing.
+    // Joints and contacts only move bodies, so an angle is written again only
+    // when a body above was turned.
     std::vector<BodyStep*> order;
     order.reserve(steps.size());
     for (auto& s : steps) order.push_back(&s);
@@ -386,13 +393,17 @@ void Physics::Step(float dt) {
     auto writeAll = [&]() {
         if (!posesChanged) return;
         posesChanged = false;
-        for (auto* s : order) s->written = false;
+        for (auto* s : order) s->written = s->turned = false;
         for (auto* s : order) {
-            if (!s->dirty && !(s->above && s->above->written)) continue;
+            const bool turn = s->turnDirty || (s->above && s->above->turned);
+            if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
             glm::vec3 cur = s->body->transform().position();
             s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
-            if (!s->body->freezeRotation) setZAngle(s->body->transform(), s->angle);
-            s->dirty = false;
+            if (turn && !s->body->freezeRotation) {
+                setZAngle(s->body->transform(), s->angle);
+                s->turned = true;
+            }
+            s->dirty = s->turnDirty = false;
             s->written = true;
         }
     };
@@ -407,7 +418,9 @@ void Physics::Step(float dt) {
     };
     std::vector<JointStep> joints;
     joints.reserve(w.joints.size());
+    // With no dynamic body every joint has both ends held.
     for (auto& r : w.joints) {
+        if (steps.empty()) break;
         PointJoint* j = r.get();
         Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
         if (!a || !usable(a)) continue;
