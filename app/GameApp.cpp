@@ -169,7 +169,7 @@ struct WindowLoop {
     bool frame() {
         if (window->shouldClose()) return false;
         window->PollEvents();
-        AppFrame::SetScreen(window->framebufferSize());
+        AppFrame::SetScreen(window->gameRect().size);
         const auto now = std::chrono::steady_clock::now();
         if (window->paused()) {
             // No frames while away; the first frame back takes in the time
@@ -209,10 +209,13 @@ struct WindowLoop {
         Renderer& r = Renderer::Get();
         if (scripted) {
             window->PollEvents();
-            AppFrame::SetScreen(window->framebufferSize());
+            AppFrame::SetScreen(window->gameRect().size);
         }
         frameprofile::BeginRender();
-        AppFrame::Render(r, window->framebufferSize());
+        // A landscape window shows the portrait game between bars.
+        const GameRect rect = window->gameRect();
+        r.SetSurface(window->framebufferSize(), rect.origin);
+        AppFrame::Render(r, rect.size);
         if (frameprofile::enabled()) r.Finish();
         frameprofile::EndRender();
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
@@ -258,9 +261,10 @@ int RunWindowed(const GameOptions& options) {
     static WindowLoop loop;
     std::string error;
     WindowConfig config;
-    if (options.screenWidth > 0) {
+    if (options.screenWidth > 0 && options.screenHeight > 0) {
         config.width = options.screenWidth;
         config.height = options.screenHeight;
+        config.fitScreen = false;  // a size asked for is kept
     }
     loop.window = Window::Create(config, &error);
     if (!loop.window) {
@@ -273,7 +277,7 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     frameprofile::Mark("renderer");
-    AppFrame::SetScreen(loop.window->framebufferSize());
+    AppFrame::SetScreen(loop.window->gameRect().size);
     loop.window->onPause = [](bool paused) { AppLifecycle::Pause(paused); };
     loop.window->onFocus = [](bool focused) { AppLifecycle::Focus(focused); };
     loop.screenshot = options.screenshot;

@@ -478,6 +478,11 @@ void Renderer::BeginFrame(glm::ivec2 fb, Color clear) {
     impl_->seq = 0;
 }
 
+void Renderer::SetSurface(glm::ivec2 surface, glm::ivec2 origin) {
+    surface_ = glm::max(surface, glm::ivec2(0));
+    origin_ = glm::max(origin, glm::ivec2(0));
+}
+
 void Renderer::SetCamera(const Camera& camera) {
     camera_ = camera;
     camera_.SetViewport(framebuffer_);
@@ -499,7 +504,11 @@ void Renderer::EndFrame() {
     });
     outVertices_.clear();
     outIndices_.clear();
-    if (m.gl) m.gl->Clear(framebuffer_, m.clear);
+    if (m.gl) {
+        const bool placed = surface_.x > 0 && surface_.y > 0;
+        m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
+        m.gl->Clear(framebuffer_, m.clear);
+    }
     // A draw ends where the 16-bit indices run out, the clip rectangle or the texture changes.
     size_t chunkVertex = 0, chunkIndex = 0;
     glm::vec4 chunkClip = kNoClip;
@@ -897,8 +906,10 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
         if (error) *error = "no framebuffer to read (renderer is not drawing)";
         return false;
     }
-    std::vector<unsigned char> rgba = impl_->gl->ReadPixels(framebuffer_);
-    if (!WritePng(path, framebuffer_.x, framebuffer_.y, rgba.data())) {
+    // The whole surface, bars included: what the player sees.
+    const glm::ivec2 size = surface_.x > 0 && surface_.y > 0 ? surface_ : framebuffer_;
+    std::vector<unsigned char> rgba = impl_->gl->ReadPixels(size);
+    if (!WritePng(path, size.x, size.y, rgba.data())) {
         if (error) *error = "cannot write " + path;
         return false;
     }

@@ -135,6 +135,10 @@ public:
     void SetCamera(const Camera& camera);
     const Camera& camera() const { return camera_; }
     glm::ivec2 framebuffer() const { return framebuffer_; }
+    // The frame fills a rect of a larger drawing surface (a landscape
+    // window shows the portrait game between bars): the surface's size and
+    // the rect's top-left. Kept until changed; a zero surface is the frame itself.
+    void SetSurface(glm::ivec2 surface, glm::ivec2 origin);
     void EndFrame();
     // Waits for the GL to finish the frame's drawing (profiling: a software
     // GL rasterises when asked to, so this makes drawing time measurable).
@@ -198,6 +202,8 @@ private:
     Mode mode_ = Mode::Headless;
     Camera camera_;
     glm::ivec2 framebuffer_{540, 960};
+    glm::ivec2 surface_{0, 0};
+    glm::ivec2 origin_{0, 0};
     RenderStats stats_;
     OutlineSettings outline_;
     std::vector<RenderVertex> outVertices_;
