@@ -24,7 +24,9 @@ glm::mat3 Translate(glm::vec2 t) {
 }
 
 glm::mat3 RotateScale(float degrees, glm::vec2 s) {
-    float a = degrees * 3.14159265f / 180.0f, c = std::cos(a), sn = std::sin(a);
+    // Most nodes are not turned: cos 0 is exactly 1, and sin of a zero is that zero.
+    float a = degrees * 3.14159265f / 180.0f, c = degrees == 0.0f ? 1.0f : std::cos(a),
+          sn = degrees == 0.0f ? a : std::sin(a);
     glm::mat3 m(1.0f);
     m[0] = glm::vec3(c * s.x, sn * s.x, 0);
     m[1] = glm::vec3(-sn * s.y, c * s.y, 0);
