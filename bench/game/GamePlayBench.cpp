@@ -43,7 +43,7 @@ std::string readFile(const fs::path& p) {
 
 struct Result {
     bool ok = false;
-    double game = 0, process = 0, boot = 0, steps = 0;
+    double game = 0, process = 0, boot = 0, steps = 0, scenes = 0;
     long frames = 0;
     Json report, profile;
 };
@@ -73,6 +73,7 @@ Result play(const std::string& name, const std::string& options, const Json& ste
     r.frames = r.report.value("frames", 0L);
     r.boot = r.report["wall"].value("boot", 0.0);
     r.steps = r.report["wall"].value("steps", 0.0);
+    r.scenes = r.report["wall"].value("scenes", 0.0);
     if (gWindow) r.profile = Json::parse(readFile(profile), nullptr, false);
     return r;
 }
@@ -106,8 +107,8 @@ void windowRow(const std::string& name, const Result& r) {
 }
 
 void header() {
-    std::printf("%-14s %8s %8s %9s %9s %9s %10s %10s\n", "run", "game s", "frames", "boot ms", "play ms", "us/frame",
-                "game/proc", "game/play");
+    std::printf("%-14s %8s %8s %9s %9s %9s %9s %10s %10s %10s\n", "run", "game s", "frames", "boot ms", "play ms",
+                "scene ms", "us/frame", "game/proc", "game/play", "game/frame");
 }
 
 void row(const std::string& name, const Result& r, const char* note = "") {
@@ -115,9 +116,11 @@ void row(const std::string& name, const Result& r, const char* note = "") {
         std::printf("%-14s  failed\n", name.c_str());
         return;
     }
-    std::printf("%-14s %8.1f %8ld %9.1f %9.1f %9.1f %10.0f %10.0f%s\n", name.c_str(), r.game, r.frames, r.boot * 1e3,
-                r.steps * 1e3, r.frames ? r.steps * 1e6 / double(r.frames) : 0.0, r.game / r.process,
-                r.steps > 0 ? r.game / r.steps : 0.0, note);
+    // us/frame and game/frame leave out the scene builds inside the play.
+    const double frames = r.steps - r.scenes;
+    std::printf("%-14s %8.1f %8ld %9.1f %9.1f %9.1f %9.1f %10.0f %10.0f %10.0f%s\n", name.c_str(), r.game, r.frames,
+                r.boot * 1e3, r.steps * 1e3, r.scenes * 1e3, r.frames ? frames * 1e6 / double(r.frames) : 0.0,
+                r.game / r.process, r.steps > 0 ? r.game / r.steps : 0.0, frames > 0 ? r.game / frames : 0.0, note);
 }
 
 bool won(const Result& r) { return r.ok && r.report["session"].value("win", false); }
@@ -235,7 +238,7 @@ int main(int argc, char** argv) {
 
     if (what == "all" || what == "campaign") {
         const Json list = Json::parse(readFile("content/levels/campaign.json"));
-        double game = 0, process = 0, steps = 0;
+        double game = 0, process = 0, steps = 0, scenes = 0;
         long frames = 0;
         int played = 0;
         for (std::size_t i = 0; i < list["levelDataScriptables"].size(); ++i) {
@@ -255,12 +258,14 @@ int main(int argc, char** argv) {
             game += r.game;
             process += r.process;
             steps += r.steps;
+            scenes += r.scenes;
             frames += r.frames;
             ++played;
         }
         if (played)
-            std::printf("%-14s %8.1f %8ld %9s %9.1f %9.1f %10.0f %10.0f\n", "campaign", game, frames, "",
-                        steps * 1e3, frames ? steps * 1e6 / double(frames) : 0.0, game / process, game / steps);
+            std::printf("%-14s %8.1f %8ld %9s %9.1f %9.1f %9.1f %10.0f %10.0f %10.0f\n", "campaign", game, frames, "",
+                        steps * 1e3, scenes * 1e3, frames ? (steps - scenes) * 1e6 / double(frames) : 0.0,
+                        game / process, game / steps, game / (steps - scenes));
     }
 
     if (what == "all" || what == "generated") {

@@ -255,12 +255,24 @@ Transform* Animator::bone(const std::string& name) {
     return found;
 }
 
+const std::vector<Ref<Transform>>& Animator::bonesOf(const std::shared_ptr<AnimationClip>& clip) {
+    for (ClipBones& c : clipBones_)
+        if (c.clip == clip && c.tracks == clip->tracks.size()) return c.bones;
+    std::erase_if(clipBones_, [&](const ClipBones& c) { return c.clip == clip; });
+    ClipBones c{clip, clip->tracks.size(), {}};
+    for (auto& [name, track] : clip->tracks) c.bones.emplace_back(bone(name));
+    clipBones_.push_back(std::move(c));
+    return clipBones_.back().bones;
+}
+
 void Animator::applyPose() {
     for (auto& l : layers_) {
         if (!l.current.clip) continue;
         float w = (l.previous.clip && l.fadeLength > 0) ? std::clamp(l.fade / l.fadeLength, 0.0f, 1.0f) : 1.0f;
+        const std::vector<Ref<Transform>>& bones = bonesOf(l.current.clip);
+        std::size_t index = 0;
         for (auto& [name, track] : l.current.clip->tracks) {
-            Transform* t = bone(name);
+            Transform* t = bones[index++].get();
             if (!t) continue;
             const BoneTrack* prev = nullptr;
             if (w < 1.0f) {

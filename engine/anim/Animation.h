@@ -100,6 +100,14 @@ private:
 
     std::vector<Layer> layers_{1};
     std::map<std::string, Ref<Transform>> bones_;
+    // Each clip's bones in the order of its tracks, so a pose looks no name up.
+    struct ClipBones {
+        std::shared_ptr<AnimationClip> clip;  // held, so its address is not reused while cached
+        std::size_t tracks;
+        std::vector<Ref<Transform>> bones;
+    };
+    std::vector<ClipBones> clipBones_;
+    const std::vector<Ref<Transform>>& bonesOf(const std::shared_ptr<AnimationClip>& clip);
     int eventsFired_ = 0;
 };
 

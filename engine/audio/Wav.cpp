@@ -127,7 +127,16 @@ std::optional<PcmData> ReadWavFile(const std::string& path, std::string* error) 
         fail(error, path + ": cannot open");
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one go: a byte-wise stream copy is slow for clips of a few hundred kilobytes.
+    std::vector<std::uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
     std::string why;
     auto pcm = ParseWav(bytes, &why);
     if (!pcm) fail(error, path + ": " + why);

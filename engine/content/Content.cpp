@@ -25,6 +25,8 @@ namespace {
 struct RootState {
     fs::path root;
     bool set = false;
+    // The default found last, and the working folder it was found from.
+    fs::path found, foundFrom;
 };
 RootState& rootState() {
     static RootState s;
@@ -86,9 +88,16 @@ void SetContentRoot(fs::path root) {
 fs::path ContentRoot() {
     auto& s = rootState();
     if (s.set) return s.root;
+    // Loaders ask for every resource; the defaults change only with the working folder.
     std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!s.found.empty() && s.foundFrom == cwd) return s.found;
     for (const auto& p : defaultRoots())
-        if (fs::is_directory(p, ec)) return p;
+        if (fs::is_directory(p, ec)) {
+            s.found = p;
+            s.foundFrom = cwd;
+            return p;
+        }
     return fs::path("content");
 }
 
@@ -152,6 +161,12 @@ void ComponentRegistry::Remove(std::string_view type) {
 namespace {
 
 std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
+    static std::map<std::string, std::shared_ptr<const Json>> c;
+    return c;
+}
+
+// Prefab files as expanded into plain nodes, by file.
+std::map<std::string, std::shared_ptr<const Json>>& expandedCache() {
     static std::map<std::string, std::shared_ptr<const Json>> c;
     return c;
 }
@@ -221,7 +236,8 @@ public:
         return parent.empty() ? name : parent + "/" + name;
     }
 
-    Json expandNode(const Json& node, const std::string& origin, const std::string& parentPath) {
+    // repeated: the node came from a children list with "repeat", which the caller handles.
+    Json expandNode(const Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
         std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
                                 : node.contains("prefab") && node["prefab"].is_string()
                                     ? node["prefab"].get<std::string>()
@@ -232,7 +248,7 @@ public:
                   {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
                    "overrides", "repeat"},
                   "node");
-        if (node.contains("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (!repeated && node.contains("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
 
         Json out;
         if (node.contains("prefab")) {
@@ -241,11 +257,18 @@ public:
             std::string file = withJson(pf.get<std::string>());
             for (const auto& open : prefabStack_)
                 if (open == file) fail(where, "prefab " + file + " includes itself");
-            auto raw = readJson(file, where, true);
-            prefabStack_.push_back(file);
-            std::string instanceParent = parentPath;
-            out = expandNode(*raw, file, instanceParent);
-            prefabStack_.pop_back();
+            // A prefab expands the same way wherever it is placed (the path only
+            // names errors), so a good expansion is kept with the parsed file.
+            auto& expanded = expandedCache();
+            if (auto it = expanded.find(file); it != expanded.end()) {
+                out = *it->second;
+            } else {
+                auto raw = readJson(file, where, true);
+                prefabStack_.push_back(file);
+                out = expandNode(*raw, file, parentPath);
+                prefabStack_.pop_back();
+                expanded[file] = std::make_shared<const Json>(out);
+            }
             applyPartial(out, node, where, origin);
             if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
             where = join(parentPath, out["name"].get<std::string>());
@@ -277,21 +300,22 @@ public:
         Json out = Json::array();
         for (const auto& child : list) {
             int count = 1;
-            Json copy = child;
-            if (child.is_object() && child.contains("repeat")) {
+            const bool repeated = child.is_object() && child.contains("repeat");
+            if (repeated) {
                 const Json& r = child["repeat"];
                 if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 10000)
                     fail(path, "\"repeat\" must be a whole number from 0 to 10000");
                 count = r.get<int>();
-                copy.erase("repeat");
             }
-            Json one = expandNode(copy, origin, path);
+            Json one = expandNode(child, origin, path, repeated);
             for (int i = 0; i < count; ++i) {
-                Json n = one;
+                Json n = i + 1 == count ? std::move(one) : one;
                 std::string name = n["name"].get<std::string>();
-                for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
-                    name.replace(at, 3, std::to_string(i));
-                n["name"] = name;
+                if (name.find("{i}") != std::string::npos) {
+                    for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
+                        name.replace(at, 3, std::to_string(i));
+                    n["name"] = name;
+                }
                 out.push_back(std::move(n));
             }
         }
@@ -609,6 +633,9 @@ void InstallContentSceneBuilder() {
     });
 }
 
-void ClearContentCache() { prefabCache().clear(); }
+void ClearContentCache() {
+    prefabCache().clear();
+    expandedCache().clear();
+}
 
 }  // namespace tb

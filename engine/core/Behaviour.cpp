@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -26,6 +29,24 @@ void guarded(const char* what, Behaviour* b, F&& f) {
 }
 }  // namespace
 
+namespace {
+std::uint8_t& emptyPhasesOf(const std::type_info& type) {
+    static std::unordered_map<std::type_index, std::uint8_t> byClass;
+    return byClass[std::type_index(type)];  // nodes stay put: the address is kept
+}
+}  // namespace
+
+void Behaviour::bindClass() {
+    if (!classEmptyPhases_) classEmptyPhases_ = &emptyPhasesOf(typeid(*this));
+}
+
+void Behaviour::leavesEmpty(Phase phase) {
+    if (!classEmptyPhases_) bindClass();
+    if (*classEmptyPhases_ & phase) return;
+    *classEmptyPhases_ |= phase;
+    ++emptyPhasesVersion_;
+}
+
 bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && !destroyPending() && gameObject() && gameObject()->activeInHierarchy();
 }
@@ -43,12 +64,14 @@ void Behaviour::SetEnabled(bool enabled) {
 void Behaviour::runAwake() {
     if (awoken_) return;
     awoken_ = true;
+    Engine::Get().behaviourAwoke(this);
     guarded("Awake", this, [&] { Awake(); });
 }
 
 void Behaviour::runStart() {
     if (started_) return;
     started_ = true;
+    Engine::Get().behaviourStarted(this);
     guarded("Start", this, [&] { Start(); });
 }
 

@@ -15,9 +15,72 @@
 
 namespace tb {
 
+namespace {
+
+// Behaviours in creation order, of those that may take part in one phase.
+// Members join while the list is walked (an object activated by a handler);
+// a walk visits each once, in order, and only those created before it began.
+class BehaviourList {
+public:
+    void insert(Behaviour* b) {
+        const std::uint64_t serial = b->serial();
+        auto at = std::upper_bound(items_.begin(), items_.end(), serial,
+                                   [](std::uint64_t s, const Entry& e) { return s < e.serial; });
+        if (at != items_.begin() && std::prev(at)->serial == serial) return;  // already in
+        if (at != items_.end()) ++edits_;  // not at the end: a walk must find its place again
+        items_.insert(at, Entry{serial, Ref<Behaviour>(b)});
+    }
+
+    template <class F>
+    void forEach(std::uint64_t before, F&& f) {
+        std::uint64_t last = 0;
+        std::uint64_t seen = edits_;
+        for (std::size_t i = 0;; ++i) {
+            if (seen != edits_) {
+                seen = edits_;
+                i = static_cast<std::size_t>(
+                    std::upper_bound(items_.begin(), items_.end(), last,
+                                     [](std::uint64_t s, const Entry& e) { return s < e.serial; }) -
+                    items_.begin());
+            }
+            if (i >= items_.size() || items_[i].serial >= before) return;
+            last = items_[i].serial;
+            if (Behaviour* b = items_[i].behaviour.get()) f(b);
+        }
+    }
+
+    template <class Pred>
+    void removeIf(Pred&& drop) {
+        auto end = std::remove_if(items_.begin(), items_.end(), [&](const Entry& e) { return drop(e.behaviour.get()); });
+        if (end != items_.end()) {
+            items_.erase(end, items_.end());
+            ++edits_;
+        }
+    }
+    void clear() {
+        items_.clear();
+        ++edits_;
+    }
+    std::size_t size() const { return items_.size(); }
+
+private:
+    struct Entry {
+        std::uint64_t serial;
+        Ref<Behaviour> behaviour;
+    };
+    std::vector<Entry> items_;
+    std::uint64_t edits_ = 0;
+};
+
+}  // namespace
+
 struct Engine::Impl {
     std::vector<std::unique_ptr<GameObject>> objects;
-    std::vector<Ref<Behaviour>> behaviours;  // creation order
+    // Woken but not started; started, for Update and LateUpdate; woken, for
+    // FixedUpdate. A class found to leave a phase empty leaves its list.
+    BehaviourList unstarted, updating, lateUpdating, fixedUpdating;
+    std::uint64_t nextSerial = 1;
+    std::uint64_t emptyPhasesSeen = 0;
     std::vector<Ref<Behaviour>> pendingAwake;
     std::vector<Ref<GameObject>> destroyQueue;
     std::vector<Ref<Component>> componentDestroyQueue;
@@ -54,14 +117,28 @@ struct Engine::Impl {
         }
     }
 
+    static bool takesPart(const Behaviour* b) {
+        return b->enabled() && !b->destroyPending() && b->gameObject() && b->gameObject()->activeInHierarchy() &&
+               b->awoken();
+    }
+
+    // New ones join next frame.
     template <class F>
-    void forEachBehaviour(F&& f) {
-        const size_t n = behaviours.size();  // new ones join next frame
-        for (size_t i = 0; i < n; ++i) {
-            Behaviour* b = behaviours[i].get();
-            if (!b || !b->isActiveAndEnabled() || !b->awoken()) continue;
-            f(b);
-        }
+    void forEach(BehaviourList& list, F&& f) {
+        list.forEach(nextSerial, [&](Behaviour* b) {
+            if (takesPart(b)) f(b);
+        });
+    }
+
+    void pruneEmptyPhases() {
+        if (emptyPhasesSeen == Behaviour::emptyPhasesVersion()) return;
+        emptyPhasesSeen = Behaviour::emptyPhasesVersion();
+        auto pruneFor = [](BehaviourList& list, std::uint8_t phase) {
+            list.removeIf([phase](const Behaviour* b) { return !b || (b->emptyPhases() & phase); });
+        };
+        pruneFor(updating, Behaviour::kPhaseUpdate);
+        pruneFor(lateUpdating, Behaviour::kPhaseLateUpdate);
+        pruneFor(fixedUpdating, Behaviour::kPhaseFixedUpdate);
     }
 
     void markTree(GameObject* go) {
@@ -110,9 +187,8 @@ struct Engine::Impl {
         objects.erase(std::remove_if(objects.begin(), objects.end(),
                                      [&](const std::unique_ptr<GameObject>& o) { return gone.count(o.get()) != 0; }),
                       objects.end());
-        behaviours.erase(std::remove_if(behaviours.begin(), behaviours.end(),
-                                        [](const Ref<Behaviour>& b) { return !b || b->destroyPending(); }),
-                         behaviours.end());
+        for (BehaviourList* list : {&unstarted, &updating, &lateUpdating, &fixedUpdating})
+            list->removeIf([](const Behaviour* b) { return !b || b->destroyPending(); });
     }
 
     void addTree(GameObject* go, std::unordered_set<GameObject*>& out) {
@@ -161,7 +237,7 @@ void Engine::Tick(double realDelta) {
     while (m.fixedAccumulator + 1e-9 >= fixed && steps < 20) {
         m.fixedAccumulator -= fixed;
         ++steps;
-        m.forEachBehaviour([](Behaviour* b) {
+        m.forEach(m.fixedUpdating, [](Behaviour* b) {
             try {
                 b->FixedUpdate();
             } catch (const std::exception& e) {
@@ -173,11 +249,16 @@ void Engine::Tick(double realDelta) {
     if (steps == 20) m.fixedAccumulator = 0;
 
     // Start runs once, before the first Update a behaviour takes part in.
-    m.forEachBehaviour([](Behaviour* b) {
-        if (!b->started()) b->runStart();
+    bool startedAny = false;
+    m.forEach(m.unstarted, [&](Behaviour* b) {
+        if (b->started()) return;
+        b->runStart();
+        startedAny = true;
     });
-    m.forEachBehaviour([](Behaviour* b) {
-        if (!b->started() || !b->isActiveAndEnabled()) return;
+    if (startedAny) m.unstarted.removeIf([](const Behaviour* b) { return !b || b->started(); });
+    m.pruneEmptyPhases();
+    m.forEach(m.updating, [](Behaviour* b) {
+        if (!b->started() || !Impl::takesPart(b)) return;
         try {
             b->Update();
         } catch (const std::exception& e) {
@@ -189,8 +270,9 @@ void Engine::Tick(double realDelta) {
     Tweens::Update(Time::deltaTime(), Time::unscaledDeltaTime());
     m.runHooks(FramePhase::Tweens, Time::deltaTime());
 
-    m.forEachBehaviour([](Behaviour* b) {
-        if (!b->started() || !b->isActiveAndEnabled()) return;
+    m.pruneEmptyPhases();
+    m.forEach(m.lateUpdating, [](Behaviour* b) {
+        if (!b->started() || !Impl::takesPart(b)) return;
         try {
             b->LateUpdate();
         } catch (const std::exception& e) {
@@ -238,7 +320,7 @@ void Engine::Reset() {
     m.destroyQueue.clear();
     m.componentDestroyQueue.clear();
     m.delayed.clear();
-    m.behaviours.clear();
+    for (BehaviourList* list : {&m.unstarted, &m.updating, &m.lateUpdating, &m.fixedUpdating}) list->clear();
     // Children first is not needed: destructors only unlink.
     m.objects.clear();
     m.batchDepth = 0;
@@ -290,7 +372,22 @@ GameObject* Engine::FindPath(const std::string& path) const {
 }
 
 void Engine::registerObject(std::unique_ptr<GameObject> object) { impl_->objects.push_back(std::move(object)); }
-void Engine::registerBehaviour(Behaviour* b) { impl_->behaviours.emplace_back(b); }
+void Engine::registerBehaviour(Behaviour* b) {
+    b->bindClass();
+    b->setSerial(impl_->nextSerial++);
+}
+void Engine::behaviourAwoke(Behaviour* b) {
+    auto& m = *impl_;
+    if (!b->serial()) return;
+    if (!b->started()) m.unstarted.insert(b);
+    if (!(b->emptyPhases() & Behaviour::kPhaseFixedUpdate)) m.fixedUpdating.insert(b);
+}
+void Engine::behaviourStarted(Behaviour* b) {
+    auto& m = *impl_;
+    if (!b->serial()) return;
+    if (!(b->emptyPhases() & Behaviour::kPhaseUpdate)) m.updating.insert(b);
+    if (!(b->emptyPhases() & Behaviour::kPhaseLateUpdate)) m.lateUpdating.insert(b);
+}
 void Engine::queueAwake(Behaviour* b) { impl_->pendingAwake.emplace_back(b); }
 void Engine::queueDestroy(GameObject* object) {
     // Marked at once: no later update, lookup or routine sees it; freed at the frame's end.

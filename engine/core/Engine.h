@@ -58,6 +58,8 @@ public:
     // Engine side (GameObject and Behaviour call these).
     void registerObject(std::unique_ptr<GameObject> object);
     void registerBehaviour(Behaviour* b);
+    void behaviourAwoke(Behaviour* b);
+    void behaviourStarted(Behaviour* b);
     void queueAwake(Behaviour* b);
     void queueDestroy(GameObject* object);
     void queueDestroyComponent(class Component* component);

@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +16,7 @@ struct SceneState {
     bool hasPending = false;
     std::shared_ptr<AsyncOperation> async;
     std::string asyncName;
+    double buildSeconds = 0;  // not cleared by Reset: a process-wide figure
 };
 SceneState& st() {
     static SceneState s;
@@ -31,13 +33,17 @@ bool swapTo(const std::string& name) {
         if (root->scene() != SceneManager::kPersistentScene) Destroy(root);
     Engine::Get().FlushDestroys();
     s.active = name;
+    const auto start = std::chrono::steady_clock::now();
     Engine::Get().BeginBatch();
     bool ok = s.builder(name);
     Engine::Get().EndBatch();
+    s.buildSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) log::Error("scene load failed: " + name);
     return ok;
 }
 }  // namespace
+
+double SceneManager::buildSeconds() { return st().buildSeconds; }
 
 void SceneManager::SetBuilder(std::function<bool(const std::string&)> builder) { st().builder = std::move(builder); }
 

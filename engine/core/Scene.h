@@ -29,6 +29,10 @@ public:
     // Loads now (outside a frame: start-up and tests).
     static bool LoadSceneImmediate(const std::string& name);
 
+    // Wall seconds spent building scenes since the process started (benchmarks
+    // tell loading from playing with it).
+    static double buildSeconds();
+
     // Engine side: called in the last phase of a frame.
     static void ProcessPending();
     static void Reset();

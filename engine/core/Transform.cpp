@@ -105,7 +105,7 @@ glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
     glm::extractEulerAngleYXZ(m, y, x, z);
     glm::vec3 e = glm::degrees(glm::vec3(x, y, z));
     auto wrap = [](float a) {
-        a = std::fmod(a, 360.0f);
+        if (!(a > -360.0f && a < 360.0f)) a = std::fmod(a, 360.0f);  // fmod keeps a smaller angle as it is
         if (a < 0) a += 360.0f;
         if (a > 359.9995f) a = 0;
         return a;
@@ -131,32 +131,51 @@ glm::mat4 Transform::localMatrix() const {
     return glm::scale(m, localScale_);
 }
 
-void Transform::invalidateWorld() const {
-    if (worldDirty_) return;
-    worldDirty_ = true;
-    for (const Transform* c : children_) c->invalidateWorld();
+void Transform::invalidate(std::uint8_t parts) const {
+    const std::uint8_t fresh = parts & static_cast<std::uint8_t>(~dirty_);
+    if (!fresh) return;
+    dirty_ |= fresh;
+    for (const Transform* c : children_) c->invalidate(fresh);
 }
 
-void Transform::refreshWorld() const {
-    if (!worldDirty_) return;
+void Transform::refreshMatrix() const {
+    if (!(dirty_ & kWorldMatrix)) return;
     if (parent_) {
-        parent_->refreshWorld();
+        parent_->refreshMatrix();
         world_ = parent_->world_ * localMatrix();
+    } else {
+        world_ = localMatrix();
+    }
+    inverseValid_ = false;
+    dirty_ &= static_cast<std::uint8_t>(~kWorldMatrix);
+}
+
+void Transform::refreshRotation() const {
+    if (!(dirty_ & kWorldRotation)) return;
+    if (parent_) {
+        parent_->refreshRotation();
         worldRotation_ = parent_->worldRotation_ * localRotation();
         worldScale_ = parent_->worldScale_ * localScale_;
     } else {
-        world_ = localMatrix();
         worldRotation_ = localRotation();
         worldScale_ = localScale_;
     }
-    worldDirty_ = false;
+    eulerValid_ = false;
+    dirty_ &= static_cast<std::uint8_t>(~kWorldRotation);
 }
 
 const glm::mat4& Transform::localToWorld() const {
-    refreshWorld();
+    refreshMatrix();
     return world_;
 }
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+glm::mat4 Transform::worldToLocal() const {
+    refreshMatrix();
+    if (!inverseValid_) {
+        inverse_ = glm::inverse(world_);
+        inverseValid_ = true;
+    }
+    return inverse_;
+}
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -168,7 +187,7 @@ void Transform::SetPosition(const glm::vec3& world) {
 }
 
 glm::quat Transform::rotation() const {
-    refreshWorld();
+    refreshRotation();
     return worldRotation_;
 }
 
@@ -176,10 +195,17 @@ void Transform::SetRotation(const glm::quat& world) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+glm::vec3 Transform::eulerAngles() const {
+    refreshRotation();
+    if (!eulerValid_) {
+        worldEuler_ = QuatToEuler(worldRotation_);
+        eulerValid_ = true;
+    }
+    return worldEuler_;
+}
 
 glm::vec3 Transform::lossyScale() const {
-    refreshWorld();
+    refreshRotation();
     return worldScale_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation (Euler degrees, applied Z then X then Y) and scale of a
 // GameObject, relative to its parent; children keep their order.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,7 @@ public:
     const glm::vec3& localPosition() const { return localPosition_; }
     void SetLocalPosition(const glm::vec3& p) {
         localPosition_ = p;
-        changed();
+        invalidate(kWorldMatrix);  // rotations and scales below stay as they are
     }
     const glm::vec3& localEulerAngles() const { return localEuler_; }
     void SetLocalEulerAngles(const glm::vec3& e) {
@@ -69,15 +70,20 @@ public:
 private:
     friend class GameObject;
     glm::mat4 localMatrix() const;
-    // World values are cached until this transform or an ancestor changes.
-    // A clean transform has clean ancestors, so marking stops at the first
-    // node already marked.
+    // World values are cached until this transform or an ancestor changes:
+    // the matrix (and its inverse) after any change, the rotation (with its
+    // Euler angles) and scale only after a rotation, scale or parent change.
+    // A transform clean in one part has ancestors clean in it, so marking
+    // stops at the first node already marked.
+    enum : std::uint8_t { kWorldMatrix = 1, kWorldRotation = 2 };
     void changed() {
         localRotationDirty_ = true;
         invalidateWorld();
     }
-    void invalidateWorld() const;
-    void refreshWorld() const;
+    void invalidate(std::uint8_t parts) const;
+    void invalidateWorld() const { invalidate(kWorldMatrix | kWorldRotation); }
+    void refreshMatrix() const;
+    void refreshRotation() const;
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -85,11 +91,15 @@ private:
     glm::vec3 localEuler_{0.0f};
     glm::vec3 localScale_{1.0f};
 
-    mutable bool worldDirty_ = true;
+    mutable std::uint8_t dirty_ = kWorldMatrix | kWorldRotation;
     mutable bool localRotationDirty_ = true;
+    mutable bool inverseValid_ = false;
+    mutable bool eulerValid_ = false;
     mutable glm::quat localRotationCache_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::mat4 world_{1.0f};
+    mutable glm::mat4 inverse_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldEuler_{0.0f};
     mutable glm::vec3 worldScale_{1.0f};
 };
 

@@ -26,6 +26,7 @@
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/driver/Describe.h"
 #include "engine/platform/PreferenceStore.h"
@@ -144,6 +145,7 @@ public:
     Json nodes = Json::array();
     double bootSeconds = 0;
     double stepSeconds = 0;
+    double sceneSeconds = 0, scenesAtStart = 0;
     std::optional<std::chrono::steady_clock::time_point> stepsStart;
     Json snapshots = Json::array();
 
@@ -335,7 +337,8 @@ std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::s
     r["steps"] = stepsRun;
     r["error"] = error.empty() ? Json() : Json(error);
     // Wall seconds of the boot and of the steps, for speed benchmarks.
-    r["wall"] = {{"boot", run.bootSeconds}, {"steps", run.stepSeconds}};
+    // "scenes": of the steps' seconds, those spent building scenes.
+    r["wall"] = {{"boot", run.bootSeconds}, {"steps", run.stepSeconds}, {"scenes", run.sceneSeconds}};
     for (const auto& [name, fn] : s.sections)
         if (name != "events") r[name] = parseSection(name, fn);
     // Invalid UTF-8 from game texts must not lose the whole report.
@@ -418,8 +421,10 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
     auto finish = [&](int code, std::string error) {
         result.exitCode = code;
         result.error = std::move(error);
-        if (run.stepsStart)
+        if (run.stepsStart) {
             run.stepSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - *run.stepsStart).count();
+            run.sceneSeconds = SceneManager::buildSeconds() - run.scenesAtStart;
+        }
         result.report = buildReport(run, seed, result.stepsRun, result.error);
         return result;
     };
@@ -460,6 +465,7 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
     const auto stepsStart = Clock::now();
     run.bootSeconds = std::chrono::duration<double>(stepsStart - bootStart).count();
     run.stepsStart = stepsStart;
+    run.scenesAtStart = SceneManager::buildSeconds();
 
     const Json& steps = script["steps"];
     auto& s = state();

@@ -55,7 +55,10 @@ glm::vec2 rotate(const glm::vec2& v, float deg) {
 }
 float cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b.x; }
 
-bool usable(const Behaviour* b) { return b && b->isActiveAndEnabled(); }
+// As isActiveAndEnabled, inline: the step asks it of every body, collider and joint.
+bool usable(const Behaviour* b) {
+    return b && b->enabled() && !b->destroyPending() && b->gameObject() && b->gameObject()->activeInHierarchy();
+}
 
 struct Shape {
     Collider* collider;
@@ -190,6 +193,11 @@ struct BodyStep {
     float prevAngle;
     float angle;
     int depth;
+    BodyStep* above = nullptr;  // the nearest body step among its transform's ancestors
+    bool dirty = true;          // the position changed since it was last written
+    bool turnDirty = true;      // the angle is not written yet (only the prediction turns it)
+    bool written = false;       // in the current write
+    bool turned = false;        // its rotation was written in the current write
 };
 
 void notify(GameObject* go, Collider* other, const Collision* c) {
@@ -339,23 +347,25 @@ void Physics::Step(float dt) {
     prune(w.joints);
 
     // 1. Predict positions (position-based dynamics: velocities follow from moves).
+    // Kinematic bodies follow their transforms: nothing is predicted, written
+    // or corrected for them, so they have no step (idle rigs cost little).
     std::vector<BodyStep> steps;
     steps.reserve(w.bodies.size());
     const glm::vec2 g(w.gravity);
     for (auto& r : w.bodies) {
         Rigidbody* b = r.get();
-        glm::vec2 p(b->transform().position());
-        float a = zAngle(b->transform());
-        BodyStep s{b, p, p, a, a, depthOf(b->transform())};
         if (!b->isKinematic) {
+            glm::vec2 p(b->transform().position());
+            float a = zAngle(b->transform());
+            BodyStep s{b, p, p, a, a, depthOf(b->transform())};
             b->velocity += (g * b->gravityScale + b->pendingForce / std::max(1e-4f, b->mass)) * dt;
             b->velocity *= 1.0f / (1.0f + b->drag * dt);
             b->angularVelocity *= 1.0f / (1.0f + b->angularDrag * dt);
             s.pos = p + b->velocity * dt;
             if (!b->freezeRotation) s.angle = a + b->angularVelocity * dt;
+            steps.push_back(s);
         }
         b->pendingForce = glm::vec2(0.0f);
-        steps.push_back(s);
     }
     auto stepOf = [&](Rigidbody* b) -> BodyStep* {
         if (!b) return nullptr;
@@ -364,20 +374,37 @@ void Physics::Step(float dt) {
         return nullptr;
     };
     // Write predicted poses, parents first so children land where computed.
-    // Only after a pose changed: writing unchanged poses again moves nothing.
+    // Only poses that changed, and those below a body that was written (it
+    // carried them along): writing unchanged poses again moves nothing.
+    // Joints and contacts only move bodies, so an angle is written again only
+    // when a body above was turned.
     std::vector<BodyStep*> order;
     order.reserve(steps.size());
-    for (auto& s : steps)
-        if (!s.body->isKinematic) order.push_back(&s);
+    for (auto& s : steps) order.push_back(&s);
     std::stable_sort(order.begin(), order.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
+    for (auto& s : steps)
+        for (Transform* t = s.body->transform().parent(); t && !s.above; t = t->parent())
+            for (auto& other : steps)
+                if (&other.body->transform() == t) {
+                    s.above = &other;
+                    break;
+                }
     bool posesChanged = true;
     auto writeAll = [&]() {
         if (!posesChanged) return;
         posesChanged = false;
+        for (auto* s : order) s->written = s->turned = false;
         for (auto* s : order) {
+            const bool turn = s->turnDirty || (s->above && s->above->turned);
+            if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
             glm::vec3 cur = s->body->transform().position();
             s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
-            if (!s->body->freezeRotation) setZAngle(s->body->transform(), s->angle);
+            if (turn && !s->body->freezeRotation) {
+                setZAngle(s->body->transform(), s->angle);
+                s->turned = true;
+            }
+            s->dirty = s->turnDirty = false;
+            s->written = true;
         }
     };
     writeAll();
@@ -391,7 +418,9 @@ void Physics::Step(float dt) {
     };
     std::vector<JointStep> joints;
     joints.reserve(w.joints.size());
+    // With no dynamic body every joint has both ends held.
     for (auto& r : w.joints) {
+        if (steps.empty()) break;
         PointJoint* j = r.get();
         Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
         if (!a || !usable(a)) continue;
@@ -445,9 +474,15 @@ void Physics::Step(float dt) {
             glm::vec2 pb = js.b ? glm::vec2(js.b->transform().TransformPoint(glm::vec3(js.joint->connectedAnchor, 0.0f)))
                                 : js.joint->connectedAnchor;
             glm::vec2 err = pb - pa;
-            if (auto* sa = stepOf(js.a)) sa->pos += err * (js.wa / (js.wa + js.wb));
+            if (auto* sa = stepOf(js.a)) {
+                sa->pos += err * (js.wa / (js.wa + js.wb));
+                sa->dirty = true;
+            }
             if (js.b)
-                if (auto* sb = stepOf(js.b)) sb->pos -= err * (js.wb / (js.wa + js.wb));
+                if (auto* sb = stepOf(js.b)) {
+                    sb->pos -= err * (js.wb / (js.wa + js.wb));
+                    sb->dirty = true;
+                }
             posesChanged = true;
         }
         writeAll();
@@ -485,8 +520,14 @@ void Physics::Step(float dt) {
             float wa = invMass(A.body), wb = invMass(B.body);
             if (wa + wb <= 0) return;
             glm::vec2 push = c.normal * (c.depth / (wa + wb));
-            if (auto* sa = stepOf(A.body)) sa->pos -= push * wa;
-            if (auto* sb = stepOf(B.body)) sb->pos += push * wb;
+            if (auto* sa = stepOf(A.body)) {
+                sa->pos -= push * wa;
+                sa->dirty = true;
+            }
+            if (auto* sb = stepOf(B.body)) {
+                sb->pos += push * wb;
+                sb->dirty = true;
+            }
             posesChanged = true;
             writeAll();
             A = shapeOf(CA.collider, CA.body, CA.circle);
@@ -509,7 +550,6 @@ void Physics::Step(float dt) {
 
     // 3. Velocities from the corrected moves; kinematic bodies keep theirs.
     for (auto& s : steps) {
-        if (s.body->isKinematic) continue;
         glm::vec2 moved = s.pos - s.prev;
         glm::vec2 predicted = s.body->velocity * dt;
         // Contacts remove the blocked part of the motion, with a little friction.

@@ -24,7 +24,9 @@ glm::mat3 Translate(glm::vec2 t) {
 }
 
 glm::mat3 RotateScale(float degrees, glm::vec2 s) {
-    float a = degrees * 3.14159265f / 180.0f, c = std::cos(a), sn = std::sin(a);
+    // Most nodes are not turned: cos 0 is exactly 1, and sin of a zero is that zero.
+    float a = degrees * 3.14159265f / 180.0f, c = degrees == 0.0f ? 1.0f : std::cos(a),
+          sn = degrees == 0.0f ? a : std::sin(a);
     glm::mat3 m(1.0f);
     m[0] = glm::vec3(c * s.x, sn * s.x, 0);
     m[1] = glm::vec3(-sn * s.y, c * s.y, 0);
@@ -169,93 +171,143 @@ UiSystem& UiSystem::Get() {
 
 void UiSystem::Reset() {
     nodes_.clear();
+    plan_.clear();
+    planGraphics_.clear();
+    planButtons_.clear();
+    planCanvases_.clear();
+    planVersion_ = 0;
     pressed_.reset();
     hovered_.reset();
     overUi_ = false;
 }
 
-void UiSystem::Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanvas, glm::vec2 parentMin,
-                     glm::vec2 parentSize, float alpha, bool blocks, bool interactable, glm::vec4 clip) {
+void UiSystem::PlanVisit(Transform& t, Canvas* canvas, int parent) {
     GameObject* go = t.gameObject();
     if (!go || !go->activeSelf() || go->destroyPending()) return;
-    if (auto* group = go->GetComponent<CanvasGroup>()) {
-        alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
-        blocks = blocks && group->blocksRaycasts;
-        interactable = interactable && group->interactable;
-    }
-    RectTransform* rt = go->GetComponent<RectTransform>();
+    PlanNode n{};
+    n.transform = &t;
+    n.parent = parent;
+    n.group = go->GetComponent<CanvasGroup>();
+    n.rect = go->GetComponent<RectTransform>();
     // Plain layout nodes from content carry only their "rect".
-    if (!rt && go->GetComponent<RectNode>()) rt = AdoptRectNode(*go);
-    glm::mat3 toCanvas = parentToCanvas;
-    glm::vec2 min = parentMin, size = parentSize;
-    if (rt && go->GetComponent<Canvas>() == canvas) {
-        // The canvas itself covers the whole screen.
-        rt->rectMin_ = {0, 0};
-        rt->size_ = canvas->size();
-        rt->toCanvas_ = glm::mat3(1.0f);
-        rt->canvas_ = canvas;
-        toCanvas = rt->toCanvas_;
-        min = rt->rectMin_;
-        size = rt->size_;
-    } else if (rt) {
-        glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
-        size = aMax - aMin + rt->sizeDelta;
-        glm::vec3 offset = t.localPosition();
-        glm::vec2 pivotPos = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
-        glm::vec3 scale = t.localScale();
-        toCanvas = parentToCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
-        min = -size * rt->pivot;
-        rt->rectMin_ = min;
-        rt->size_ = size;
-        rt->toCanvas_ = toCanvas;
-        rt->canvas_ = canvas;
+    if (!n.rect && go->GetComponent<RectNode>()) n.rect = AdoptRectNode(*go);
+    n.canvasRoot = n.rect && go->GetComponent<Canvas>() == canvas;
+    n.mask = go->GetComponent<RectMask>();
+    n.firstGraphic = static_cast<std::uint32_t>(planGraphics_.size());
+    if (n.rect)
+        for (auto& c : go->components())
+            if (!c->destroyPending())
+                if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+                    planGraphics_.push_back(g);
+                    planButtons_.push_back(go->GetComponent<Button>());
+                }
+    n.graphicCount = static_cast<std::uint32_t>(planGraphics_.size()) - n.firstGraphic;
+    const int self = static_cast<int>(plan_.size());
+    plan_.push_back(n);
+    for (int i = 0; i < t.childCount(); ++i) PlanVisit(*t.GetChild(i), canvas, self);
+}
+
+void UiSystem::BuildPlan() {
+    plan_.clear();
+    planGraphics_.clear();
+    planButtons_.clear();
+    planCanvases_.clear();
+    // Copied: adopting rect nodes below changes the scene and so the list.
+    const std::vector<Canvas*> all = ActiveComponentsInScene<Canvas>();
+    for (Canvas* c : all) {
+        // A canvas inside another canvas is laid out as a plain node.
+        bool nested = false;
+        for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
+            nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
+        if (nested) continue;
+        PlanCanvas pc{c, static_cast<std::uint32_t>(plan_.size()), 0, {}};
+        // Groups above the canvas object still count.
+        for (Transform* p = c->transform().parent(); p; p = p->parent())
+            if (auto* g = p->gameObject()->GetComponent<CanvasGroup>()) pc.groupsAbove.push_back(g);
+        PlanVisit(c->transform(), c, -1);
+        pc.nodeCount = static_cast<std::uint32_t>(plan_.size()) - pc.firstNode;
+        planCanvases_.push_back(std::move(pc));
     }
-    for (Graphic* g : go->GetComponents<Graphic>())
-        if (rt) nodes_.push_back({rt, g, alpha, blocks, interactable, clip});
-    if (auto* mask = go->GetComponent<RectMask>(); mask && mask->enabled && rt) {
-        glm::vec2 lo(1e30f), hi(-1e30f);
-        for (glm::vec2 corner : {min, min + size, glm::vec2(min.x, min.y + size.y), glm::vec2(min.x + size.x, min.y)}) {
-            glm::vec2 p = canvas->CanvasToScreen(rt->CanvasPoint(corner));
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        }
-        if (clip.z >= 0.0f) {
-            lo = glm::max(lo, glm::vec2(clip.x, clip.y));
-            hi = glm::min(hi, glm::vec2(clip.x + clip.z, clip.y + clip.w));
-        }
-        hi = glm::max(hi, lo);
-        clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-    }
-    for (int i = 0; i < t.childCount(); ++i)
-        Visit(*t.GetChild(i), canvas, toCanvas, min, size, alpha, blocks, interactable, clip);
+    planVersion_ = GameObject::sceneVersion();
 }
 
 void UiSystem::Layout(glm::ivec2 screen) {
     screen_ = glm::max(screen, glm::ivec2(1));
     nodes_.clear();
-    std::vector<Canvas*> canvases;
-    for (Canvas* c : ActiveComponentsInScene<Canvas>()) {
-        // A canvas inside another canvas is laid out as a plain node.
-        bool nested = false;
-        for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
-            nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
-        if (!nested) canvases.push_back(c);
-    }
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (Canvas* c : canvases) {
-        c->scale_ = Canvas::ScaleFor(glm::vec2(screen_), c->referenceResolution, c->matchWidthOrHeight);
-        c->size_ = glm::vec2(screen_) / c->scale_;
-        c->screenHeight_ = float(screen_.y);
-        // Groups above the canvas object still count.
-        float alpha = 1.0f;
-        bool blocks = true, interactable = true;
-        for (Transform* p = c->transform().parent(); p; p = p->parent())
-            if (auto* g = p->gameObject()->GetComponent<CanvasGroup>()) {
-                alpha *= g->alpha;
-                blocks = blocks && g->blocksRaycasts;
-                interactable = interactable && g->interactable;
+    if (planVersion_ != GameObject::sceneVersion()) BuildPlan();
+    canvasOrder_.clear();
+    for (const PlanCanvas& pc : planCanvases_) canvasOrder_.push_back(&pc);
+    std::stable_sort(canvasOrder_.begin(), canvasOrder_.end(), [](const PlanCanvas* a, const PlanCanvas* b) {
+        return a->canvas->sortingOrder < b->canvas->sortingOrder;
+    });
+    laidOut_.resize(plan_.size());
+    for (const PlanCanvas* pc : canvasOrder_) {
+        Canvas* canvas = pc->canvas;
+        canvas->scale_ = Canvas::ScaleFor(glm::vec2(screen_), canvas->referenceResolution, canvas->matchWidthOrHeight);
+        canvas->size_ = glm::vec2(screen_) / canvas->scale_;
+        canvas->screenHeight_ = float(screen_.y);
+        LaidOut top{glm::mat3(1.0f), {0, 0}, canvas->size_, 1.0f, true, true, kNoClip};
+        for (CanvasGroup* g : pc->groupsAbove) {
+            top.alpha *= g->alpha;
+            top.blocks = top.blocks && g->blocksRaycasts;
+            top.interactable = top.interactable && g->interactable;
+        }
+        const std::uint32_t end = pc->firstNode + pc->nodeCount;
+        for (std::uint32_t i = pc->firstNode; i < end; ++i) {
+            const PlanNode& n = plan_[i];
+            LaidOut& out = laidOut_[i];
+            out = n.parent < 0 ? top : laidOut_[static_cast<std::size_t>(n.parent)];
+            if (CanvasGroup* group = n.group) {
+                out.alpha *= std::clamp(group->alpha, 0.0f, 1.0f);
+                out.blocks = out.blocks && group->blocksRaycasts;
+                out.interactable = out.interactable && group->interactable;
             }
-        Visit(c->transform(), c, glm::mat3(1.0f), {0, 0}, c->size_, alpha, blocks, interactable, kNoClip);
+            RectTransform* rt = n.rect;
+            const Transform& t = *n.transform;
+            if (rt && n.canvasRoot) {
+                // The canvas itself covers the whole screen.
+                rt->rectMin_ = {0, 0};
+                rt->size_ = canvas->size();
+                rt->toCanvas_ = glm::mat3(1.0f);
+                rt->canvas_ = canvas;
+                out.toCanvas = rt->toCanvas_;
+                out.min = rt->rectMin_;
+                out.size = rt->size_;
+            } else if (rt) {
+                const glm::vec2 parentMin = out.min, parentSize = out.size;
+                glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
+                glm::vec2 size = aMax - aMin + rt->sizeDelta;
+                glm::vec3 offset = t.localPosition();
+                glm::vec2 pivotPos =
+                    aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
+                glm::vec3 scale = t.localScale();
+                out.toCanvas = out.toCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
+                out.min = -size * rt->pivot;
+                out.size = size;
+                rt->rectMin_ = out.min;
+                rt->size_ = size;
+                rt->toCanvas_ = out.toCanvas;
+                rt->canvas_ = canvas;
+            }
+            for (std::uint32_t k = n.firstGraphic; k < n.firstGraphic + n.graphicCount; ++k)
+                nodes_.push_back({rt, planGraphics_[k], out.alpha, out.blocks, out.interactable, out.clip, planButtons_[k]});
+            if (RectMask* mask = n.mask; mask && mask->enabled && rt) {
+                const glm::vec2 min = out.min, size = out.size;
+                glm::vec2 lo(1e30f), hi(-1e30f);
+                for (glm::vec2 corner : {min, min + size, glm::vec2(min.x, min.y + size.y), glm::vec2(min.x + size.x, min.y)}) {
+                    glm::vec2 p = canvas->CanvasToScreen(rt->CanvasPoint(corner));
+                    lo = glm::min(lo, p);
+                    hi = glm::max(hi, p);
+                }
+                glm::vec4& clip = out.clip;
+                if (clip.z >= 0.0f) {
+                    lo = glm::max(lo, glm::vec2(clip.x, clip.y));
+                    hi = glm::min(hi, glm::vec2(clip.x + clip.z, clip.y + clip.w));
+                }
+                hi = glm::max(hi, lo);
+                clip = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+            }
+        }
     }
 }
 
@@ -308,7 +360,7 @@ void UiSystem::ProcessInput(glm::ivec2 screen) {
 
 void UiSystem::ApplyTints() {
     for (const Node& n : nodes_) {
-        Button* b = n.graphic->gameObject()->GetComponent<Button>();
+        Button* b = n.button;
         if (!b) continue;
         Graphic* target = b->targetGraphic ? b->targetGraphic.get() : n.graphic;
         if (target != n.graphic) continue;

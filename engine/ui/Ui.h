@@ -11,6 +11,7 @@
 // Frame wiring (app): after Input::BeginFrame, UiSystem::ProcessInput(framebuffer)
 // delivers presses and clicks; inside the renderer's frame, after the world,
 // UiSystem::Render draws every canvas on the UI sorting layer.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +198,7 @@ public:
         bool blocks;
         bool interactable;
         glm::vec4 clip;  // screen pixels, kNoClip for none
+        Button* button;  // on the graphic's object, if any
     };
     // What the last layout placed, in drawing order (bottom first).
     const std::vector<Node>& laidOut() const { return nodes_; }
@@ -209,8 +211,41 @@ private:
     bool overUi_ = false;
     glm::ivec2 screen_{1080, 1920};
 
-    void Visit(Transform& t, Canvas* canvas, const glm::mat3& parentToCanvas, glm::vec2 parentMin,
-               glm::vec2 parentSize, float alpha, bool blocks, bool interactable, glm::vec4 clip);
+    // What a layout visits, found again only after the scene's shape changed
+    // (GameObject::SceneChanged): the nodes of each canvas depth first, each
+    // with the components the layout reads. Values (rectangles, transforms,
+    // alphas) are read afresh every layout.
+    struct PlanNode {
+        Transform* transform;
+        int parent;  // index of the node it is laid out in; -1 for its canvas
+        RectTransform* rect;
+        CanvasGroup* group;
+        RectMask* mask;
+        bool canvasRoot;
+        std::uint32_t firstGraphic, graphicCount;
+    };
+    struct PlanCanvas {
+        Canvas* canvas;
+        std::uint32_t firstNode, nodeCount;
+        std::vector<CanvasGroup*> groupsAbove;
+    };
+    struct LaidOut {
+        glm::mat3 toCanvas;
+        glm::vec2 min, size;
+        float alpha;
+        bool blocks, interactable;
+        glm::vec4 clip;  // for the node's children
+    };
+    std::vector<PlanNode> plan_;
+    std::vector<Graphic*> planGraphics_;
+    std::vector<Button*> planButtons_;  // beside planGraphics_
+    std::vector<PlanCanvas> planCanvases_;
+    std::vector<const PlanCanvas*> canvasOrder_;
+    std::vector<LaidOut> laidOut_;
+    std::uint64_t planVersion_ = 0;
+
+    void BuildPlan();
+    void PlanVisit(Transform& t, Canvas* canvas, int parent);
     Button* HandlerOf(Graphic* g, bool* interactable) const;
     void ApplyTints();
 };

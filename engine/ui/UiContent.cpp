@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RenderContent.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Ui.h"
 
@@ -54,13 +55,7 @@ void RegisterUiContent() {
         std::string sprite;
         if (f.get("sprite", sprite)) {
             // Sprites come from the content folder; load them on first need.
-            SpriteLibrary& lib = SpriteLibrary::Get();
-            static std::string loadedFrom;
-            std::string dir = (ContentRoot() / "sprites").string();
-            if (loadedFrom != dir) {
-                loadedFrom = dir;
-                lib.LoadDirectory(dir);
-            }
+            EnsureContentSprites();
             im.SetSprite(sprite);
             if (!im.sprite) f.fail("sprite", "no sprite named '" + sprite + "'");
         }

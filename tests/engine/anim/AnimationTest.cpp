@@ -92,6 +92,27 @@ TEST_F(AnimationTest, WrapModeIsSharedAndUnknownStatesChangeNothing) {
     EXPECT_EQ(AnimationLibrary::Get("missing"), nullptr);
 }
 
+// Bones are found once per clip; a clip whose tracks changed, or a bone that
+// went away, is posed as found now.
+TEST_F(AnimationTest, PosedBonesFollowTracksAndBonesThatChange) {
+    anim->CrossFade("Sword_Attack_1", 0);
+    Engine::Get().Tick();
+    EXPECT_NEAR(arm->transform().localEulerAngles().z, 100, 1e-3);
+    auto clip = anim->controller->Find("Sword_Attack_1");
+    BoneTrack body;
+    body.position = {{0, {0, 3, 0}}, {0.5f, {0, 3, 0}}};
+    clip->tracks["Body"] = body;
+    Engine::Get().Tick();
+    EXPECT_NEAR(root->transform().GetChild(0)->localPosition().y, 3, 1e-4) << "a track added to a playing clip";
+    Destroy(arm);
+    Engine::Get().TickFrames(3);  // the arm's track finds no bone any more, the body's still does
+    EXPECT_NEAR(root->transform().GetChild(0)->localPosition().y, 3, 1e-4);
+    clip->tracks.erase("Body");
+    root->transform().GetChild(0)->SetLocalPosition({0, 7, 0});
+    Engine::Get().TickFrames(2);
+    EXPECT_NEAR(root->transform().GetChild(0)->localPosition().y, 7, 1e-4) << "a removed track poses nothing";
+}
+
 TEST_F(AnimationTest, SkeletalTrackPlaysOnceWithItsOwnLoopChoice) {
     auto* fig = GameObject::Create("figure")->AddComponent<SkeletonAnimation>();
     fig->controller = AnimationLibrary::Get("hero");

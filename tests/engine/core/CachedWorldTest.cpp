@@ -68,6 +68,50 @@ TEST_F(CachedWorld, EveryWayOfChangingAnAncestorReachesAGrandchildAlreadyRead) {
     expectNear(t.lossyScale(), {3, 3, 3});
 }
 
+// A move of an ancestor keeps the rotations below; a turn, a scale or a new
+// parent does not. Every world value read before the change must follow it.
+TEST_F(CachedWorld, RotationsEulerAnglesAndInversesFollowWhatChangedAbove) {
+    auto* a = GameObject::Create("a");
+    auto* b = GameObject::Create("b", &a->transform());
+    auto* c = GameObject::Create("c", &b->transform());
+    b->transform().SetLocalPosition({1, 0, 0});
+    b->transform().SetLocalEulerAngles({0, 0, 30});
+    c->transform().SetLocalPosition({1, 0, 0});
+    c->transform().SetLocalEulerAngles({0, 0, 15});
+    Transform& t = c->transform();
+
+    struct Change {
+        const char* what;
+        void (*apply)(GameObject* a, GameObject* b);
+        float angle;  // c's world z angle afterwards
+        float scale;
+    };
+    const Change changes[] = {
+        {"root moved", [](GameObject* a, GameObject*) { a->transform().SetLocalPosition({3, 4, 0}); }, 45, 1},
+        {"middle moved in world", [](GameObject*, GameObject* b) { b->transform().SetPosition({-2, 0, 0}); }, 45, 1},
+        {"root turned", [](GameObject* a, GameObject*) { a->transform().SetLocalEulerAngles({0, 0, 90}); }, 135, 1},
+        {"middle turned in world",
+         [](GameObject*, GameObject* b) { b->transform().SetRotation(Transform::EulerToQuat({0, 0, 10})); }, 25, 1},
+        {"root scaled", [](GameObject* a, GameObject*) { a->transform().SetLocalScale({2, 2, 2}); }, 25, 2},
+        {"middle taken out (its local turn is -80)",
+         [](GameObject*, GameObject* b) { b->transform().SetParent(nullptr, false); }, 295, 1},
+    };
+    // Read everything first, so each change lands on filled caches.
+    (void)t.eulerAngles();
+    (void)t.InverseTransformPoint({0, 0, 0});
+    for (const Change& ch : changes) {
+        ch.apply(a, b);
+        SCOPED_TRACE(ch.what);
+        EXPECT_NEAR(t.eulerAngles().z, ch.angle, 1e-3);
+        EXPECT_NEAR(Transform::QuatToEuler(t.rotation()).z, ch.angle, 1e-3);
+        EXPECT_NEAR(t.lossyScale().x, ch.scale, 1e-5);
+        // The inverse takes a world point back to where it sits locally.
+        const glm::vec3 local{0.5f, -2, 0};
+        expectNear(t.InverseTransformPoint(t.TransformPoint(local)), local);
+        expectNear(t.InverseTransformPoint(t.position()), {0, 0, 0});
+    }
+}
+
 TEST_F(CachedWorld, HierarchyFlagFollowsActivationAndReparenting) {
     auto* on = GameObject::Create("on");
     auto* off = GameObject::Create("off");

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -97,6 +100,33 @@ TEST_F(PhysicsTest, JointHoldsLimbAtItsSocket) {
     glm::vec2 p(arm->transform().position());
     EXPECT_NEAR(p.x, 0.5f, 0.05f);
     EXPECT_NEAR(p.y, 0.0f, 0.05f);
+}
+
+// A limb whose object sits under the body it hangs from (a ragdoll's rig):
+// the body's turn carries the limb along, but the limb keeps its own angle
+// and stays at its socket.
+TEST_F(PhysicsTest, NestedLimbStaysAtItsSocketWhileTheBodyAboveTurnsAndFlies) {
+    auto* hips = GameObject::Create("hips");
+    auto* rbHips = hips->AddComponent<Rigidbody>();
+    rbHips->gravityScale = 0;
+    rbHips->velocity = {2, 1};
+    rbHips->angularVelocity = 90;
+    auto* leg = GameObject::Create("leg", &hips->transform());
+    leg->transform().SetLocalPosition({1, 0, 0});
+    auto* rbLeg = leg->AddComponent<Rigidbody>();
+    rbLeg->gravityScale = 0;
+    auto* j = leg->AddComponent<PointJoint>();
+    j->connectedBody = rbHips;
+    j->connectedAnchor = {1, 0};
+    Engine::Get().TickSeconds(1.0);
+    const float hipsAngle = hips->transform().eulerAngles().z;
+    EXPECT_GT(hipsAngle, 30.0f);
+    EXPECT_LT(hipsAngle, 95.0f);
+    const float legAngle = leg->transform().eulerAngles().z;
+    EXPECT_LT(std::min(legAngle, 360.0f - legAngle), 1.0f) << "the limb's own angle, not its parent's";
+    const glm::vec2 socket(hips->transform().TransformPoint({1, 0, 0}));
+    EXPECT_LT(glm::length(glm::vec2(leg->transform().position()) - socket), 0.05f);
+    EXPECT_GT(hips->transform().position().x, 0.5f) << "and the pair moved";
 }
 
 TEST_F(PhysicsTest, SameInputsGiveTheSamePositions) {

@@ -122,6 +122,52 @@ TEST_F(UiTest, AnchorsPivotAndScaleLayOutRectangles) {
     EXPECT_EQ(canvas->ScreenToCanvas({270, 240}), glm::vec2(540, 1440));
 }
 
+// What a layout visits is kept until the scene changes shape; every value
+// on the way is read again each layout.
+TEST_F(UiTest, KeptLayoutFollowsValuesAndShapeChanges) {
+    RectTransform* panel = Node("Panel", canvas->transform(), {540, 960}, {400, 400});
+    auto* item = GameObject::Create("Item", &panel->transform())->AddComponent<RectTransform>();
+    item->sizeDelta = {10, 10};
+    ui.Layout(kScreen);
+    EXPECT_EQ(item->CanvasPoint({0, 0}), glm::vec2(540, 960));
+
+    panel->anchoredPosition = {100, 200};
+    ui.Layout(kScreen);
+    EXPECT_EQ(item->CanvasPoint({0, 0}), glm::vec2(100, 200)) << "a rectangle's field";
+    panel->transform().SetLocalPosition({10, 0, 0});
+    panel->transform().SetLocalScale({2, 2, 1});
+    item->anchoredPosition = {5, 0};
+    ui.Layout(kScreen);
+    EXPECT_EQ(item->CanvasPoint({0, 0}), glm::vec2(120, 200)) << "transform offset and scale";
+    panel->transform().SetLocalEulerAngles({0, 0, 90});
+    ui.Layout(kScreen);
+    EXPECT_NEAR(item->CanvasPoint({0, 0}).x, 110.0f, 1e-3f);
+    EXPECT_NEAR(item->CanvasPoint({0, 0}).y, 210.0f, 1e-3f);
+
+    // Shape changes: a new node, a re-parented one, one switched off.
+    RectTransform* other = Node("Other", canvas->transform(), {800, 800}, {100, 100});
+    auto* added = GameObject::Create("Added", &other->transform())->AddComponent<RectTransform>();
+    ui.Layout(kScreen);
+    EXPECT_EQ(added->CanvasPoint({0, 0}), glm::vec2(800, 800));
+    item->transform().SetParent(&other->transform(), false);
+    item->anchoredPosition = {0, 0};
+    ui.Layout(kScreen);
+    EXPECT_EQ(item->CanvasPoint({0, 0}), glm::vec2(800, 800));
+    Clickable* button = MakeButton("Button", other->transform(), {50, 50}, {100, 100});
+    Tap({800, 800});
+    EXPECT_EQ(button->clicks, 1);
+    other->gameObject()->SetActive(false);
+    Tap({800, 800});
+    EXPECT_EQ(button->clicks, 1);
+    other->gameObject()->SetActive(true);
+    other->gameObject()->AddComponent<CanvasGroup>();
+    Tap({800, 800});
+    EXPECT_EQ(button->clicks, 2);
+    other->gameObject()->GetComponent<CanvasGroup>()->interactable = false;
+    Tap({800, 800});
+    EXPECT_EQ(button->clicks, 2) << "a group's flag, read each layout";
+}
+
 TEST_F(UiTest, TopmostTargetGetsTheClick) {
     Transform& root = canvas->transform();
     Clickable* a = MakeButton("A", root, {500, 500}, {200, 200});
