@@ -41,6 +41,8 @@ ServiceSettings ServiceSettings::Parse(std::string_view jsonText) {
     };
     text("remoteConfigUrl", s.remoteConfigUrl);
     text("analyticsCollectorUrl", s.analyticsCollectorUrl);
+    text("termsUrl", s.termsUrl);
+    text("privacyUrl", s.privacyUrl);
     number("requestTimeoutSeconds", s.requestTimeoutSeconds);
     number("dependencyCheckSeconds", s.dependencyCheckSeconds);
     text("crossPromoServerUrl", s.crossPromoServerUrl);
@@ -65,6 +67,8 @@ ServiceSettings ServiceSettings::Load() {
     if (const char* v = Env("TB_ANALYTICS_COLLECTOR_URL")) s.analyticsCollectorUrl = v;
     if (const char* v = Env("TB_ANALYTICS_DEPENDENCY_STATUS"); v && IsInt(v)) s.analyticsDependencyStatus = std::atoi(v);
     if (const char* v = Env("TB_ATTRIBUTION")) s.attributionClient = std::string_view(v) != "0";
+    if (const char* v = Env("TB_TERMS_URL")) s.termsUrl = v;
+    if (const char* v = Env("TB_PRIVACY_URL")) s.privacyUrl = v;
     if (const char* v = Env("TB_CROSS_PROMO_URL")) s.crossPromoServerUrl = v;
     if (const char* v = Env("TB_MAX_DOWNLOAD_BYTES"); v && IsInt(v) && std::atoll(v) > 0)
         s.maxDownloadBytes = double(std::atoll(v));

@@ -22,6 +22,10 @@ struct ServiceSettings {
     double dependencyCheckSeconds = 0.3;
     // Whether the attribution client is set up at start. Env TB_ATTRIBUTION=0|1.
     bool attributionClient = true;
+    // The settings screen's legal pages. When set they win over the
+    // configuration's links. Env TB_TERMS_URL, TB_PRIVACY_URL.
+    std::string termsUrl;
+    std::string privacyUrl;
     // Cross promotion: the server's base address until the remote
     // configuration stores one (env TB_CROSS_PROMO_URL), this game's package
     // identifier in its requests, and the largest file it downloads.

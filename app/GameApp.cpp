@@ -28,12 +28,14 @@
 #include "engine/driver/Driver.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FrameHooks.h"
+#include "engine/platform/Letterbox.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/LayoutDriverSteps.h"
 #include "game/board/BoardContent.h"
 #include "game/board/BoardDriver.h"
 #include "game/meta/MetaContent.h"
@@ -90,6 +92,7 @@ void ConnectDriverInput() {
     RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
     RegisterPlayDriverSteps();
+    RegisterLayoutDriverSteps();
 }
 
 bool BootGame(const GameOptions& options) {
@@ -134,9 +137,10 @@ bool BootGame(const GameOptions& options) {
     LoadingScene::skipFakeCount = options.fastBoot;
     if (!options.platform.empty())
         StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
-    // Headless runs take the screen shape asked for; a window reports its own.
+    // Headless runs take the screen shape asked for, letterboxed as a window
+    // of that shape shows the game; a window reports its own.
     if (options.headless && options.screenWidth > 0)
-        AppFrame::SetScreen({options.screenWidth, options.screenHeight});
+        AppFrame::SetScreen(Letterbox({options.screenWidth, options.screenHeight}).size);
     if (!options.levelPack.empty()) {
         std::string error;
         if (!UseLevelPack(options.levelPack, &error)) {
@@ -169,7 +173,7 @@ struct WindowLoop {
     bool frame() {
         if (window->shouldClose()) return false;
         window->PollEvents();
-        AppFrame::SetScreen(window->framebufferSize());
+        AppFrame::SetScreen(window->gameRect().size);
         const auto now = std::chrono::steady_clock::now();
         if (window->paused()) {
             // No frames while away; the first frame back takes in the time
@@ -209,12 +213,21 @@ struct WindowLoop {
         Renderer& r = Renderer::Get();
         if (scripted) {
             window->PollEvents();
-            AppFrame::SetScreen(window->framebufferSize());
+            AppFrame::SetScreen(window->gameRect().size);
         }
         frameprofile::BeginRender();
-        AppFrame::Render(r, window->framebufferSize());
+        // A landscape window shows the portrait game between bars.
+        const GameRect rect = window->gameRect();
+        r.SetSurface(window->framebufferSize(), rect.origin);
+        AppFrame::Render(r, rect.size);
         if (frameprofile::enabled()) r.Finish();
         frameprofile::EndRender();
+        // Frames a layout check asked to see (driver runs in the window).
+        if (auto shot = LayoutShotDue(Time::frameCount())) {
+            std::string error;
+            if (!r.SaveScreenshot(*shot, &error))
+                std::fprintf(stderr, "towerbrawl: screenshot %s failed: %s\n", shot->c_str(), error.c_str());
+        }
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {
@@ -258,9 +271,10 @@ int RunWindowed(const GameOptions& options) {
     static WindowLoop loop;
     std::string error;
     WindowConfig config;
-    if (options.screenWidth > 0) {
+    if (options.screenWidth > 0 && options.screenHeight > 0) {
         config.width = options.screenWidth;
         config.height = options.screenHeight;
+        config.fitScreen = false;  // a size asked for is kept
     }
     loop.window = Window::Create(config, &error);
     if (!loop.window) {
@@ -273,7 +287,7 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     frameprofile::Mark("renderer");
-    AppFrame::SetScreen(loop.window->framebufferSize());
+    AppFrame::SetScreen(loop.window->gameRect().size);
     loop.window->onPause = [](bool paused) { AppLifecycle::Pause(paused); };
     loop.window->onFocus = [](bool focused) { AppLifecycle::Focus(focused); };
     loop.screenshot = options.screenshot;

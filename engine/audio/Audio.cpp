@@ -33,6 +33,16 @@ struct State {
     std::vector<OneShot> pool;
     std::uint64_t serial = 0;
     int hook = 0;
+    // Headroom: every sounding voice counts with its gain times its clip's
+    // peak; when the sum would pass full scale the bus gain drops at once
+    // (before the voice starts) and climbs back slowly as voices end, so
+    // a burst of coins never clips and a lone sound keeps its level.
+    struct Level {
+        int voice = -1;
+        float level = 0.0f;
+    };
+    std::vector<Level> levels;
+    float limit = 1.0f;
 };
 
 // Never destroyed: clips and sources may outlive static destruction order.
@@ -41,13 +51,55 @@ State& state() {
     return *s;
 }
 
+constexpr float kLimitReleasePerSecond = 2.0f;
+
+float limitTarget() {
+    const State& s = state();
+    float sum = 0.0f;
+    for (const State::Level& l : s.levels) sum += l.level;
+    sum *= s.master;
+    return sum > 1.0f ? 1.0f / sum : 1.0f;
+}
+
+void applyBus() {
+    State& s = state();
+    if (s.out) s.out->SetMasterGain(s.master * s.limit);
+}
+
+void setLevel(int voice, float level) {
+    State& s = state();
+    auto it = std::find_if(s.levels.begin(), s.levels.end(), [&](const State::Level& l) { return l.voice == voice; });
+    if (it == s.levels.end())
+        s.levels.push_back({voice, level});
+    else
+        it->level = level;
+    const float target = limitTarget();
+    if (target < s.limit) {
+        s.limit = target;
+        applyBus();
+    }
+}
+
+void dropLevel(int voice) {
+    auto& levels = state().levels;
+    std::erase_if(levels, [&](const State::Level& l) { return l.voice == voice; });
+}
+
+float peakOf(const audio::PcmData& pcm) {
+    int peak = 0;
+    for (std::int16_t v : pcm.samples) peak = std::max(peak, v < 0 ? -int(v) : int(v));
+    return float(peak) / 32768.0f;
+}
+
 void open(std::unique_ptr<audio::Output> out) {
     State& s = state();
     s.pool.clear();
+    s.levels.clear();
+    s.limit = 1.0f;
     s.out.reset();
     s.out = std::move(out);
     ++s.generation;
-    s.out->SetMasterGain(s.master);
+    applyBus();
 }
 
 void openSilent(const char* why) {
@@ -86,6 +138,8 @@ void Audio::Init(Mode mode) {
 void Audio::Shutdown() {
     State& s = state();
     s.pool.clear();
+    s.levels.clear();
+    s.limit = 1.0f;
     s.out.reset();
     ++s.generation;
 }
@@ -103,12 +157,20 @@ void Audio::Update(float unscaledDelta) {
     // One synthesised sound a frame, once the first frames are up, so none is
     // rendered in the middle of play. A silent output renders only what plays.
     if (!out.silent() && Time::frameCount() > 10) AudioClip::RenderAhead();
-    for (OneShot& o : state().pool) {
+    State& s = state();
+    for (OneShot& o : s.pool) {
         if (o.owner && !out.Playing(o.voice)) {
             out.Stop(o.voice);
             o.owner = nullptr;
             o.clip.reset();
         }
+    }
+    std::erase_if(s.levels, [&](const State::Level& l) { return !out.Playing(l.voice); });
+    const float target = limitTarget();
+    const float limit = std::min(target, s.limit + std::max(unscaledDelta, 0.0f) * kLimitReleasePerSecond);
+    if (limit != s.limit) {
+        s.limit = limit;
+        applyBus();
     }
 }
 
@@ -125,11 +187,21 @@ void Audio::UnhookFromEngine() {
 }
 
 void Audio::SetMasterVolume(float volume) {
-    state().master = clamp01(volume);
-    if (state().out) state().out->SetMasterGain(state().master);
+    State& s = state();
+    s.master = clamp01(volume);
+    s.limit = std::min(s.limit, limitTarget());
+    applyBus();
 }
 float Audio::masterVolume() {
     return state().master;
+}
+
+float Audio::busGain() {
+    return state().master * state().limit;
+}
+
+bool Audio::Mixdown(float seconds, int rate, std::vector<float>& stereo) {
+    return output().Render(seconds, rate, stereo);
 }
 
 int Audio::busyOneShotVoices() {
@@ -142,7 +214,8 @@ int Audio::busyOneShotVoices() {
 
 // ---- AudioClip ----
 
-AudioClip::AudioClip(std::string name, audio::PcmData pcm) : name_(std::move(name)), pcm_(std::move(pcm)) {}
+AudioClip::AudioClip(std::string name, audio::PcmData pcm)
+    : name_(std::move(name)), pcm_(std::move(pcm)) {}
 
 AudioClip::~AudioClip() {
     State& s = state();
@@ -186,6 +259,11 @@ bool AudioClip::RenderAhead() {
         }
     }
     return false;
+}
+
+float AudioClip::peak() const {
+    if (peak_ < 0.0f) peak_ = peakOf(pcm());
+    return peak_;
 }
 
 const audio::PcmData& AudioClip::pcm() const {
@@ -250,14 +328,23 @@ void AudioSource::SetVolume(float volume) {
     volume_ = clamp01(volume);
     State& s = state();
     if (!s.out) return;
-    if (voice_ >= 0 && generation_ == s.generation) s.out->SetGain(voice_, volume_);
+    if (voice_ >= 0 && generation_ == s.generation) {
+        s.out->SetGain(voice_, volume_);
+        if (playingClip_) setLevel(voice_, volume_ * playingClip_->peak());
+    }
     for (OneShot& o : s.pool)
-        if (o.owner == this) s.out->SetGain(o.voice, volume_ * o.scale);
+        if (o.owner == this) {
+            s.out->SetGain(o.voice, volume_ * o.scale);
+            setLevel(o.voice, volume_ * o.scale * o.clip->peak());
+        }
 }
 
 void AudioSource::Play() {
     // Restarts the source's own voice; its one-shots go on.
-    if (voice_ >= 0 && generation_ == state().generation) output().Stop(voice_);
+    if (voice_ >= 0 && generation_ == state().generation) {
+        output().Stop(voice_);
+        dropLevel(voice_);
+    }
     playingClip_.reset();
     // A source on a hidden object, or a disabled one, is not heard.
     if (!clip_ || (gameObject() && !isActiveAndEnabled())) return;
@@ -265,17 +352,22 @@ void AudioSource::Play() {
     const int v = voice();
     if (!buffer || v < 0) return;
     playingClip_ = clip_;
+    setLevel(v, volume_ * clip_->peak());
     output().Start(v, buffer, loop_, volume_);
 }
 
 void AudioSource::Stop() {
     State& s = state();
     if (!s.out) return;
-    if (voice_ >= 0 && generation_ == s.generation) s.out->Stop(voice_);
+    if (voice_ >= 0 && generation_ == s.generation) {
+        s.out->Stop(voice_);
+        dropLevel(voice_);
+    }
     playingClip_.reset();
     for (OneShot& o : s.pool) {
         if (o.owner != this) continue;
         s.out->Stop(o.voice);
+        dropLevel(o.voice);
         o.owner = nullptr;
         o.clip.reset();
     }
@@ -317,6 +409,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     slot->clip = std::move(clip);
     slot->scale = volumeScale < 0.0f ? 0.0f : volumeScale;
     slot->serial = ++s.serial;
+    setLevel(slot->voice, volume_ * slot->scale * slot->clip->peak());
     out.Start(slot->voice, buffer, false, volume_ * slot->scale);
     ++oneShotsStarted_;
 }

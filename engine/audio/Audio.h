@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/Wav.h"
 #include "engine/core/Behaviour.h"
@@ -39,6 +40,8 @@ class AudioClip {
     bool rendered() const { return !render_; }
     // The samples (a deferred clip renders them now).
     const audio::PcmData& data() const { return pcm(); }
+    // Largest sample magnitude, full scale 1.
+    float peak() const;
 
     // Output side: the clip's buffer on the current output, made on first use.
     unsigned buffer();
@@ -51,6 +54,7 @@ class AudioClip {
     mutable std::function<audio::PcmData()> render_;
     unsigned buffer_ = 0;
     unsigned generation_ = 0;
+    mutable float peak_ = -1.0f;  // measured on first use
 };
 
 class AudioSource : public Behaviour {
@@ -121,6 +125,12 @@ class Audio {
 
     static void SetMasterVolume(float volume);
     static float masterVolume();
+    // The gain on the mix: the master volume, lowered while the sounding
+    // voices' peaks together would pass full scale.
+    static float busGain();
+    // The silent output's rendering of the next seconds of the mix
+    // (interleaved stereo, full scale 1, unclamped); false on a device.
+    static bool Mixdown(float seconds, int rate, std::vector<float>& stereo);
 
     // One-shot voices shared by every source; the oldest is reused when all are busy.
     static constexpr int kOneShotVoices = 24;

@@ -4,6 +4,7 @@
 // runs exactly the logic the real one does.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio/Wav.h"
 
@@ -32,6 +33,10 @@ class Output {
     virtual float Offset(int voice) const = 0;
     virtual void SetMasterGain(float gain) = 0;
     virtual void Advance(float seconds) = 0;
+    // What the voices would sound like over the next seconds, from where
+    // they are now (time does not move), as interleaved stereo at full
+    // scale 1 and unclamped. False on a device that mixes out of reach.
+    virtual bool Render(float /*seconds*/, int /*rate*/, std::vector<float>& /*stereo*/) const { return false; }
 };
 
 std::unique_ptr<Output> MakeSilentOutput();

@@ -1,6 +1,8 @@
 // Plays nothing but keeps time: a voice sounds for its buffer's length
-// (forever when looping), measured by the frame time given to Advance.
+// (forever when looping), measured by the frame time given to Advance. It
+// keeps the samples too, so the mix can be rendered and measured.
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/audio/AudioOutput.h"
@@ -16,10 +18,14 @@ class SilentOutput final : public Output {
 
     unsigned CreateBuffer(const PcmData& pcm) override {
         lengths_.push_back(pcm.seconds());
+        pcm_.push_back(&pcm);
         return unsigned(lengths_.size());
     }
     void DestroyBuffer(unsigned buffer) override {
-        if (buffer > 0 && buffer <= lengths_.size()) lengths_[buffer - 1] = 0.0;
+        if (buffer > 0 && buffer <= lengths_.size()) {
+            lengths_[buffer - 1] = 0.0;
+            pcm_[buffer - 1] = nullptr;
+        }
     }
     int CreateVoice() override {
         voices_.push_back({});
@@ -32,6 +38,7 @@ class SilentOutput final : public Output {
         if (!valid(voice) || buffer == 0 || buffer > lengths_.size()) return;
         Voice& v = voices_[std::size_t(voice)];
         v.length = lengths_[buffer - 1];
+        v.buffer = buffer;
         v.position = 0.0;
         v.loop = loop;
         v.gain = gain;
@@ -52,7 +59,7 @@ class SilentOutput final : public Output {
     float Offset(int voice) const override {
         return Playing(voice) ? float(voices_[std::size_t(voice)].position) : 0.0f;
     }
-    void SetMasterGain(float) override {}
+    void SetMasterGain(float gain) override { master_ = gain; }
     void Advance(float seconds) override {
         if (!(seconds > 0.0f)) return;
         for (Voice& v : voices_) {
@@ -68,8 +75,33 @@ class SilentOutput final : public Output {
         }
     }
 
+    bool Render(float seconds, int rate, std::vector<float>& stereo) const override {
+        const std::size_t frames = seconds > 0.0f && rate > 0 ? std::size_t(double(seconds) * rate) : 0;
+        stereo.assign(frames * 2, 0.0f);
+        for (const Voice& v : voices_) {
+            if (!v.playing || v.buffer == 0 || !pcm_[v.buffer - 1]) continue;
+            const PcmData& pcm = *pcm_[v.buffer - 1];
+            const std::size_t n = pcm.frames();
+            if (n == 0) continue;
+            const int ch = pcm.channels;
+            const float g = v.gain * master_ / 32768.0f;
+            for (std::size_t i = 0; i < frames; ++i) {
+                auto at = std::size_t((v.position + double(i) / rate) * pcm.sampleRate);
+                if (at >= n) {
+                    if (!v.loop) break;
+                    at %= n;
+                }
+                const std::int16_t* f = &pcm.samples[at * std::size_t(ch)];
+                stereo[2 * i] += g * f[0];
+                stereo[2 * i + 1] += g * f[ch > 1 ? 1 : 0];
+            }
+        }
+        return true;
+    }
+
   private:
     struct Voice {
+        unsigned buffer = 0;
         bool playing = false;
         bool loop = false;
         float gain = 1.0f;
@@ -79,6 +111,9 @@ class SilentOutput final : public Output {
     bool valid(int voice) const { return voice >= 0 && std::size_t(voice) < voices_.size(); }
     std::vector<Voice> voices_;
     std::vector<double> lengths_;
+    // The clip that made a buffer outlives it (it destroys the buffer).
+    std::vector<const PcmData*> pcm_;
+    float master_ = 1.0f;
 };
 
 }  // namespace

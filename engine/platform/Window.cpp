@@ -37,6 +37,24 @@ void onKey(GLFWwindow*, int key, int, int action, int) {
     if (!name.empty()) Input::FeedKeyUp(name);
 }
 
+// A window taller than the screen's work area (a 768-pixel laptop) loses
+// its floors and banner below the edge: shrink it, keeping its shape, with
+// room left for the title bar.
+glm::ivec2 fitToScreen(glm::ivec2 size) {
+#ifdef __EMSCRIPTEN__
+    return size;
+#else
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor || size.x <= 0 || size.y <= 0) return size;
+    int ax = 0, ay = 0, aw = 0, ah = 0;
+    glfwGetMonitorWorkarea(monitor, &ax, &ay, &aw, &ah);
+    if (aw <= 0 || ah <= 0) return size;
+    if (size.x <= aw && size.y <= ah) return size;
+    const double scale = std::min(double(aw) / size.x, double(ah) / size.y) * 0.92;
+    return {std::max(1, int(size.x * scale)), std::max(1, int(size.y * scale))};
+#endif
+}
+
 void onIconify(GLFWwindow* w, int iconified) { owner(w)->handlePause(iconified == GLFW_TRUE); }
 void onFocusChange(GLFWwindow* w, int focused) { owner(w)->handleFocus(focused == GLFW_TRUE); }
 
@@ -127,16 +145,18 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+    const glm::ivec2 size =
+        config.fitScreen ? fitToScreen({config.width, config.height}) : glm::ivec2(config.width, config.height);
 #ifdef __EMSCRIPTEN__
     glfwWindowHint(GLFW_SAMPLES, config.samples);
-    GLFWwindow* w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    GLFWwindow* w = glfwCreateWindow(size.x, size.y, config.title.c_str(), nullptr, nullptr);
 #else
     // Multisampling is chosen by the GL: a software rasteriser pays for
     // every sample (an empty frame costs about twice as much), so it is only
     // asked of a GPU. The first window stays hidden until that is known.
     glfwWindowHint(GLFW_SAMPLES, 0);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* w = glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr);
+    GLFWwindow* w = glfwCreateWindow(size.x, size.y, config.title.c_str(), nullptr, nullptr);
     if (w && config.samples > 0) {
         glfwMakeContextCurrent(w);
         const std::string renderer = RendererName();
@@ -145,8 +165,7 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
         } else {
             glfwWindowHint(GLFW_SAMPLES, config.samples);
             glfwWindowHint(GLFW_VISIBLE, GLFW_TRUE);
-            if (GLFWwindow* multisampled =
-                    glfwCreateWindow(config.width, config.height, config.title.c_str(), nullptr, nullptr)) {
+            if (GLFWwindow* multisampled = glfwCreateWindow(size.x, size.y, config.title.c_str(), nullptr, nullptr)) {
                 glfwMakeContextCurrent(nullptr);
                 glfwDestroyWindow(w);
                 w = multisampled;
@@ -214,7 +233,8 @@ glm::vec2 Window::toFramebuffer(double x, double y) const {
     glm::ivec2 fb = framebufferSize();
     float sx = ws.x > 0 ? float(fb.x) / float(ws.x) : 1.0f;
     float sy = ws.y > 0 ? float(fb.y) / float(ws.y) : 1.0f;
-    return {float(x) * sx, float(y) * sy};
+    const glm::vec2 origin(Letterbox(fb).origin);
+    return glm::vec2(float(x) * sx, float(y) * sy) - origin;
 }
 
 void Window::handlePause(bool paused) {

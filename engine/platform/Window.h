@@ -7,6 +7,8 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/platform/Letterbox.h"
+
 struct GLFWwindow;
 
 namespace tb {
@@ -16,6 +18,9 @@ struct WindowConfig {
     int width = 540;  // portrait phone shape
     int height = 960;
     bool resizable = true;
+    // Shrinks the size (keeping its shape) when it is taller or wider than
+    // the work area of the screen the window opens on.
+    bool fitScreen = true;
     bool vsync = true;
     int samples = 4;  // multisampling for smooth shape edges on a GPU (never on software GL); 0 turns it off
 };
@@ -40,6 +45,8 @@ public:
     // Drawing size in pixels; read it every frame, the window can be resized.
     glm::ivec2 framebufferSize() const;
     glm::ivec2 windowSize() const;
+    // The part of the drawing buffer the portrait game fills (the rest is bars).
+    GameRect gameRect() const { return Letterbox(framebufferSize()); }
     bool paused() const { return paused_; }   // iconified / app in background
     bool focused() const { return focused_; }
 
@@ -49,6 +56,7 @@ public:
     // Used by the event callbacks.
     void handlePause(bool paused);
     void handleFocus(bool focused);
+    // A pointer position in window coordinates, in game-rect pixels.
     glm::vec2 toFramebuffer(double x, double y) const;
 
 private:

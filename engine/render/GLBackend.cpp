@@ -123,12 +123,22 @@ GLBackend::~GLBackend() {
 }
 
 void GLBackend::Clear(glm::ivec2 fb, Color c) {
-    glViewport(0, 0, fb.x, fb.y);
+    if (surface_.x <= 0 || surface_.y <= 0) surface_ = fb;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    const bool bars = surface_ != fb || origin_ != glm::ivec2(0);
+    if (bars) {
+        glViewport(0, 0, surface_.x, surface_.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
+    }
+    glViewport(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
     glClearColor(c.r, c.g, c.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
@@ -138,7 +148,11 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
         // GL counts rows from the bottom.
         int x = int(std::floor(clip.x)), w = std::max(0, int(std::ceil(clip.x + clip.z)) - x);
         int top = int(std::floor(clip.y)), h = std::max(0, int(std::ceil(clip.y + clip.w)) - top);
-        glScissor(x, fb.y - top - h, w, h);
+        glScissor(origin_.x + x, surface_.y - origin_.y - top - h, w, h);
+    } else if (surface_ != fb || origin_ != glm::ivec2(0)) {
+        // Nothing spills onto the bars.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
     } else {
         glDisable(GL_SCISSOR_TEST);
     }

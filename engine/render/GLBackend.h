@@ -20,6 +20,14 @@ class GLBackend {
 public:
     static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
     ~GLBackend();
+    // Where the frame sits in the drawing surface (pixels from its top-left).
+    void Place(glm::ivec2 surface, glm::ivec2 origin) {
+        surface_ = surface;
+        origin_ = origin;
+    }
+    glm::ivec2 surface() const { return surface_; }
+    glm::ivec2 origin() const { return origin_; }
+    // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
     // clip: pixels from the top-left, negative width for none.
     // texture: 0 for the atlas, else an id given to UploadTexture.
@@ -36,6 +44,7 @@ private:
     GLBackend() = default;
     unsigned program_ = 0, texture_ = 0, vbo_ = 0, ibo_ = 0;
     int aPos_ = -1, aUv_ = -1, aColor_ = -1, aEdge_ = -1;
+    glm::ivec2 surface_{0, 0}, origin_{0, 0};
     std::unordered_map<uint32_t, unsigned> images_;
 };
 

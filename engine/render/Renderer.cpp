@@ -478,6 +478,11 @@ void Renderer::BeginFrame(glm::ivec2 fb, Color clear) {
     impl_->seq = 0;
 }
 
+void Renderer::SetSurface(glm::ivec2 surface, glm::ivec2 origin) {
+    surface_ = glm::max(surface, glm::ivec2(0));
+    origin_ = glm::max(origin, glm::ivec2(0));
+}
+
 void Renderer::SetCamera(const Camera& camera) {
     camera_ = camera;
     camera_.SetViewport(framebuffer_);
@@ -499,7 +504,11 @@ void Renderer::EndFrame() {
     });
     outVertices_.clear();
     outIndices_.clear();
-    if (m.gl) m.gl->Clear(framebuffer_, m.clear);
+    if (m.gl) {
+        const bool placed = surface_.x > 0 && surface_.y > 0;
+        m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
+        m.gl->Clear(framebuffer_, m.clear);
+    }
     // A draw ends where the 16-bit indices run out, the clip rectangle or the texture changes.
     size_t chunkVertex = 0, chunkIndex = 0;
     glm::vec4 chunkClip = kNoClip;
@@ -744,6 +753,31 @@ glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpa
     return {w * s, h * s};
 }
 
+Renderer::TextInk Renderer::MeasureTextInk(std::string_view text, const TextStyle& st) {
+    if (text.empty() || st.size <= 0.0f) return {};
+    const BakedFont& font = DefaultBakedFont();
+    const float s = st.size / font.size;
+    auto lines = Layout(font, text, st.maxWidth / s);
+    const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;
+    const float total = advance * float(lines.size() - 1);
+    float baseline = 0;
+    switch (st.valign) {
+        case VAlign::Top: baseline = font.ascent; break;
+        case VAlign::Middle: baseline = CapHeight(font) * 0.5f - total * 0.5f; break;
+        case VAlign::Baseline: baseline = 0; break;
+        case VAlign::Bottom: baseline = font.descent - total; break;
+    }
+    float w = 0;
+    for (const auto& l : lines) w = std::max(w, l.width);
+    float x0 = 0;
+    if (st.align == HAlign::Center) x0 = -w * 0.5f;
+    if (st.align == HAlign::Right) x0 = -w;
+    TextInk ink;
+    ink.min = glm::vec2(x0, baseline - CapHeight(font)) * s;
+    ink.max = glm::vec2(x0 + w, baseline + total - font.descent) * s;
+    return ink;
+}
+
 void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const TextStyle& st) {
     if (mode_ == Mode::Headless || text.empty() || st.size <= 0.0f) return;
     const BakedFont& font = DefaultBakedFont();
@@ -897,8 +931,10 @@ bool Renderer::SaveScreenshot(const std::string& path, std::string* error) {
         if (error) *error = "no framebuffer to read (renderer is not drawing)";
         return false;
     }
-    std::vector<unsigned char> rgba = impl_->gl->ReadPixels(framebuffer_);
-    if (!WritePng(path, framebuffer_.x, framebuffer_.y, rgba.data())) {
+    // The whole surface, bars included: what the player sees.
+    const glm::ivec2 size = surface_.x > 0 && surface_.y > 0 ? surface_ : framebuffer_;
+    std::vector<unsigned char> rgba = impl_->gl->ReadPixels(size);
+    if (!WritePng(path, size.x, size.y, rgba.data())) {
         if (error) *error = "cannot write " + path;
         return false;
     }

@@ -1,5 +1,7 @@
 #include "game/board/Characters.h"
 
+#include "engine/render/Renderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Tween.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "game/board/LoadMapController.h"
 #include "game/board/Looks.h"
 #include "game/board/MapLayout.h"
@@ -189,6 +192,11 @@ void NumberValue::renderValueNumber() {
         onCharacter = g->GetComponent<PlayerCharacterController>() || g->GetComponent<EnemyCharacterScript>();
     }
     valueText = LabelText(onCharacter, valueNumber, prefixChar);
+}
+
+glm::vec2 NumberValue::bubbleSize() const {
+    const glm::vec2 text = Renderer::MeasureText(valueText, kTextSize);
+    return {std::max(text.x + 0.26f, 0.72f), 0.54f};
 }
 
 // --- Ragdoll -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "ads/AdsHost.h"
 #include "analytics/EventLog.h"
 #include "analytics/Parameter.h"
+#include "analytics/ServiceSettings.h"
 #include "app/RealTime.h"
 #include "app/SaveGame.h"
 #include "config/ConfigureIntegration.h"
@@ -351,6 +352,10 @@ void UIController::rateGame() {
 }
 
 void UIController::openTerm() {
+    if (const std::string& url = ServiceSettings::Get().termsUrl; !url.empty()) {
+        openUrl(url);
+        return;
+    }
     LiveConfiguration* live = LiveConfiguration::Current();
     const ConfigureIntegration* c = live ? live->configureIntegration() : nullptr;
     if (!c) {
@@ -362,6 +367,10 @@ void UIController::openTerm() {
 }
 
 void UIController::openPolicy() {
+    if (const std::string& url = ServiceSettings::Get().privacyUrl; !url.empty()) {
+        openUrl(url);
+        return;
+    }
     LiveConfiguration* live = LiveConfiguration::Current();
     const ConfigureIntegration* c = live ? live->configureIntegration() : nullptr;
     if (!c) {

@@ -437,7 +437,25 @@ Routine GameplayController::timeIngameEnumerator() {
 
 Routine GameplayController::delayActiveScene() {
     co_await NextFrame{};
-    co_await WaitSeconds{timeDelayLoadingScenePanel};
+    // The curtain's bar runs on from where it stands to full while the
+    // scene settles, instead of sitting at 0 %.
+    Ref<Image> fill;
+    Ref<Text> label;
+    if (UIController* ui = UIController::instance.get())
+        if (GameObject* p = ui->loadingScenePanel.get(); p && p->transform().childCount() > 1) {
+            Transform* holder = p->transform().GetChild(1);
+            if (holder->childCount() > 0) fill = holder->GetChild(0)->gameObject()->GetComponent<Image>();
+            if (holder->childCount() > 1) label = holder->GetChild(1)->gameObject()->GetComponent<Text>();
+        }
+    const float from = fill ? fill->fillAmount : 0.0f;
+    for (float t = 0.0f; t < timeDelayLoadingScenePanel; t += Time::deltaTime()) {
+        const float k = from + (1.0f - from) * (t / timeDelayLoadingScenePanel);
+        if (fill) fill->fillAmount = k;
+        if (label) label->text = std::to_string(int(k * 100.0f)) + "%";
+        co_await NextFrame{};
+    }
+    if (fill) fill->fillAmount = 1.0f;
+    if (label) label->text = "100%";
     if (UIController* ui = UIController::instance.get())
         if (GameObject* p = ui->loadingScenePanel.get()) p->SetActive(false);
 }

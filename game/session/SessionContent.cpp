@@ -25,6 +25,7 @@
 #include "game/session/ChallengeContent.h"
 #include "game/session/ControlDriverSteps.h"
 #include "game/session/GameplayController.h"
+#include "game/session/HideWhileShown.h"
 
 namespace tb {
 
@@ -79,6 +80,11 @@ void RegisterSessionContent() {
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
     });
+    ComponentRegistry::Register<HideWhileShown>("HideWhileShown",
+                                                [](HideWhileShown& h, Fields& f) {
+                                                    f.refs("targets", h.targets);
+                                                    f.ref("onlyWith", h.onlyWith);
+                                                });
 
     op("tapPlay", [](GameplayController& g) { g.tapPlay(); });
     op("backMenuIngame", [](GameplayController& g) { g.backMenuIngame(); });

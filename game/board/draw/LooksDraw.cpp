@@ -9,6 +9,7 @@
 #include "game/board/Characters.h"
 #include "game/board/Looks.h"
 #include "game/board/FigureView.h"
+#include "game/board/LabelStacking.h"
 
 namespace tb {
 
@@ -52,14 +53,13 @@ void DrawNode(Renderer& r, GameObject* g) {
     }
     if (auto* label = g->GetComponent<NumberValue>();
         label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
-        const glm::vec3 p = label->numberPos->position();
+        const glm::vec3 p = LabelPosition(*label);
         Draw d = Draw::World(SortingLayer::Effects);
-        const glm::vec2 size = Renderer::MeasureText(label->valueText, 0.44f);
-        const glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
+        const glm::vec2 box = label->bubbleSize();
         r.RoundedRect(d, {p.x, p.y}, box, 0.18f, BubbleColor(*label));
         r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f, 0.05f, kInk);
         r.Text(d, label->valueText, {p.x, p.y},
-               {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+               {.size = NumberValue::kTextSize, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
     }
     for (Transform* c : g->transform().children()) DrawNode(r, c->gameObject());
 }
@@ -67,6 +67,7 @@ void DrawNode(Renderer& r, GameObject* g) {
 }  // namespace
 
 void DrawLooks(Renderer& r, Transform* root) {
+    StackBoardLabels();
     if (root) DrawNode(r, root->gameObject());
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "ads/AdsHost.h"
+#include "analytics/ServiceSettings.h"
 #include "config/LiveConfiguration.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/Ui.h"
@@ -123,6 +124,21 @@ TEST_F(UITest, LegalLinksComeFromTheConfiguration) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], "https://example.org/terms");
     EXPECT_TRUE(log::Contains("empty link refused"));
+
+    // The deployment's own pages win over the configuration's.
+    const ServiceSettings saved = ServiceSettings::Get();
+    ServiceSettings deployed = saved;
+    deployed.termsUrl = "https://studio.test/terms";
+    deployed.privacyUrl = "https://studio.test/privacy";
+    ServiceSettings::Set(deployed);
+    LiveConfiguration::SetCurrent(&live);
+    ui().openTerm();
+    ui().openPolicy();
+    LiveConfiguration::SetCurrent(nullptr);
+    ServiceSettings::Set(saved);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], "https://studio.test/terms");
+    EXPECT_EQ(opened[2], "https://studio.test/privacy");
 }
 
 TEST_F(UITest, RewardNoticeFollowsTheConnection) {

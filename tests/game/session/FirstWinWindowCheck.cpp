@@ -125,6 +125,37 @@ int main(int argc, char** argv) {
     gChecks.Expect(s, "bonus button", Canvas(s, 320, 480), Color::Hex("#009E73"));
     gChecks.ExpectText(s, "caption", Canvas(s, 240, 860), Canvas(s, 840, 765), Color::Hex("#232838"), card);
 
+    // A landscape desktop window: the same level won, the portrait game
+    // letterboxed between black bars instead of stretched across.
+    const fs::path wideShot = out / "first-win-landscape.png", wideReport = out / "first-win-landscape-report.json";
+    fs::remove(wideShot);
+    fs::remove(wideReport);
+    const int wideCode = Run(exe,
+                             {"--fresh", "--screen", "540x360", "--script", script.string(), "--report",
+                              wideReport.string(), "--screenshot", wideShot.string(), "--screenshot-after", "16"},
+                             log);
+    const nlohmann::json wr = nlohmann::json::parse(Read(wideReport), nullptr, false);
+    if (wr.is_object())
+        for (const auto& l : wr["log"]) {
+            const std::string t = l["text"], prefix = "fresh user data folder ";
+            if (t.rfind(prefix, 0) == 0) fs::remove_all(t.substr(prefix.size()));
+        }
+    Shot w;
+    if (wideCode != 0 || !wr.is_object() || !Shot::Load(wideShot.string(), &w)) {
+        std::printf("FAIL landscape towerbrawl exited with %d:\n%s", wideCode, Read(log).c_str());
+        return 1;
+    }
+    Check("landscape: the win panel is shown", wr["session"]["win"] == true);
+    Check("landscape: the screenshot is the whole 540 x 360 window", w.w == 540 && w.h == 360);
+    // The game is 203 x 360 in the middle (the 3:2 shape of a 1200 x 800
+    // window, small enough for the virtual screen): 168 pixels of bar each side.
+    auto inGame = [&](float x, float y) { return glm::vec2(168.0f + x * 203.0f / 1080.0f, 360.0f - y * 360.0f / 1920.0f); };
+    gChecks.Expect(w, "left bar", {40, 180}, Color::Hex("#000000"));
+    gChecks.Expect(w, "right bar", {500, 180}, Color::Hex("#000000"));
+    gChecks.Expect(w, "win panel card, letterboxed", inGame(120, 300), card);
+    gChecks.Expect(w, "win panel card right side, letterboxed", inGame(960, 300), card);
+    gChecks.Expect(w, "bonus button, letterboxed", inGame(320, 480), Color::Hex("#009E73"));
+
     std::printf("%s\n", gChecks.failures() ? "first win window check FAILED" : "first win window check passed");
     return gChecks.failures() ? 1 : 0;
 }
