@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonLimits.h"
 #include "engine/platform/Md5.h"
 
 namespace tb::crosspromo {
@@ -9,40 +10,16 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Server and stored texts are outside input: bounded before parsing.
-constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
-constexpr int kMaxDepth = 32;
-
-bool DepthWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::optional<Json> Parse(std::string_view text, std::string* error) {
     auto fail = [&](const char* why) -> std::optional<Json> {
         if (error) *error = why;
         return std::nullopt;
     };
-    if (text.size() > kMaxTextBytes) return fail("answer too large");
-    if (!DepthWithin(text, kMaxDepth)) return fail("answer nested too deep");
+    // Server and stored texts are outside input: bounded before parsing.
+    if (const std::string limit = json_limits::Check(text); !limit.empty()) {
+        if (error) *error = limit;
+        return std::nullopt;
+    }
     Json doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded()) return fail("not JSON");
     if (!doc.is_object()) return fail("not a JSON object");

@@ -58,6 +58,7 @@ std::string BoardReport() {
     LoadMapController* map = LoadMapController::instance.get();
     if (!map) return "null";
     r["towerInteractive"] = {map->towerInteractive_1, map->towerInteractive_2};
+    r["playingOut"] = map->isPlayingOut();
     r["hero"] = HeroJson(Hero());
     nlohmann::json towers = nlohmann::json::array();
     if (auto current = map->levelDataCurrent())

@@ -328,6 +328,7 @@ Routine LoadMapController::actionObject(FloorAddress at, int k) {
 void LoadMapController::doneActionObject() { startBoardRoutine(checkEmptyEnemyTowerInteractive()); }
 
 void LoadMapController::continueJoystick() {
+    playingOut_ = false;
     auto* joy = JoystickNumberController::instance.get();
     if (!joy) return;
     joy->isJoystick = true;

@@ -177,7 +177,7 @@ bool LoadMapController::autoLastAction() {
         // Only the fight goes on by itself: an item before the enemy waits
         // for the player's drop.
         startBoardRoutine(checkFloorObject(hero->floorCurrent, true));
-        return true;
+        return playingOut_ = true;
     }
 
     // The first object beside the hero, as the floor check sees it: an ad
@@ -200,7 +200,7 @@ bool LoadMapController::autoLastAction() {
             if (!r || r->posDataObject.objectType != (girl ? ObjectType::SaveGirl : ObjectType::Treasure)) return false;
             if (girl) startBoardRoutine(actionSaveGirl(r->posDataObject.objectTransform));
             else startBoardRoutine(actionTreasure(r->posDataObject.objectTransform));
-            return true;
+            return playingOut_ = true;
         }
         case TypeLevelTargetWin::KillGiantBoss: {
             if (towerInteractive_2 != last) return false;
@@ -218,7 +218,7 @@ bool LoadMapController::autoLastAction() {
             if (h > b || alone) {
                 if (StaticVar::isCounterVailingAttack) startBoardRoutine(actionGiantBossCounterVailingAttack(hero, boss));
                 else startBoardRoutine(actionGiantBossNormal(hero, boss));
-                return true;
+                return playingOut_ = true;
             }
             return false;
         }
@@ -229,7 +229,7 @@ bool LoadMapController::autoLastAction() {
                                          : ObjectType::TreasureBonus;
             if (AnyOf(*current, group)) return false;
             StartCoroutine(win(true, 0));
-            return true;
+            return playingOut_ = true;
         }
     }
     return false;
@@ -297,6 +297,7 @@ std::vector<Parameter> LevelEndParameters(int levelCurrent, const char* result) 
 }  // namespace
 
 Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
+    playingOut_ = true;
     if (auto* joy = JoystickNumberController::instance.get()) joy->disableJoystick();
     GameplayController* s = GameplayController::instance.get();
     if (!s) {
@@ -380,6 +381,7 @@ Routine LoadMapController::win(bool isSetWinAnim, float timeDelay) {
 }
 
 Routine LoadMapController::lose() {
+    playingOut_ = true;
     if (auto* joy = JoystickNumberController::instance.get()) joy->disableJoystick();
     GameplayController* s = GameplayController::instance.get();
     if (!s) {

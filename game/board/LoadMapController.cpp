@@ -277,6 +277,7 @@ void LoadMapController::clearMap() {
         if (h.IsRunning()) StopCoroutine(h);
     boardRoutines_.clear();
     ++boardGeneration_;
+    playingOut_ = false;
     if (flightGuard_) StopCoroutine(flightGuard_);
     flightGuard_ = {};
     // A board cleared while the boss flies must not leave the world weightless.

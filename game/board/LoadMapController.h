@@ -132,6 +132,12 @@ public:
     // Longest flight before the landing is handled without the collider.
     float giantBossFlightLimit = 6.0f;
 
+    // True while the board plays on without the player (a last fight that
+    // goes on by itself, a finale, the win or the loss): no drag is taken
+    // then, however long it runs. False again once drags are handed back or
+    // the board is cleared.
+    bool isPlayingOut() const { return playingOut_; }
+
     // Starts a routine that plays on the current board: floor checks, floor
     // moves, actions, the decision after them, walks and finales. clearMap
     // stops every one of them, so none goes on acting on the next board.
@@ -163,6 +169,7 @@ private:
     Routine giantBossFlightGuard(Ref<EnemyCharacterScript> boss);
     InGameAdSwitches adSwitches() const;
     std::shared_ptr<LevelDataScriptable> start_, current_;
+    bool playingOut_ = false;
     RoutineHandle flightGuard_;
     std::vector<RoutineHandle> boardRoutines_;
     // Counts clearMap calls: a late ad callback of an earlier board does nothing.

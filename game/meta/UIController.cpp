@@ -61,6 +61,14 @@ Routine DelaySetActiveRoutine(Ref<GameObject> g, float time, bool b) {
     if (go && go->activeSelf() != b) go->SetActive(b);
 }
 
+// Deactivates a closing panel once its shrink is over and lets it take taps
+// again for its next showing.
+Routine ClosePanelRoutine(Ref<GameObject> panel, Ref<CanvasGroup> group, float time, bool blocked) {
+    co_await WaitSeconds{time};
+    if (GameObject* go = Alive(panel); go && go->activeSelf()) go->SetActive(false);
+    if (CanvasGroup* g = group.get()) g->blocksRaycasts = blocked;
+}
+
 Routine CurveMoveRoutine(Ref<Transform> target, glm::vec3 destination, float maxOffset, float time, std::string type,
                          std::function<void()> isDone, float delayTime, bool isDontDestroy, bool isRotate,
                          bool isDisable) {
@@ -518,8 +526,12 @@ void UIController::openPanel(GameObject* panel) {
 
 void UIController::closePanel(GameObject* panel) {
     if (!panel || !panel->activeSelf()) return;
+    CanvasGroup* group = panel->GetComponent<CanvasGroup>();
+    if (!group) group = panel->AddComponent<CanvasGroup>();
+    const bool blocked = group->blocksRaycasts;
+    group->blocksRaycasts = false;
     popupScaleOff(panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel);
-    delaySetActive(panel, 0.4f, false);
+    routines::Start(ClosePanelRoutine(Ref<GameObject>(panel), Ref<CanvasGroup>(group), 0.4f, blocked), Owner());
 }
 
 void UIController::popupScale(GameObject* g) { popupOpen(g, {0, 0, 0}, false); }

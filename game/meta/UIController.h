@@ -126,6 +126,8 @@ public:
 
     // Panels from buttons: open activates the panel and grows its first child
     // open; close shrinks it and deactivates the panel when the shrink ends.
+    // While it shrinks it takes no taps: a tap right after the close goes to
+    // what it uncovers (the win panel's bonus after the rate popup's "Later").
     void openPanel(GameObject* panel);
     void closePanel(GameObject* panel);
 

@@ -2,8 +2,9 @@
 // wins level 1 and the win panel lists the promoted apps, downloaded into
 // the cache under their computed names; the next start shows them from the
 // cache without downloading; an app the server drops leaves the cache; a
-// server that is down, answers garbage, sends a file over the cap or drops
-// the connection mid-file leaves no file behind and no stuck screen.
+// server that is down, answers garbage or a list nested 100,000 deep, sends a
+// file over the cap or drops the connection mid-file leaves no file behind
+// and no stuck screen.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -219,7 +220,7 @@ TEST_F(CrossPromoServer, AnAppTheServerDropsLeavesTheCache) {
 }
 
 TEST_F(CrossPromoServer, AFailingServerLeavesNoFileAndNoStuckScreen) {
-    for (const char* mode : {"down", "garbage", "fail", "oversize", "cut"}) {
+    for (const char* mode : {"down", "garbage", "fail", "oversize", "cut", "deep"}) {
         fs::remove_all(data);
         Server server(dir, {"--mode", mode});
         ASSERT_TRUE(server.up()) << mode;
@@ -230,6 +231,13 @@ TEST_F(CrossPromoServer, AFailingServerLeavesNoFileAndNoStuckScreen) {
         // Only the video comes through whole when the pictures are oversized.
         const bool videoOnly = m == "oversize";
         EXPECT_EQ(node(r, "Canvas/WinPanel/CrossPromoList/Panel")["active"], videoOnly) << mode;
+        if (m == "deep") {
+            bool refused = false;
+            for (const Json& l : r["log"])
+                refused = refused || l.value("text", "").find("unreadable answer: nested deeper than 256 levels") !=
+                                         std::string::npos;
+            EXPECT_TRUE(refused) << "the answer is refused before it is parsed";
+        }
         for (const auto& f : cacheFiles()) {
             EXPECT_EQ(f.find(".tmp"), std::string::npos) << mode << " left " << f;
             EXPECT_TRUE(videoOnly && f.size() > 4 && f.substr(f.size() - 4) == ".mp4") << mode << " left " << f;

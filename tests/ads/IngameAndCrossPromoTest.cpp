@@ -85,7 +85,15 @@ TEST(CrossPromoAnswers, MalformedAnswersAreRefused) {
         }
     }
     EXPECT_FALSE(crosspromo::ParseServerResponse("<html>"));
-    EXPECT_FALSE(crosspromo::ParseServerResponse(std::string(10000, '[') + std::string(10000, ']')));
+    // Refused before parsing, with the shared limits' words.
+    std::string error;
+    EXPECT_FALSE(crosspromo::ParseServerResponse(std::string(10000, '[') + std::string(10000, ']'), &error));
+    EXPECT_EQ(error, "nested deeper than 256 levels");
+    const std::string huge = R"({"success": true, "data": [], "pad": ")" + std::string(9u << 20, 'x') + R"("})";
+    EXPECT_FALSE(crosspromo::ParseServerResponse(huge, &error));
+    EXPECT_EQ(error, "larger than 8388608 bytes");
+    EXPECT_FALSE(crosspromo::ParseSaveData(R"({"DictionaryAllCrossPromo": )" + std::string(300, '{') + "}", &error));
+    EXPECT_EQ(error, "nested deeper than 256 levels");
     auto ok = crosspromo::ParseServerResponse(
         R"({"success": true, "data": [{"package_name": "a.b", "type": 1, "v": 2, "url_asset": "http://x/y.mp4"}, 3]})");
     ASSERT_TRUE(ok);

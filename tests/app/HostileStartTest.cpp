@@ -108,6 +108,34 @@ TEST_F(HostileStart, TheRatePopupShownASecondTimeIsSeenAndAnswered) {
     EXPECT_EQ(r.report["session"]["savedLevel"], 9);
 }
 
+TEST_F(HostileStart, TheWinPanelsBonusTappedJustAfterTheRatePopupsLaterIsTaken) {
+    // Developer keys stand in for playing levels 1 to 9; every offer on the
+    // way is declined. The popup's "Later" shrinks it away for 0.4 s: a tap on
+    // the bonus past the buttons' 0.2 s guard must reach the bonus, not the
+    // shrinking popup's backdrop.
+    const std::string declines = R"("dismiss": ["Canvas/WeaponsAdsPanel/Box/NoThanks",
+        "Canvas/RewardAdsPlayPanel/Box/SkipButton", "Canvas/DailyRewardPanel/Box/Card/Close"])";
+    const std::string playable = R"({"waitUntil": "playable", "timeout": 30, )" + declines + "},";
+    const std::string jump = R"({"key": "N"}, {"wait": 1},)" + playable;
+    const std::string popup = R"({"key": "W"}, {"waitUntil": "Canvas/RatePopup/Board/Later", "timeout": 15},
+        {"tap": "Canvas/RatePopup/Board/Later"},)";
+    const std::string collect = R"({"waitUntil": "Canvas/WinPanel/Body/Buttons/CollectButton", "timeout": 10},
+        {"tap": "Canvas/WinPanel/Body/Buttons/CollectButton"},)";
+    const std::string steps = "[" + playable + jump + jump + jump + popup + collect + playable + jump + jump + jump +
+                              jump + popup + R"({"wait": 0.25}, {"tap": "Canvas/WinPanel/Body/Buttons/BonusButton"},
+        {"wait": 3}, {"snapshot": "ads"}, {"adAction": "watch"}, {"wait": 4}, {"snapshot": "ads"}])";
+    const auto r = run("rate-bonus", steps, "", "TB_DEVELOPER_KEYS=1");
+    expectCleanExit(r);
+    ASSERT_EQ(r.report["snapshots"].size(), 2u);
+    const Json& during = r.report["snapshots"][0]["value"]["screen"];
+    EXPECT_EQ(during["showing"], true) << "the bonus's video is up";
+    EXPECT_EQ(during["type"], "Rewarded");
+    EXPECT_EQ(r.report["snapshots"][1]["value"]["counters"]["reward"], 1);
+    // The level's 100 coins, then its bonus at least once more.
+    EXPECT_GE(r.report["prefs"]["Coin"].get<int>(), 200) << r.report["prefs"]["Coin"];
+    EXPECT_EQ(r.report["session"]["levelCurrent"], 9) << "the bonus goes on to the next level";
+}
+
 TEST_F(HostileStart, AScriptNumberOutOfRangeIsABadScriptWithAReport) {
     for (const char* steps : {R"([{"wait": 1e999}])", R"([{"frames": -1e999}])"}) {
         SCOPED_TRACE(steps);

@@ -9,7 +9,7 @@ promoted apps' assets: PNG pictures drawn here and a short MP4 video.
 --apps picks the promoted apps by name (default: all). Modes for tests:
 ok, fail (success false), garbage (not JSON), oversize (the first picture
 is 64 MiB), cut (pictures end halfway, then the connection drops), down
-(every request answers 503).
+(every request answers 503), deep (answers nested 100,000 deep).
 """
 import argparse
 import http.server
@@ -94,6 +94,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(503, b"{}")
         if State.mode == "garbage":
             return self.send(200, b"<html>not json", "text/html")
+        if State.mode == "deep":
+            return self.send(200, b'{"success": true, "data": ' + b"[" * 100000 + b"]" * 100000 + b"}")
         if path == "/v2/version":
             return self.send(200, json.dumps({"version": 1}).encode())
         if path == "/v2/crossApps":
@@ -158,7 +160,7 @@ def main():
     p.add_argument("--port", type=int, default=8091)
     p.add_argument("--port-file")
     p.add_argument("--apps", default=",".join(APPS))
-    p.add_argument("--mode", default="ok", choices=["ok", "fail", "garbage", "oversize", "cut", "down"])
+    p.add_argument("--mode", default="ok", choices=["ok", "fail", "garbage", "oversize", "cut", "down", "deep"])
     a = p.parse_args()
     State.mode = a.mode
     State.apps = [n for n in a.apps.split(",") if n in APPS]

@@ -6,8 +6,10 @@
 // going away between levels. It reports levels played,
 // crashes (the game runs in a child process that is restarted on the same
 // data), stuck input (no accepted input for 10 s of game time while a level
-// is neither won nor lost), resident memory over time and the log's errors.
-//   soak_bot [--levels N] [--seed S] [--report FILE] [--quiet]
+// is neither won nor lost and the board is not playing on by itself; or a
+// board that plays on by itself for 30 s without handing the drags back or
+// showing a panel), resident memory over time and the log's errors.
+//   soak_bot [--levels N] [--seed S] [--from-level L] [--report FILE]
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +51,10 @@ namespace tb {
 namespace {
 
 constexpr double kStuckSeconds = 10.0;
+// The board playing on by itself (a last fight, the rescue, the win pose,
+// the boss's flight) may run past kStuckSeconds; it hands the drags back or
+// shows its panel well within this.
+constexpr double kPlayingOutSeconds = 30.0;
 
 double ResidentMiB() {
     std::ifstream in("/proc/self/statm");
@@ -58,6 +64,36 @@ double ResidentMiB() {
 }
 
 bool Shown(const Ref<GameObject>& g) { return g && g->activeInHierarchy(); }
+
+// What the screen and the board are doing, for a stuck-input report.
+std::string Situation(GameplayController& g) {
+    std::ostringstream out;
+    out << "shown:";
+    for (const auto& [name, panel] :
+         {std::pair{"menu", g.menuPanel.get()}, {"ingame", g.ingamePanel.get()}, {"win", g.winPanel.get()},
+          {"lose", g.losePanel.get()}, {"network", g.checkNetworkPopup.get()},
+          {"weaponOffer", g.WeaponsAdsPanel.get()}, {"playOffer", g.RewardAdsPlayPanel.get()},
+          {"reward", g.rewardPopupPanel.get()}, {"daily", g.dailyRewardPanel.get()},
+          {"receive", g.receivePanel.get()}})
+        if (panel && panel->activeInHierarchy()) out << ' ' << name;
+    auto* joy = JoystickNumberController::instance.get();
+    PlayerCharacterController* hero = joy ? joy->playerCharacterController.get() : nullptr;
+    const AdScreen* ad = AdScreen::Instance();
+    out << "; blocker " << (UIController::isNotRaycastItem() ? "on" : "off") << "; hero "
+        << (hero ? (hero->isDead ? "dead" : "alive") : "none") << "; attacking "
+        << (joy && joy->isAttacking ? "yes" : "no") << "; ad " << (ad && ad->isShowing() ? "up" : "none")
+        << "; time scale " << Time::timeScale();
+    if (const LoadMapController* map = LoadMapController::instance.get())
+        if (const auto data = map->levelDataCurrent()) {
+            out << "; level file " << data->levelId << ", board";
+            for (std::size_t t = 0; t < data->towerDatas.size(); ++t)
+                for (std::size_t f = 0; f < data->towerDatas[t].floorDatas.size(); ++f)
+                    for (const auto& r : data->towerDatas[t].floorDatas[f].floorPosDatas)
+                        out << ' ' << t << ',' << f << ':' << ToString(r.posDataObject.objectType) << '='
+                            << r.posDataObject.value;
+        }
+    return out.str();
+}
 
 struct Progress {
     long levels = 0, wins = 0, losses = 0, stuck = 0, drags = 0, accepted = 0, taps = 0, ads = 0;
@@ -80,10 +116,16 @@ struct Progress {
 
 class Bot {
 public:
-    Bot(StepContext& ctx, std::uint64_t seed, long levels, Progress& p, std::string progressFile)
-        : ctx_(ctx), rng_(std::uint32_t(seed)), target_(levels), p_(p), progressFile_(std::move(progressFile)) {}
+    Bot(StepContext& ctx, std::uint64_t seed, long levels, Progress& p, std::string progressFile, int fromLevel)
+        : ctx_(ctx), rng_(std::uint32_t(seed)), target_(levels), p_(p), progressFile_(std::move(progressFile)),
+          fromLevel_(fromLevel) {}
 
     void Run() {
+        if (fromLevel_ > 0) {
+            for (int i = 0; i < 600 && !GameplayController::instance; ++i) ctx_.RunFrames(1);
+            if (GameplayController* g = GameplayController::instance.get())
+                g->jumpLv(fromLevel_ - GameplayController::bootLevel());
+        }
         lastAccepted_ = Time::unscaledTime();
         while (p_.levels < target_) Step();
     }
@@ -94,7 +136,9 @@ private:
     long target_;
     Progress& p_;
     std::string progressFile_;
+    int fromLevel_ = 0;
     double lastAccepted_ = 0;
+    double playingOutSince_ = -1;  // -1: the board is not playing on by itself
     bool levelOver_ = false;
     bool winningLevel_ = true;
     std::size_t moveIndex_ = 0;
@@ -219,6 +263,7 @@ private:
             level_ = g->levelDataStart;
             levelOver_ = false;
             moveIndex_ = 0;
+            playingOutSince_ = -1;
             winningLevel_ = Chance(0.75);
             // The device's connection comes and goes between levels.
             SetNetworkReachableOverride(Chance(0.8));
@@ -273,19 +318,8 @@ private:
         if (Time::unscaledTime() - lastAccepted_ > kStuckSeconds * 6) {
             // Nothing took a tap or a drag for a minute on any screen.
             ++p_.stuck;
-            std::string shown;
-            for (const auto& [name, panel] :
-                 {std::pair{"menu", g->menuPanel.get()}, {"ingame", g->ingamePanel.get()}, {"win", g->winPanel.get()},
-                  {"lose", g->losePanel.get()}, {"network", g->checkNetworkPopup.get()},
-                  {"weaponOffer", g->WeaponsAdsPanel.get()}, {"playOffer", g->RewardAdsPlayPanel.get()},
-                  {"reward", g->rewardPopupPanel.get()}, {"daily", g->dailyRewardPanel.get()},
-                  {"receive", g->receivePanel.get()}})
-                if (panel && panel->activeInHierarchy()) shown += std::string(" ") + name;
-            auto* joy = JoystickNumberController::instance.get();
-            const std::string where = "level " + std::to_string(g->levelCurrent) + ": no screen takes input (shown:" +
-                                      shown + "; blocker " + (UIController::isNotRaycastItem() ? "on" : "off") +
-                                      "; hero " + (joy && joy->playerCharacterController ? "yes" : "no") +
-                                      "; attacking " + (joy && joy->isAttacking ? "yes" : "no") + ")";
+            const std::string where =
+                "level " + std::to_string(g->levelCurrent) + ": no screen takes input (" + Situation(*g) + ")";
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
             lastAccepted_ = Time::unscaledTime();
@@ -293,17 +327,30 @@ private:
             g->jumpLv(1);  // replaying would meet the same wall
             return;
         }
-        // A knocked-out boss on its flight has already won the level.
+        // While the board plays on by itself it takes no input by design, for
+        // as long as that runs; the 10 s start when it hands the drags back.
         const LoadMapController* map = LoadMapController::instance.get();
-        const bool decided = levelOver_ || (map && map->isGiantBossPunch);
-        if (decided) lastAccepted_ = std::max(lastAccepted_, Time::unscaledTime() - kStuckSeconds / 2);
-        if (Shown(g->ingamePanel) && !decided && Time::unscaledTime() - lastAccepted_ > kStuckSeconds) {
+        const double now = Time::unscaledTime();
+        const bool playingOut = !levelOver_ && map && map->isPlayingOut();
+        if (!playingOut) playingOutSince_ = -1;
+        else if (playingOutSince_ < 0) playingOutSince_ = now;
+        if (playingOut) lastAccepted_ = now;
+        std::string stuck;
+        if (playingOut && now - playingOutSince_ > kPlayingOutSeconds)
+            stuck = "the board plays on alone and shows no panel";
+        else if (Shown(g->ingamePanel) && !playingOut && !levelOver_ && now - lastAccepted_ > kStuckSeconds)
+            stuck = ready ? "drags refused" : hero ? "board busy" : "no hero";
+        if (!stuck.empty()) {
             ++p_.stuck;
-            std::string where = "level " + std::to_string(g->levelCurrent) + " at " + std::to_string(Time::unscaledTime()) +
-                                " s: " + (ready ? "drags refused" : hero ? "board busy" : "no hero");
+            const std::string where = "level " + std::to_string(g->levelCurrent) + " at " + std::to_string(now) +
+                                      " s: " + stuck + " (" + Situation(*g) + ")";
             std::fprintf(stderr, "soak: stuck input, %s\n", where.c_str());
+            const auto& lines = log::Lines();
+            for (std::size_t i = lines.size() > 12 ? lines.size() - 12 : 0; i < lines.size(); ++i)
+                std::fprintf(stderr, "soak:   log: %s\n", lines[i].text.substr(0, 200).c_str());
             if (p_.stuckAt.size() < 50) p_.stuckAt.push_back(where);
-            lastAccepted_ = Time::unscaledTime();
+            lastAccepted_ = now;
+            playingOutSince_ = -1;
             std::ofstream(progressFile_, std::ios::trunc) << p_.ToJson().dump();
             g->jumpLv(1);  // carry on with the soak
         }
@@ -328,7 +375,8 @@ fs::path FlakyAdsContent(const fs::path& dir) {
     return content;
 }
 
-int Child(const fs::path& work, std::uint64_t seed, long levels, const std::string& progressFile, bool first) {
+int Child(const fs::path& work, std::uint64_t seed, long levels, int fromLevel, const std::string& progressFile,
+          bool first) {
     GameOptions options;
     options.headless = true;
     options.dataDir = (work / "data").string();
@@ -352,7 +400,7 @@ int Child(const fs::path& work, std::uint64_t seed, long levels, const std::stri
     Driver::RegisterStep("soak", [&](JsonFields& step, StepContext& ctx) {
         int n = 0;
         step.get("soak", n);
-        Bot(ctx, seed, long(n), progress, progressFile).Run();
+        Bot(ctx, seed, long(n), progress, progressFile, fromLevel).Run();
     });
     const std::string script = Json{{"seed", seed}, {"steps", Json::array({Json{{"soak", levels}}})}}.dump();
     const DriverResult r = Driver::RunScript(script, seed, [&] { return BootGame(options); });
@@ -369,14 +417,16 @@ int main(int argc, char** argv) {
     using namespace tb;
     long levels = 200;
     std::uint64_t seed = 1;
+    int fromLevel = 0;
     std::string report;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--levels") levels = std::atol(argv[i + 1]);
         else if (a == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
         else if (a == "--report") report = argv[i + 1];
+        else if (a == "--from-level") fromLevel = std::max(0, std::atoi(argv[i + 1]));
         else {
-            std::fprintf(stderr, "usage: soak_bot [--levels N] [--seed S] [--report FILE]\n");
+            std::fprintf(stderr, "usage: soak_bot [--levels N] [--seed S] [--from-level L] [--report FILE]\n");
             return 2;
         }
     }
@@ -395,7 +445,8 @@ int main(int argc, char** argv) {
         }
         if (done >= levels) break;
         const pid_t pid = ::fork();
-        if (pid == 0) Child(work, seed + std::uint64_t(attempt), levels, progressFile, attempt == 0);
+        // A restart after a crash goes on from the saved level.
+        if (pid == 0) Child(work, seed + std::uint64_t(attempt), levels, attempt == 0 ? fromLevel : 0, progressFile, attempt == 0);
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (WIFSIGNALED(status)) {

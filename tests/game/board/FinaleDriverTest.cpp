@@ -1,0 +1,82 @@
+// The real towerbrawl, headless from a fresh start on a shipped level whose
+// end plays out by itself for many seconds: after the last drop the hero
+// beats the 8 beside it, then fights the 40 alone, runs to the girl and
+// poses before the win panel comes. The board must say it is playing out
+// from the moment the rest goes on alone until the panel, and not before, so
+// a watchdog can tell a long finale from a stuck board.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/GameProcess.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+TEST(FinaleDriver, ALongFinaleIsPlayingOutFromTheLastFightAloneUntilItsPanel) {
+    const fs::path dir = fs::temp_directory_path() / ("tb-finale-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Hero 9; a +6 above it; 7 and 14 on the middle tower; an 8, a 40 and the
+    // girl on the last one. The last drop lands beside the 8: the 40 is then
+    // fought without a drop, and the girl saved.
+    const Json level = Json::parse(tb::test::ReadAll("content/levels/campaign/level_034.json"));
+    ASSERT_EQ(level["typeLevelTargetWin"], "SaveGirl");
+    const Json moves = level["winningMoves"];
+    std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
+
+    std::string steps = "[";
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        steps += R"({"waitUntil": "playable", "timeout": 30}, {"snapshot": "board"}, {"dragHero": )" +
+                 moves[k].dump() + "},";
+    }
+    // The finale, sampled every half second until its panel has come.
+    for (int i = 0; i < 30; ++i) steps += R"({"wait": 0.5}, {"snapshot": "board"}, {"snapshot": "play"},)";
+    steps += R"({"wait": 0}])";
+    const auto r = tb::test::RunGame(TB_TOWERBRAWL, dir, "finale", R"({"seed": 3, "steps": )" + steps + "}",
+                                     "--fresh --level-pack " + tb::test::Quote((dir / "pack.json").string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    ASSERT_TRUE(r.report["error"].is_null()) << r.report["error"];
+
+    std::vector<Json> board, play;
+    for (const Json& s : r.report["snapshots"]) (s["name"] == "board" ? board : play).push_back(s["value"]);
+    ASSERT_EQ(board.size(), moves.size() + 30);
+    ASSERT_EQ(play.size(), 30u);
+    for (std::size_t k = 0; k < moves.size(); ++k) EXPECT_EQ(board[k]["playingOut"], false) << "before drop " << k;
+    // Not while the hero fights the 8 it was dropped beside; then without a
+    // break until the panel shows, and no drag is taken meanwhile.
+    int alone = 0;
+    bool won = false, settled = false;
+    for (std::size_t i = 0; i < play.size(); ++i) {
+        const Json& b = board[moves.size() + i];
+        const bool isAlone = b["playingOut"].get<bool>(), isWon = play[i]["shown"]["win"].get<bool>();
+        SCOPED_TRACE("sample " + std::to_string(i));
+        if (won) {
+            EXPECT_TRUE(isWon) << "the panel stays";
+            continue;
+        }
+        if (isWon) {
+            EXPECT_TRUE(settled) << "the win came while the player still had the drags";
+            won = true;
+            continue;
+        }
+        if (settled) {
+            EXPECT_TRUE(isAlone) << "the drags came back before the win";
+        }
+        if (isAlone) {
+            settled = true;
+            ++alone;
+            EXPECT_EQ(play[i]["playable"], false);
+        }
+    }
+    EXPECT_TRUE(won) << "no win panel within 15 s of the last drop";
+    // The part that plays out alone: the 40's fight, the run, the pose.
+    EXPECT_GE(alone * 0.5, 5.0);
+    EXPECT_EQ(r.report["session"]["savedLevel"], 1);
+    fs::remove_all(dir);
+}
