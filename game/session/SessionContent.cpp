@@ -25,7 +25,6 @@
 #include "game/session/ChallengeContent.h"
 #include "game/session/ControlDriverSteps.h"
 #include "game/session/GameplayController.h"
-#include "game/session/PanelTween.h"
 #include "game/session/HideWhileShown.h"
 
 namespace tb {
@@ -86,16 +85,6 @@ void RegisterSessionContent() {
                                                     f.refs("targets", h.targets);
                                                     f.ref("onlyWith", h.onlyWith);
                                                 });
-    ComponentRegistry::Register<PanelTween>("PanelTween", [](PanelTween& t, Fields& f) {
-        f.getEnum("mode", t.mode,
-                  {{"pingPongX", PanelTween::Mode::PingPongX},
-                   {"pulse", PanelTween::Mode::Pulse},
-                   {"growIn", PanelTween::Mode::GrowIn},
-                   {"fadeOut", PanelTween::Mode::FadeOut}});
-        f.get("distance", t.distance);
-        f.get("duration", t.duration);
-        f.get("amount", t.amount);
-    });
 
     op("tapPlay", [](GameplayController& g) { g.tapPlay(); });
     op("backMenuIngame", [](GameplayController& g) { g.backMenuIngame(); });
