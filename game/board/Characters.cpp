@@ -1,4 +1,5 @@
 #include "game/board/Characters.h"
+#include "game/meta/ScaleBump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,10 @@ void NumberValue::renderValueNumber() {
         auto* g = t->gameObject();
         onCharacter = g->GetComponent<PlayerCharacterController>() || g->GetComponent<EnemyCharacterScript>();
     }
+    const std::string before = valueText;
     valueText = LabelText(onCharacter, valueNumber, prefixChar);
+    // A power that changes in play swells for a moment, so the eye catches it.
+    if (!before.empty() && before != valueText && numberPos) ScaleBump::Play(numberPos.get(), 0.3f, 0.3f);
 }
 
 // --- Ragdoll -------------------------------------------------------------------------

@@ -54,12 +54,14 @@ void DrawNode(Renderer& r, GameObject* g) {
         label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
         const glm::vec3 p = label->numberPos->position();
         Draw d = Draw::World(SortingLayer::Effects);
+        // The anchor's own scale is the label's (a changed power swells it for a moment).
+        const float k = std::max(0.0f, label->numberPos->localScale().x);
         const glm::vec2 size = Renderer::MeasureText(label->valueText, 0.44f);
-        const glm::vec2 box(std::max(size.x + 0.26f, 0.72f), 0.54f);
-        r.RoundedRect(d, {p.x, p.y}, box, 0.18f, BubbleColor(*label));
-        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f, 0.05f, kInk);
+        const glm::vec2 box = glm::vec2(std::max(size.x + 0.26f, 0.72f), 0.54f) * k;
+        r.RoundedRect(d, {p.x, p.y}, box, 0.18f * k, BubbleColor(*label));
+        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f * k, 0.05f * k, kInk);
         r.Text(d, label->valueText, {p.x, p.y},
-               {.size = 0.44f, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+               {.size = 0.44f * k, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
     }
     for (Transform* c : g->transform().children()) DrawNode(r, c->gameObject());
 }
