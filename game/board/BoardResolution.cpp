@@ -30,6 +30,9 @@ namespace tb {
 namespace {
 // Hides a character's model, except the branch that holds `keep` (the
 // transformation node sits inside the hero's model).
+// How much higher the hero's badge sits over the transformed figure.
+constexpr float kFigureBadgeRise = 1.3f;
+
 void HideModelAround(GameObject* model, Transform* keep) {
     Transform* branch = keep;
     while (branch && branch->parent() != &model->transform()) branch = branch->parent();
@@ -472,7 +475,8 @@ Routine LoadMapController::giantBossFrame(Ref<PlayerCharacterController> hero, R
                             : 1.95f;
     const glm::ivec2 screen = Screen::size();
     const float aspect = screen.y > 0 ? float(screen.x) / float(screen.y) : 0.5625f;
-    const FinaleView view = FrameBox(FinaleBox({feet.x, feet.y}, 4.0f, badge, 0.7f, *boss), 0.5f, CurrentView(*cam),
+    const FinaleView view = FrameBox(FinaleBox({feet.x, feet.y}, 4.0f, badge * kFigureBadgeRise, 0.7f, *boss), 0.5f,
+                                     CurrentView(*cam),
                                      aspect, FinaleInsets(screen));
     finaleFramed_ = true;
     finaleRight_ = view.center.x + view.size * aspect;
@@ -546,6 +550,12 @@ Routine LoadMapController::giantBossTransform(Ref<PlayerCharacterController> her
     co_await WaitSeconds{0.4f};
     SetActive(figure.get(), true);
     if (hero && hero->model) HideModelAround(hero->model.get(), node);
+    // The transformed figure stands taller than the rig: its badge rises above its head.
+    if (hero && hero->numberValueScript && hero->numberValueScript->numberPos) {
+        Transform& label = *hero->numberValueScript->numberPos;
+        Tweens::MoveLocal(label, label.localPosition() * glm::vec3(1.0f, kFigureBadgeRise, 1.0f), 0.4f)
+            .SetEase(Ease::easeOutBack);
+    }
     if (exchange) {
         co_await WaitSeconds{0.6f};
         BoardCalls::onSound(keySound::Buff_Stick);

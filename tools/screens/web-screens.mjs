@@ -118,20 +118,36 @@ async function playShot(shot) {
         const dismiss = typeof step.dismiss === 'string' ? [step.dismiss] : step.dismiss || [];
         const reached = target === 'playable' ? (s) => s.play.playable : shownChecks[target];
         if (!reached) throw new Error(`the page cannot tell when ${target} shows`);
-        const answered = new Set();
+        const answered = new Map();
         const end = Date.now() + (step.timeout || 10) * 1000 * 2;  // swiftshader runs slower than the fixed clock
+        // The page runs slower than the fixed clock: a popup due in a moment
+        // (the daily reward over the menu) may not be up yet, so a button
+        // counts once it stayed clear for a while.
+        const hold = target === 'playable' ? 0 : 2500;
+        let since = null;
         for (;;) {
           const s = await state();
-          if (reached(s)) return;
+          if (reached(s) && !(s.ads && s.ads.screen.showing)) {
+            since = since ?? Date.now();
+            if (Date.now() - since >= hold) return;
+          } else {
+            since = null;
+          }
           if (Date.now() > end) throw new Error(`still waiting for ${target}: ${s.play.holding}`);
           if (await closeAdIfUp(s)) continue;
+          if (s.ads && s.ads.screen.showing) {  // an ad over the game takes every tap
+            await page.waitForTimeout(200);
+            continue;
+          }
           for (const path of dismiss) {
             const up = shownChecks[path] && shownChecks[path](s);
+            // Tapped again when still up after a while (a tap while it was
+            // still opening does nothing).
             if (!up) answered.delete(path);
-            else if (!answered.has(path)) {
+            else if (!answered.has(path) || Date.now() - answered.get(path) > 2500) {
               await page.waitForTimeout(800);  // let it open
               await tap(path);
-              answered.add(path);
+              answered.set(path, Date.now());
             }
           }
           await page.waitForTimeout(100);
