@@ -25,6 +25,8 @@ public:
         surface_ = surface;
         origin_ = origin;
     }
+    glm::ivec2 surface() const { return surface_; }
+    glm::ivec2 origin() const { return origin_; }
     // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
     // clip: pixels from the top-left, negative width for none.

@@ -230,10 +230,14 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
         glScissor(boxLo.x, boxLo.y, boxHi.x - boxLo.x, boxHi.y - boxLo.y);
     };
 
+    // The small target has no bars around it.
+    const glm::ivec2 surface = gl.surface().x > 0 ? gl.surface() : fb, origin = gl.origin();
+    gl.Place(small, glm::ivec2(0));
     drawAll(group.marked, 0x000000FFu);
     glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
     drawAll(group.occluders, 0x0000FF00u);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.Place(surface, origin);
 
     // Blur across, then down; the targets start clear so nothing of an
     // earlier frame is read past the box.
@@ -257,11 +261,13 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
     glUniform2f(stepAt, 0.0f, step / float(small.y));
     Quad(blurProgram_);
 
-    // The rim over the frame.
+    // The rim over the frame, where the frame sits in the surface.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fb.x, fb.y);
+    const glm::ivec2 at(origin.x, surface.y - origin.y - fb.y);
+    glViewport(at.x, at.y, fb.x, fb.y);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(boxLo.x * offset, boxLo.y * offset, (boxHi.x - boxLo.x) * offset, (boxHi.y - boxLo.y) * offset);
+    glScissor(at.x + boxLo.x * offset, at.y + boxLo.y * offset, (boxHi.x - boxLo.x) * offset,
+              (boxHi.y - boxLo.y) * offset);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(compositeProgram_);
