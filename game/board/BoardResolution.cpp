@@ -31,7 +31,7 @@ namespace {
 // Hides a character's model, except the branch that holds `keep` (the
 // transformation node sits inside the hero's model).
 // How much higher the hero's badge sits over the transformed figure.
-constexpr float kFigureBadgeRise = 1.3f;
+constexpr float kFigureBadgeRise = 1.12f;
 
 void HideModelAround(GameObject* model, Transform* keep) {
     Transform* branch = keep;
