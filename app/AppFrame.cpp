@@ -59,6 +59,7 @@ void AppFrame::SetScreen(glm::ivec2 pixels) {
     if (pixels.x <= 0 || pixels.y <= 0) return;
     gScreen = pixels;
     Screen::SetSize(pixels);
+    Renderer::Get().SetFramebufferSize(pixels);
 }
 
 glm::ivec2 AppFrame::screen() { return gScreen; }

@@ -28,12 +28,14 @@
 #include "engine/driver/Driver.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/FrameHooks.h"
+#include "engine/platform/Letterbox.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PreferenceStore.h"
 #include "engine/platform/UserData.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/LayoutDriverSteps.h"
 #include "game/board/BoardContent.h"
 #include "game/board/BoardDriver.h"
 #include "game/meta/MetaContent.h"
@@ -90,6 +92,7 @@ void ConnectDriverInput() {
     RegisterBoardDriverSteps();
     RegisterSessionDriverSteps();
     RegisterPlayDriverSteps();
+    RegisterLayoutDriverSteps();
 }
 
 bool BootGame(const GameOptions& options) {
@@ -134,9 +137,10 @@ bool BootGame(const GameOptions& options) {
     LoadingScene::skipFakeCount = options.fastBoot;
     if (!options.platform.empty())
         StaticVar::PlayAsPlatform(options.platform == "IOS" ? PlatformType::IOS : PlatformType::Android);
-    // Headless runs take the screen shape asked for; a window reports its own.
+    // Headless runs take the screen shape asked for, letterboxed as a window
+    // of that shape shows the game; a window reports its own.
     if (options.headless && options.screenWidth > 0)
-        AppFrame::SetScreen({options.screenWidth, options.screenHeight});
+        AppFrame::SetScreen(Letterbox({options.screenWidth, options.screenHeight}).size);
     if (!options.levelPack.empty()) {
         std::string error;
         if (!UseLevelPack(options.levelPack, &error)) {
@@ -218,6 +222,12 @@ struct WindowLoop {
         AppFrame::Render(r, rect.size);
         if (frameprofile::enabled()) r.Finish();
         frameprofile::EndRender();
+        // Frames a layout check asked to see (driver runs in the window).
+        if (auto shot = LayoutShotDue(Time::frameCount())) {
+            std::string error;
+            if (!r.SaveScreenshot(*shot, &error))
+                std::fprintf(stderr, "towerbrawl: screenshot %s failed: %s\n", shot->c_str(), error.c_str());
+        }
         if (!screenshot.empty() && Time::unscaledTime() >= screenshotAfter) {
             std::string error;
             if (r.SaveScreenshot(screenshot, &error)) {

@@ -47,6 +47,7 @@ struct DriverState {
     std::function<void(const std::string&)> keyUp;
     std::function<std::optional<glm::vec2>(const glm::vec3&)> worldToScreen;
     std::function<std::optional<glm::vec2>(GameObject&)> nodePoint;
+    int stepIndex = -1;  // the step running now
 };
 
 void installBuiltinSteps(DriverState& s);
@@ -353,6 +354,8 @@ std::string Driver::SectionText(const std::string& name) {
     return "null";
 }
 
+int Driver::CurrentStep() { return state().stepIndex; }
+
 std::optional<glm::vec2> Driver::WorldToScreen(const glm::vec3& world) {
     auto& s = state();
     return s.worldToScreen ? s.worldToScreen(world) : std::nullopt;
@@ -460,8 +463,10 @@ DriverResult Driver::RunScript(std::string_view scriptText, std::optional<std::u
 
     const Json& steps = script["steps"];
     auto& s = state();
+    s.stepIndex = -1;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Json& step = steps[i];
+        s.stepIndex = static_cast<int>(i);
         std::string at = "step " + std::to_string(i + 1);
         if (!step.is_object()) return finish(kExitStepFailed, at + ": a step must be an object");
         std::vector<std::string> kinds;

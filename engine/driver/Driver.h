@@ -90,6 +90,8 @@ public:
     // The screen point over the node at a scene path (as the "tap" step
     // finds it); nullopt when there is no such node or no camera.
     static std::optional<glm::vec2> ScreenPointOf(const std::string& path);
+    // The script's step running now, from 0 (-1 before the first).
+    static int CurrentStep();
     // World to screen through the installed camera seam.
     static std::optional<glm::vec2> WorldToScreen(const glm::vec3& world);
 

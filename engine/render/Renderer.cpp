@@ -753,6 +753,31 @@ glm::vec2 Renderer::MeasureText(std::string_view text, float size, float lineSpa
     return {w * s, h * s};
 }
 
+Renderer::TextInk Renderer::MeasureTextInk(std::string_view text, const TextStyle& st) {
+    if (text.empty() || st.size <= 0.0f) return {};
+    const BakedFont& font = DefaultBakedFont();
+    const float s = st.size / font.size;
+    auto lines = Layout(font, text, st.maxWidth / s);
+    const float advance = (font.ascent - font.descent + font.lineGap) * st.lineSpacing;
+    const float total = advance * float(lines.size() - 1);
+    float baseline = 0;
+    switch (st.valign) {
+        case VAlign::Top: baseline = font.ascent; break;
+        case VAlign::Middle: baseline = CapHeight(font) * 0.5f - total * 0.5f; break;
+        case VAlign::Baseline: baseline = 0; break;
+        case VAlign::Bottom: baseline = font.descent - total; break;
+    }
+    float w = 0;
+    for (const auto& l : lines) w = std::max(w, l.width);
+    float x0 = 0;
+    if (st.align == HAlign::Center) x0 = -w * 0.5f;
+    if (st.align == HAlign::Right) x0 = -w;
+    TextInk ink;
+    ink.min = glm::vec2(x0, baseline - CapHeight(font)) * s;
+    ink.max = glm::vec2(x0 + w, baseline + total - font.descent) * s;
+    return ink;
+}
+
 void Renderer::Text(const Draw& d, std::string_view text, glm::vec2 pos, const TextStyle& st) {
     if (mode_ == Mode::Headless || text.empty() || st.size <= 0.0f) return;
     const BakedFont& font = DefaultBakedFont();

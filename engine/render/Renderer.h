@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/common.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -135,6 +136,12 @@ public:
     void SetCamera(const Camera& camera);
     const Camera& camera() const { return camera_; }
     glm::ivec2 framebuffer() const { return framebuffer_; }
+    // The size frames will have, before one is begun: a headless run never
+    // begins one, yet its cameras convert pointer points at this size.
+    void SetFramebufferSize(glm::ivec2 fb) {
+        framebuffer_ = glm::max(fb, glm::ivec2(1));
+        camera_.SetViewport(framebuffer_);
+    }
     // The frame fills a rect of a larger drawing surface (a landscape
     // window shows the portrait game between bars): the surface's size and
     // the rect's top-left. Kept until changed; a zero surface is the frame itself.
@@ -169,6 +176,12 @@ public:
     void Text(const Draw& d, std::string_view utf8, glm::vec2 position, const TextStyle& style);
     // Width and height of the text block at this size, in the same units.
     static glm::vec2 MeasureText(std::string_view utf8, float size, float lineSpacing = 1.0f, float maxWidth = 0.0f);
+    // Where Text puts the letters relative to its position, y down: from the
+    // first line's cap top to the last line's descender (layout checks).
+    struct TextInk {
+        glm::vec2 min{0.0f}, max{0.0f};
+    };
+    static TextInk MeasureTextInk(std::string_view utf8, const TextStyle& style);
 
     // Sprite at the transform's origin, in its own units (y up; flipped to
     // screen orientation in screen space), colours multiplied by tint.

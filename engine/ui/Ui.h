@@ -190,7 +190,6 @@ public:
     void CancelPress() { pressed_.reset(); }
     void Reset();
 
-private:
     struct Node {
         RectTransform* rect;
         Graphic* graphic;
@@ -199,6 +198,11 @@ private:
         bool interactable;
         glm::vec4 clip;  // screen pixels, kNoClip for none
     };
+    // What the last layout placed, in drawing order (bottom first).
+    const std::vector<Node>& laidOut() const { return nodes_; }
+    glm::ivec2 screen() const { return screen_; }
+
+private:
     std::vector<Node> nodes_;  // drawing order, bottom first
     Ref<Button> pressed_;
     Ref<Button> hovered_;

@@ -88,6 +88,7 @@ void RegisterUiContent() {
                    {"Bottom", VAlign::Bottom}});
         f.get("outline", t.outline);
         GetColor(f, "outlineColor", t.outlineColor);
+        f.get("wrap", t.wrap);
     });
     ComponentRegistry::Register<Button>("Button", [](Button& b, Fields& f) {
         AdoptRectNode(f.gameObject());

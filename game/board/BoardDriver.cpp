@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/driver/Driver.h"
+#include "game/board/BoardLayoutLabels.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 
@@ -125,6 +126,7 @@ void BoardNodeReport::DescribeForReport(ReportFields& out) const {
 }
 
 void RegisterBoardDriverSteps() {
+    RegisterBoardLayoutLabels();
     Driver::RegisterStep("dragHero", [](JsonFields& step, StepContext& ctx) {
         std::vector<int> at;
         if (!step.get("dragHero", at) || at.size() != 2) ctx.Fail("\"dragHero\" takes [tower, floor]");

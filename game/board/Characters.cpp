@@ -1,5 +1,4 @@
 #include "game/board/Characters.h"
-#include "game/meta/ScaleBump.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +14,11 @@
 #include "engine/core/Transform.h"
 #include "engine/core/Tween.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Renderer.h"
 #include "game/board/LoadMapController.h"
 #include "game/board/Looks.h"
 #include "game/board/MapLayout.h"
+#include "game/meta/ScaleBump.h"
 #include "game/data/ObjectTemplateList.h"
 
 namespace tb {
@@ -193,6 +194,11 @@ void NumberValue::renderValueNumber() {
     valueText = LabelText(onCharacter, valueNumber, prefixChar);
     // A power that changes in play swells for a moment, so the eye catches it.
     if (!before.empty() && before != valueText && numberPos) ScaleBump::Play(numberPos.get(), 0.3f, 0.3f);
+}
+
+glm::vec2 NumberValue::bubbleSize() const {
+    const glm::vec2 text = Renderer::MeasureText(valueText, kTextSize);
+    return {std::max(text.x + 0.26f, 0.72f), 0.54f};
 }
 
 // --- Ragdoll -------------------------------------------------------------------------

@@ -88,6 +88,11 @@ public:
 
     void Start() override { renderValueNumber(); }
     void renderValueNumber();
+    // The bubble drawn around the text, in world units (centred on numberPos).
+    glm::vec2 bubbleSize() const;
+    // Moves the label clear of a neighbour's or the interface (LabelStacking.h).
+    glm::vec2 offset{0.0f};
+    static constexpr float kTextSize = 0.44f;
 };
 
 // Turns a character's limbs into free bodies and its animator off.

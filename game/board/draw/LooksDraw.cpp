@@ -9,6 +9,7 @@
 #include "game/board/Characters.h"
 #include "game/board/Looks.h"
 #include "game/board/FigureView.h"
+#include "game/board/LabelStacking.h"
 
 namespace tb {
 
@@ -52,16 +53,15 @@ void DrawNode(Renderer& r, GameObject* g) {
     }
     if (auto* label = g->GetComponent<NumberValue>();
         label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
-        const glm::vec3 p = label->numberPos->position();
+        const glm::vec3 p = LabelPosition(*label);
         Draw d = Draw::World(SortingLayer::Effects);
         // The anchor's own scale is the label's (a changed power swells it for a moment).
         const float k = std::max(0.0f, label->numberPos->localScale().x);
-        const glm::vec2 size = Renderer::MeasureText(label->valueText, 0.44f);
-        const glm::vec2 box = glm::vec2(std::max(size.x + 0.26f, 0.72f), 0.54f) * k;
+        const glm::vec2 box = label->bubbleSize() * k;
         r.RoundedRect(d, {p.x, p.y}, box, 0.18f * k, BubbleColor(*label));
         r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f * k, 0.05f * k, kInk);
         r.Text(d, label->valueText, {p.x, p.y},
-               {.size = 0.44f * k, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+               {.size = NumberValue::kTextSize * k, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
     }
     for (Transform* c : g->transform().children()) DrawNode(r, c->gameObject());
 }
@@ -69,6 +69,7 @@ void DrawNode(Renderer& r, GameObject* g) {
 }  // namespace
 
 void DrawLooks(Renderer& r, Transform* root) {
+    StackBoardLabels();
     if (root) DrawNode(r, root->gameObject());
 }
 
