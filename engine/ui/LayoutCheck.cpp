@@ -62,6 +62,17 @@ std::vector<LayoutFault> CheckLayout(const ScreenLayout& now, const ScreenLayout
         }
         seen.push_back(&i);
     }
+    // A caption wholly behind a card drawn over it (a notice over a panel's
+    // title) is hidden by design, as under a full-screen cover.
+    std::erase_if(seen, [&](const LayoutItem* t) {
+        if (t->kind != LayoutKind::Text) return false;
+        for (const LayoutItem* p : seen)
+            if (p->kind == LayoutKind::Panel && p->order > t->order && !Within(t->path, p->path) &&
+                Intersect(t->ink, p->box).width() >= t->ink.width() &&
+                Intersect(t->ink, p->box).height() >= t->ink.height())
+                return true;
+        return false;
+    });
     std::vector<LayoutFault> faults;
     auto big = [&](const ScreenBox& b) { return b.width() >= rules.minOverlap && b.height() >= rules.minOverlap; };
     for (const LayoutItem* a : seen) {

@@ -137,7 +137,10 @@ bool BoardCalls::CheckRewardedAd() {
 void BoardCalls::ShowRewardedAd(std::function<void()> onRewarded, std::function<void()> onFailed) {
     if (showRewardedAdHook) return showRewardedAdHook(std::move(onRewarded), std::move(onFailed));
     if (AdsController::instance)
-        return AdsController::instance->ShowRewardedAd(std::move(onRewarded), std::move(onFailed));
+        return AdsController::instance->ShowRewardedAd(std::move(onRewarded), [onFailed = std::move(onFailed)] {
+            UIController::setRewardNotEarnedNoti();
+            if (onFailed) onFailed();
+        });
     notConnected("ShowRewardedAd");
     if (onFailed) onFailed();
 }

@@ -210,6 +210,7 @@ void RegisterCharacterComponents() {
     Once<PlayerUICharacter>("PlayerUICharacter", [](PlayerUICharacter& c, Fields& f) {
         ReadAnim(c, f);
         f.get("defaultAnimOnEnable", c.defaultAnimOnEnable);
+        f.get("pose", c.pose);
         EnumAsInt<WeaponsId>(f, "weaponsId", c.weaponsId);
         f.ref("modelPos", c.modelPos);
         f.refs("weaponsPos", c.weaponsPos);

@@ -473,7 +473,7 @@ void PlayerUICharacter::resetSkinCharacter() {
     setWeapons();
     setCostume();
     setHead();
-    defaultAnimOnEnable = ToString(static_cast<WeaponsId>(weaponsId)) + "_Idle";
+    defaultAnimOnEnable = pose.empty() ? ToString(static_cast<WeaponsId>(weaponsId)) + "_Idle" : pose;
     setAnim(defaultAnimOnEnable, true, 0, 0);
     setSkin(e.skin);
 }

@@ -197,6 +197,9 @@ public:
 class PlayerUICharacter : public AnimScript {
 public:
     std::string defaultAnimOnEnable;
+    // A clip played after dressing instead of the weapon's idle (the lose
+    // panel's hero hangs its head); empty for the idle.
+    std::string pose;
     int weaponsId = 0;
     Ref<Transform> modelPos;
     std::vector<Ref<Transform>> weaponsPos;

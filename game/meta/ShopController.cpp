@@ -54,7 +54,11 @@ bool ShopCalls::CheckRewardedAd() {
 
 void ShopCalls::ShowRewardedAd(std::function<void()> onRewarded, std::function<void()> onFailed) {
     if (showRewardedAdHook) return showRewardedAdHook(std::move(onRewarded), std::move(onFailed));
-    if (auto* ads = AdsController::instance.get()) return ads->ShowRewardedAd(std::move(onRewarded), std::move(onFailed));
+    if (auto* ads = AdsController::instance.get())
+        return ads->ShowRewardedAd(std::move(onRewarded), [onFailed = std::move(onFailed)] {
+            UIController::setRewardNotEarnedNoti();
+            if (onFailed) onFailed();
+        });
     unset("ShopController ShowRewardedAd (no ads policy)");
     if (onFailed) onFailed();
 }

@@ -282,6 +282,10 @@ void UIController::setNotiAds() {
         ui->setNoInternetNoti();
 }
 
+void UIController::setRewardNotEarnedNoti() {
+    if (UIController* ui = instance.get()) ui->setNoticationText(kRewardNotEarned);
+}
+
 void UIController::setNoInternetNoti() { restartNotice(Alive(noInternetNoticationObject)); }
 void UIController::setAdsNotReadyNoti() { restartNotice(Alive(adsNotReadyNoticationObject)); }
 

@@ -84,6 +84,10 @@ public:
     // Notices.
     void setNoticationText(const std::string& s);
     static void setNotiAds();
+    // A rewarded video that ended without its reward (closed early, or it
+    // could not play) says so instead of returning to the screen silently.
+    static void setRewardNotEarnedNoti();
+    static constexpr const char* kRewardNotEarned = "The video ended early: no reward this time.";
     void setNoInternetNoti();
     void setAdsNotReadyNoti();
 

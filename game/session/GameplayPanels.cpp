@@ -167,6 +167,10 @@ void GameplayController::giveBonusCoins(int bonus) {
 
 void GameplayController::collectWinPanel() {
     UIController::setNotRaycastItem(true);
+    // The bonus is declined: its needle and button stop instead of running on
+    // behind the flying coins.
+    setTween(at(winPanel, {3, 1, 1}), false);
+    setTween(at(winPanel, {3, 2, 0}), false);
     Ref<GameplayController> self(this);
     auto collect = [self] {
         GameplayController* g = self.get();

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "game/meta/SetupUIPlatform.h"
 #include "game/meta/Tutorial.h"
+#include "game/meta/UIController.h"
 
 namespace tb {
 
@@ -46,7 +47,8 @@ void SessionCalls::ShowIntersitialAd(std::function<void()> onClosed) {
 
 void SessionCalls::ShowRewardedAd(std::function<void()> onRewarded) {
     if (showRewardedHook) return showRewardedHook(std::move(onRewarded));
-    if (auto* ads = AdsController::instance.get()) return ads->ShowRewardedAd(std::move(onRewarded));
+    if (auto* ads = AdsController::instance.get())
+        return ads->ShowRewardedAd(std::move(onRewarded), [] { UIController::setRewardNotEarnedNoti(); });
     unset("ShowRewardedAd");
 }
 

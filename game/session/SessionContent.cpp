@@ -26,6 +26,7 @@
 #include "game/session/ControlDriverSteps.h"
 #include "game/session/GameplayController.h"
 #include "game/session/HideWhileShown.h"
+#include "game/session/HintHands.h"
 
 namespace tb {
 
@@ -80,6 +81,7 @@ void RegisterSessionContent() {
         f.ref("bottomIngameFHDPlus", g.bottomIngameFHDPlus);
         if (!g.receivePanelSize.empty()) g.receivePanel = g.receivePanelSize.front();
     });
+    ComponentRegistry::Register<HintHands>("HintHands", [](HintHands&, Fields&) {});
     ComponentRegistry::Register<HideWhileShown>("HideWhileShown",
                                                 [](HideWhileShown& h, Fields& f) {
                                                     f.refs("targets", h.targets);

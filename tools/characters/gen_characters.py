@@ -827,6 +827,10 @@ def hero_clips():
         "Cry_Loop": (0.8, [(0, {"ArmR": 150, "ArmL": -150, "Head": -20}, (0, -0.05)),
                            (0.4, {"ArmR": 145, "ArmL": -145, "Head": -12}, (0, -0.03)),
                            (0.8, {"ArmR": 150, "ArmL": -150, "Head": -20}, (0, -0.05))]),
+        # Slumped with the head hung (the lose panel's hero).
+        "Sad_Loop": (1.6, [(0, {"ArmR": 4, "ArmL": -2, "LegL": -4, "LegR": 4, "Chest": -20, "Head": -40}, (0, -0.1)),
+                           (0.8, {"ArmR": 8, "ArmL": -6, "LegL": -4, "LegR": 4, "Chest": -16, "Head": -32}, (0, -0.09)),
+                           (1.6, {"ArmR": 4, "ArmL": -2, "LegL": -4, "LegR": 4, "Chest": -20, "Head": -40}, (0, -0.1))]),
         "Stick_Trampling_A_Knockout": (0.8, [(0, {}, (0, 0)), (0.3, {"LegR": 70, "ArmR": 120}, (0, 0.15)),
                                              (0.5, {"LegR": -10, "ArmR": 40}, (0, -0.05)), (0.8, {}, (0, 0))]),
         "Stick_Trampling_B_Kick": (0.6, [(0, {}, (0, 0)), (0.25, {"LegR": 100, "Chest": 20}, (0, 0)),
@@ -839,7 +843,7 @@ def hero_clips():
                                  (0.9, {"ArmR": 170, "ArmL": -170}, (0, 0.25)), (1.2, {}, (0, 0))]),
     }
     for n, (L, frames) in simple.items():
-        loop = n in ("Run", "Cry_Loop", "Win_1", "Win_2")
+        loop = n in ("Run", "Cry_Loop", "Sad_Loop", "Win_1", "Win_2")
         clips.append(clip(n, L, pose(L, frames), loop=loop))
     # The chest and the transformed figure have their own controllers.
     write(os.path.join(ANIM, "Hero.json"), {"clips": clips})
@@ -904,10 +908,16 @@ def girl_clips():
                                         hy)),
     ]
     write(os.path.join(ANIM, "Girl.json"), {"clips": clips})
+    # Opening squashes the chest, swings the lid up on its left hinge and lets
+    # the gold inside pop up; the last frame holds, so a taken chest stays open.
     write(os.path.join(ANIM, "Treasure.json"), {"clips": [
         clip("Treasure_Idle", 1.0, {"Model": {"scale": [[0, [1, 1, 1]], [1.0, [1, 1, 1]]]}}, loop=True),
-        clip("Treasure_Open", 0.6, {"Model": {"scale": [[0, [1, 1, 1]], [0.15, [1.15, 0.85, 1]],
-                                                        [0.3, [0.9, 1.2, 1]], [0.6, [1, 1, 1]]]}})]})
+        clip("Treasure_Open", 0.6, {
+            "Model": {"scale": [[0, [1, 1, 1]], [0.15, [1.15, 0.85, 1]], [0.3, [0.9, 1.2, 1]], [0.6, [1, 1, 1]]]},
+            "Lid": {"rotation": [[0, [0, 0, 0]], [0.1, [0, 0, 0]], [0.28, [0, 0, 84]], [0.4, [0, 0, 70]],
+                                 [0.6, [0, 0, 76]]]},
+            "Gold": {"scale": [[0, [0, 0, 1]], [0.12, [0, 0, 1]], [0.3, [1.2, 1.2, 1]], [0.45, [0.95, 0.95, 1]],
+                               [0.6, [1, 1, 1]]]}})]})
 
 
 def misc_sprites():
@@ -924,13 +934,41 @@ def misc_sprites():
         sprite("beam_stage_%d" % i, shapes)
 
 
+def chest_parts(name, w, h, lid_h):
+    """A chest in three parts: the body (with its shadow and lock), the lid with its pivot on the
+    left hinge, and the gold inside with its pivot on the rim. Returns the model node's children."""
+    k = w / 0.55
+    sprite(name + "_body", [
+        ellipse((0, 0), (w * 0.55, 0.05 * k), "#23283840", outline=False, tint=False),
+        rect((0, h / 2), (w, h), {"from": "#8C5A36", "to": "#B07A4A", "angle": 90}, r=0.05 * k, w=0.05),
+        rect((0, h - 0.035 * k), (w, 0.07 * k), GOLD, w=0.03),
+        rect((0, h - 0.06 * k), (0.14 * k, 0.18 * k), GOLD, r=0.02 * k, w=0.03),
+        circle((0, h - 0.075 * k), 0.025 * k, INK, outline=False, tint=False)],
+        box=[-w / 2 - 0.05, 0, w / 2 + 0.05, h + lid_h])
+    sprite(name + "_lid", [
+        poly([(0, 0), (w, 0), (w - 0.05 * k, lid_h), (0.05 * k, lid_h)],
+             {"from": "#A06A40", "to": "#C98A55", "angle": 90}, w=0.05),
+        rect((w / 2, 0.03 * k), (w, 0.06 * k), GOLD, w=0.03)])
+    sprite(name + "_gold", [
+        ellipse((0, 0.0), (w * 0.4, 0.09 * k), "#C98A00", tint=False, w=0.03),
+        circle((-0.12 * k, 0.07 * k), 0.07 * k, {"from": "#F2B705", "to": "#FFD84D", "angle": 90}, tint=False, w=0.03),
+        circle((0.1 * k, 0.09 * k), 0.07 * k, {"from": "#F2B705", "to": "#FFD84D", "angle": 90}, tint=False, w=0.03),
+        circle((-0.01 * k, 0.13 * k), 0.07 * k, {"from": "#F2B705", "to": "#FFD84D", "angle": 90}, tint=False, w=0.03),
+        poly([(0.16 * k, 0.34 * k), (0.18 * k, 0.27 * k), (0.25 * k, 0.25 * k), (0.18 * k, 0.23 * k),
+              (0.16 * k, 0.16 * k), (0.14 * k, 0.23 * k), (0.07 * k, 0.25 * k), (0.14 * k, 0.27 * k)],
+             WHITE, outline=False, tint=False)])
+    return [node("Gold", (0, h - 0.03 * k, 0), components=[look(name + "_gold", order=4)], scale=(0, 0, 1)),
+            node("Lid", (-w / 2, h, 0), components=[look(name + "_lid", order=6)])]
+
+
 def chest_prefabs():
     anim = [{"type": "Animator", "controller": "Treasure"}, {"type": "ScriptEvent"}, {"type": "AnimScript"}]
     write(os.path.join(PREFABS, "Treasure.json"), {"name": "Treasure", "components": anim, "children": [
-        node("Model", components=[look("treasure_chest")])]})
+        node("Model", components=[look("treasure_chest_body")], children=chest_parts("treasure_chest", 1.0, 0.6, 0.3))]})
     write(os.path.join(PREFABS, "TreasureBonus.json"), {"name": "TreasureBonus", "children": [
         node("Chest_%d" % i, (-0.3 + 0.3 * i, 0, 0.01 * i), components=anim,
-             children=[node("Model", components=[look("bonus_chest")])]) for i in range(3)]})
+             children=[node("Model", components=[look("bonus_chest_body")],
+                            children=chest_parts("bonus_chest", 0.55, 0.36, 0.18))]) for i in range(3)]})
 
 
 def burst_prefabs():

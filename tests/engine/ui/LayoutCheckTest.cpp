@@ -127,6 +127,18 @@ TEST(LayoutCheck, FindsCoveredButtonedAndCutLabels) {
           TextAt("Canvas/TopBar/Coins", "120", {{20, 20}, {170, 70}}, {{90, 30}, {130, 60}}, 2)},
          {},
          ""},
+        {"a title wholly behind a notice card drawn over it",
+         {TextAt("Canvas/Panel/Title", "Challenge", {{100, 320}, {440, 380}}, {{160, 330}, {380, 370}}, 2),
+          PanelAt("Overlay/Notice", {{60, 315}, {480, 425}}, 7),
+          TextAt("Overlay/Notice/Text", "The video ended early", {{90, 330}, {450, 410}}, {{100, 360}, {440, 380}}, 8)},
+         {},
+         ""},
+        {"a title half out from under that card",
+         {TextAt("Canvas/Panel/Title", "Challenge", {{100, 280}, {440, 340}}, {{160, 290}, {380, 330}}, 2),
+          PanelAt("Overlay/Notice", {{60, 315}, {480, 425}}, 7),
+          TextAt("Overlay/Notice/Text", "The video ended early", {{90, 310}, {450, 410}}, {{100, 318}, {440, 338}}, 8)},
+         {LayoutFaultKind::LabelCovered},
+         "Canvas/Panel/Title"},
         {"labels under a full-screen cover",
          {[] {
               LayoutItem l = Label("Hero", "183", {100, 500});

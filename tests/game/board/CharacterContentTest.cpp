@@ -137,6 +137,36 @@ TEST_F(CharacterContent, EveryOwnerHasTheClipsTheBoardPlays) {
     }
 }
 
+// A taken chest shows it: opened, its lid swings up and its gold shows, and
+// it stays that way (the bonus level leaves its chests standing).
+TEST_F(CharacterContent, ChestsOpenAndStayOpen) {
+    for (const auto* t : {&*templates.treasureTargetTemplate, &*templates.treasureBonusTargetTemplate}) {
+        GameObject* g = Make(t->prefab);
+        ASSERT_TRUE(g);
+        Engine::Get().TickFrames(1);
+        const std::vector<AnimScript*> chests = g->GetComponentsInChildren<AnimScript>();
+        ASSERT_FALSE(chests.empty()) << t->name;
+        for (AnimScript* chest : chests) {
+            ASSERT_TRUE(chest->transform().childCount() > 0 && chest->transform().GetChild(0)->childCount() >= 2)
+                << t->name << " has no lid and gold under its model";
+            Transform* lid = chest->transform().GetChild(0)->GetChild(1);
+            Transform* gold = chest->transform().GetChild(0)->GetChild(0);
+            ASSERT_EQ(lid->gameObject()->name(), "Lid");
+            ASSERT_EQ(gold->gameObject()->name(), "Gold");
+            EXPECT_NEAR(lid->localEulerAngles().z, 0.0f, 1e-3f) << t->name << " starts closed";
+            EXPECT_NEAR(gold->localScale().x, 0.0f, 1e-3f) << t->name << " hides its gold while closed";
+            chest->setAnim("Treasure_Open", false, 0, 0, false, "", false, 0);
+        }
+        Engine::Get().TickSeconds(1.5);
+        for (AnimScript* chest : chests) {
+            Transform* lid = chest->transform().GetChild(0)->GetChild(1);
+            Transform* gold = chest->transform().GetChild(0)->GetChild(0);
+            EXPECT_GT(lid->localEulerAngles().z, 60.0f) << t->name << " lid still shut";
+            EXPECT_NEAR(gold->localScale().x, 1.0f, 0.05f) << t->name << " gold not shown";
+        }
+    }
+}
+
 TEST_F(CharacterContent, HeroCarriesEveryWeaponHeadCostumeAndColour) {
     GameObject* g = Make("prefabs/board/PlayerCharacter");
     ASSERT_TRUE(g);

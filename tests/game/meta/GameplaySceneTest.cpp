@@ -137,5 +137,43 @@ TEST_F(GameplaySceneTest, OverlaysDrawAboveThePanels) {
     EXPECT_EQ(UiSystem::Get().Raycast(centre)->gameObject(), ui().notRaycastItem.get());
 }
 
+// A notice comes and goes over whatever screen is up: on every screen shape
+// the menu's PLAY and the end panels' buttons still take the tap under it.
+TEST_F(GameplaySceneTest, NoticesLeaveThePlayAndPanelButtonsFree) {
+    ui().loadingScenePanel->SetActive(false);
+    const char* buttons[] = {"Canvas/MenuPanel/PlayButton", "Canvas/LosePanel/Body/Buttons/SkipButton",
+                             "Canvas/LosePanel/Body/HomeButton", "Canvas/WinPanel/Body/Buttons/BonusButton",
+                             "Canvas/WinPanel/Body/Buttons/CollectButton"};
+    for (const char* panel : {"Canvas/MenuPanel", "Canvas/LosePanel", "Canvas/WinPanel"})
+        Engine::Get().FindPath(panel)->SetActive(true);
+    for (const char* b : buttons) Engine::Get().FindPath(b)->SetActive(true);
+    Engine::Get().FindPath("Canvas/LosePanel/Body/Buttons/RetryButton")->SetActive(false);  // a challenge's, in the same place
+    for (GameObject* notice : {ui().noticationTextPanel.get(), ui().noInternetNoticationObject.get(),
+                               ui().adsNotReadyNoticationObject.get()}) {
+        notice->SetActive(true);
+        Engine::Get().TickSeconds(0.6);  // grown in, well before it hides again
+        ASSERT_TRUE(notice->activeSelf());
+        for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340), glm::ivec2(1536, 2048)}) {
+            Screen::SetSize(screen);
+            UiSystem::Get().Layout(screen);
+            for (const char* b : buttons) {
+                // Each panel in turn, alone under the notice.
+                for (const char* panel : {"Canvas/MenuPanel", "Canvas/LosePanel", "Canvas/WinPanel"})
+                    Engine::Get().FindPath(panel)->SetActive(std::string(b).rfind(panel, 0) == 0);
+                UiSystem::Get().Layout(screen);
+                GameObject* button = Engine::Get().FindPath(b);
+                auto* rt = button->GetComponent<RectTransform>();
+                const glm::vec2 centre = rt->canvas()->CanvasToScreen(rt->CanvasPoint(rt->rectMin() + rt->size() * 0.5f));
+                Graphic* top = UiSystem::Get().Raycast(centre);
+                ASSERT_NE(top, nullptr) << b;
+                EXPECT_TRUE(top->transform().IsChildOf(&button->transform()) || top->gameObject() == button)
+                    << notice->name() << " covers " << b << " on " << screen.x << "x" << screen.y << " (the tap reaches "
+                    << top->gameObject()->name() << ")";
+            }
+        }
+        notice->SetActive(false);
+    }
+}
+
 }  // namespace
 }  // namespace tb::test

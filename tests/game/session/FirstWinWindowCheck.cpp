@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     // The screenshot: the panel drawn over the cleared board.
     Check("the window is the 540 x 960 portrait default", s.w == 540 && s.h == 960);
     const Color card = Color::Hex("#FFF7E8");
-    gChecks.Expect(s, "win panel card", Canvas(s, 120, 300), card);
-    gChecks.Expect(s, "win panel card, right side", Canvas(s, 960, 300), card);
+    gChecks.Expect(s, "win panel card", Canvas(s, 120, 400), card);
+    gChecks.Expect(s, "win panel card, right side", Canvas(s, 960, 400), card);
     gChecks.ExpectText(s, "title \"YOU WIN!\"", Canvas(s, 200, 1540), Canvas(s, 880, 1420), Color::Hex("#FFD84D"),
                        Color::Hex("#232838"));
     gChecks.Expect(s, "x5 segment of the bonus bar", Canvas(s, 470, 670), Color::Hex("#E8453A"));
@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
     auto inGame = [&](float x, float y) { return glm::vec2(168.0f + x * 203.0f / 1080.0f, 360.0f - y * 360.0f / 1920.0f); };
     gChecks.Expect(w, "left bar", {40, 180}, Color::Hex("#000000"));
     gChecks.Expect(w, "right bar", {500, 180}, Color::Hex("#000000"));
-    gChecks.Expect(w, "win panel card, letterboxed", inGame(120, 300), card);
-    gChecks.Expect(w, "win panel card right side, letterboxed", inGame(960, 300), card);
+    gChecks.Expect(w, "win panel card, letterboxed", inGame(120, 400), card);
+    gChecks.Expect(w, "win panel card right side, letterboxed", inGame(960, 400), card);
     gChecks.Expect(w, "bonus button, letterboxed", inGame(320, 480), Color::Hex("#009E73"));
 
     std::printf("%s\n", gChecks.failures() ? "first win window check FAILED" : "first win window check passed");
