@@ -224,7 +224,14 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
                                         glm::ivec2(0), small);
     const glm::ivec2 boxHi = glm::clamp(glm::ivec2(glm::ceil((hi * 0.5f + 0.5f) * glm::vec2(small) + reach)),
                                         glm::ivec2(0), small);
-    if (boxHi.x <= boxLo.x || boxHi.y <= boxLo.y) return;  // all of it off screen
+    if (boxHi.x <= boxLo.x || boxHi.y <= boxLo.y) {
+        // All of it off screen: the rest of the frame draws where it did,
+        // not into the small target.
+        const glm::ivec2 surface = gl.surface().x > 0 ? gl.surface() : fb, origin = gl.origin();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(origin.x, surface.y - origin.y - fb.y, fb.x, fb.y);
+        return;
+    }
     auto scissorSmall = [&] {
         glEnable(GL_SCISSOR_TEST);
         glScissor(boxLo.x, boxLo.y, boxHi.x - boxLo.x, boxHi.y - boxLo.y);

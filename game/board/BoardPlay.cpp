@@ -234,7 +234,15 @@ Routine LoadMapController::moveEmptyFloor(FloorAddress at, float time) {
         co_await EndOfFrame{};
         co_return;
     }
-    SetActive(emptied.get(), false);
+    // The emptied floor is crushed flat under the floors falling into its
+    // place, then goes.
+    if (emptied && emptied->gameObject()->activeInHierarchy() && time > 0.0f) {
+        Tweens::Scale(*emptied, emptied->localScale() * glm::vec3(1.0f, 0.05f, 1.0f), time)
+            .SetEase(Ease::easeInQuad)
+            .OnComplete([emptied] { SetActive(emptied.get(), false); });
+    } else {
+        SetActive(emptied.get(), false);
+    }
     co_await EndOfFrame{};
 }
 

@@ -17,15 +17,32 @@
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
 #include "game/board/BoardCalls.h"
+#include "game/board/FinaleCamera.h"
 #include "game/board/JoystickNumberController.h"
 #include "game/board/LoadMapController.h"
 #include "game/board/Props.h"
+#include "game/meta/MainCamera.h"
 #include "game/session/GameplayController.h"
 #include "game/session/SessionCalls.h"
 
 namespace tb {
 
 namespace {
+// Hides a character's model, except the branch that holds `keep` (the
+// transformation node sits inside the hero's model).
+// How much higher the hero's badge sits over the transformed figure.
+constexpr float kFigureBadgeRise = 1.12f;
+
+void HideModelAround(GameObject* model, Transform* keep) {
+    Transform* branch = keep;
+    while (branch && branch->parent() != &model->transform()) branch = branch->parent();
+    if (!branch) {
+        model->SetActive(false);
+        return;
+    }
+    for (Transform* part : model->transform().children())
+        if (part != branch) part->gameObject()->SetActive(false);
+}
 
 Transform* Child(Transform* t, int i) { return t ? t->GetChild(i) : nullptr; }
 Transform* Child(const Ref<GameObject>& g, int i) { return g ? g->transform().GetChild(i) : nullptr; }
@@ -444,6 +461,30 @@ Routine LoadMapController::scaleCamera(float /*offset*/, float time) {
     }
 }
 
+// After the opening zoom, the camera takes in the hero as it will stand
+// grown (with its badge and the transformed figure) and the boss.
+Routine LoadMapController::giantBossFrame(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss,
+                                          RoutineHandle zoom) {
+    finaleFramed_ = false;
+    co_await WaitRoutine{zoom};
+    GameplayController* s = GameplayController::instance.get();
+    Ref<CameraComponent> cam = s && s->cameraInGame ? s->cameraInGame : Ref<CameraComponent>(CameraComponent::Main());
+    Transform* rig = CameraFollow::instance ? &CameraFollow::instance->transform() : nullptr;
+    if (!hero || !boss || !cam || !rig) co_return;
+    const glm::vec3 feet = hero->transform().position();
+    const float badge = hero->numberValueScript && hero->numberValueScript->numberPos
+                            ? hero->numberValueScript->numberPos->localPosition().y
+                            : 1.95f;
+    const glm::ivec2 screen = Screen::size();
+    const float aspect = screen.y > 0 ? float(screen.x) / float(screen.y) : 0.5625f;
+    const FinaleView view = FrameBox(FinaleBox({feet.x, feet.y}, 4.0f, badge * kFigureBadgeRise, 0.7f, *boss), 0.5f,
+                                     CurrentView(*cam),
+                                     aspect, FinaleInsets(screen));
+    finaleFramed_ = true;
+    finaleRight_ = view.center.x + view.size * aspect;
+    MoveFinaleCamera(*cam, *rig, view, 0.8f);
+}
+
 void LoadMapController::addForceFloor_1_Part(Transform* item, glm::vec3 center, glm::vec3 direction, float force,
                                              float gravity) {
     BurstPiece(item, center, direction, force, gravity, 0.2f);
@@ -462,7 +503,10 @@ Routine LoadMapController::giantBossOpening(Ref<PlayerCharacterController> hero,
     BoardCalls::notRaycastItem(true);
     co_await EndOfFrame{};
     if (!hero || !boss) co_return;
-    StartCoroutine(scaleCamera(0.3f, 0.4f));
+    {
+        const RoutineHandle zoom = StartCoroutine(scaleCamera(0.3f, 0.4f));
+        startBoardRoutine(giantBossFrame(hero, boss, zoom));
+    }
     co_await WaitSeconds{0.25f};
     if (!hero) co_return;
     const float c = std::max(hero->getDurationClipByName("Charge"), 0.1f);
@@ -507,7 +551,13 @@ Routine LoadMapController::giantBossTransform(Ref<PlayerCharacterController> her
     if (exchange) BoardCalls::onSound(keySound::Thunder);
     co_await WaitSeconds{0.4f};
     SetActive(figure.get(), true);
-    if (hero && hero->model) hero->model->SetActive(false);
+    if (hero && hero->model) HideModelAround(hero->model.get(), node);
+    // The transformed figure stands taller than the rig: its badge rises above its head.
+    if (hero && hero->numberValueScript && hero->numberValueScript->numberPos) {
+        Transform& label = *hero->numberValueScript->numberPos;
+        Tweens::MoveLocal(label, label.localPosition() * glm::vec3(1.0f, kFigureBadgeRise, 1.0f), 0.4f)
+            .SetEase(Ease::easeOutBack);
+    }
     if (exchange) {
         co_await WaitSeconds{0.6f};
         BoardCalls::onSound(keySound::Buff_Stick);
@@ -538,8 +588,8 @@ Routine LoadMapController::giantBossKnockOut(Ref<PlayerCharacterController> /*he
     setBloodEffect("RedBloodBoss", HitPoint(boss->damagePos.get(), &boss->transform(), "Middle") + glm::vec3(0, 0, -2));
     BoardCalls::onSound(keySound::Weapon_Gun);
     BoardCalls::onVibrate(50);
-    Transform* root = boss->rootRigidbody ? &boss->rootRigidbody->transform() : &boss->transform();
-    BoardCalls::cameraFollowTarget(root);
+    // The camera holds the framed fight: the boss smashes through its tower
+    // at the frame's edge with the hero still in view.
     gravityDefault = Physics::gravity();
     Physics::SetGravity({0, 0, 0});
     boss->dead({250, 0, 0});
@@ -549,8 +599,17 @@ Routine LoadMapController::giantBossKnockOut(Ref<PlayerCharacterController> /*he
     const ObjectTemplateListData* reg = registry();
     if (reg && reg->towerBossDestroyTemplate && draftPos) {
         if (GameObject* g = make(*reg->towerBossDestroyTemplate, draftPos.get()))
-            if (Transform* far = Child(groundBorder.get(), 0))
-                g->transform().SetPosition(far->position() + glm::vec3(0, 0, -6));
+            if (Transform* far = Child(groundBorder.get(), 0)) {
+                glm::vec3 at = far->position() + glm::vec3(0, 0, -6);
+                // Inside the framed view, clear of the boss (the tower is 2.8 wide).
+                if (finaleFramed_ && boss) {
+                    float bossRight = boss->transform().position().x;
+                    if (Transform* border = boss->borderPos.get())
+                        for (Transform* edge : border->children()) bossRight = std::max(bossRight, edge->position().x);
+                    at.x = std::min(at.x, std::max(finaleRight_ - 1.6f, bossRight + 1.6f));
+                }
+                g->transform().SetPosition(at);
+            }
     } else {
         log::Warning("actionGiantBoss no boss-tower destruction template");
     }

@@ -1,7 +1,5 @@
 #include "game/board/Characters.h"
 
-#include "engine/render/Renderer.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +18,7 @@
 #include "game/board/LoadMapController.h"
 #include "game/board/Looks.h"
 #include "game/board/MapLayout.h"
+#include "game/meta/ScaleBump.h"
 #include "game/data/ObjectTemplateList.h"
 
 namespace tb {
@@ -191,7 +190,10 @@ void NumberValue::renderValueNumber() {
         auto* g = t->gameObject();
         onCharacter = g->GetComponent<PlayerCharacterController>() || g->GetComponent<EnemyCharacterScript>();
     }
+    const std::string before = valueText;
     valueText = LabelText(onCharacter, valueNumber, prefixChar);
+    // A power that changes in play swells for a moment, so the eye catches it.
+    if (!before.empty() && before != valueText && numberPos) ScaleBump::Play(numberPos.get(), 0.3f, 0.3f);
 }
 
 glm::vec2 NumberValue::bubbleSize() const {

@@ -167,10 +167,14 @@ private:
     Routine giantBossKnockOut(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss);
     Routine giantBossDefeat(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss, bool exchange);
     Routine giantBossFlightGuard(Ref<EnemyCharacterScript> boss);
+    Routine giantBossFrame(Ref<PlayerCharacterController> hero, Ref<EnemyCharacterScript> boss, RoutineHandle zoom);
     InGameAdSwitches adSwitches() const;
     std::shared_ptr<LevelDataScriptable> start_, current_;
     bool playingOut_ = false;
     RoutineHandle flightGuard_;
+    // Where the finale's camera frames the fight (valid while framed).
+    bool finaleFramed_ = false;
+    float finaleRight_ = 0.0f;
     std::vector<RoutineHandle> boardRoutines_;
     // Counts clearMap calls: a late ad callback of an earlier board does nothing.
     int boardGeneration_ = 0;

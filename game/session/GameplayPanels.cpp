@@ -16,6 +16,7 @@
 #include "game/board/JoystickNumberController.h"
 #include "game/meta/UIController.h"
 #include "game/data/Power.h"
+#include "game/meta/ScaleBump.h"
 #include "game/session/GameplayController.h"
 #include "game/meta/TweenComponents.h"
 #include "game/session/SessionCalls.h"
@@ -518,10 +519,13 @@ Routine GameplayController::flight(FlyParams f, bool gems) {
         const float sign = Random::Range(0, 100) % 2 == 0 ? 1.0f : -1.0f;
         const int share = i < shares.size() ? shares[i] : 0;
         Ref<Transform> pieceRef(piece);
+        Ref<Transform> counter(f.targetFly);
         UIController::CurveMove(piece, {end.x, end.y, z}, sign * draw(f.offsetCurve) * scale, draw(f.timeRange), "X",
-                                [pieceRef, share, credit] {
+                                [pieceRef, counter, share, credit] {
                                     if (Transform* p = pieceRef.get()) p->gameObject()->SetActive(false);
                                     credit(share);
+                                    // The counter takes each piece with a small bump.
+                                    ScaleBump::Play(counter.get(), 0.12f, 0.16f);
                                 },
                                 draw(f.timeDelayFly), true, false, false);
     }

@@ -55,11 +55,13 @@ void DrawNode(Renderer& r, GameObject* g) {
         label && label->numberPos && label->numberPos->gameObject()->activeInHierarchy()) {
         const glm::vec3 p = LabelPosition(*label);
         Draw d = Draw::World(SortingLayer::Effects);
-        const glm::vec2 box = label->bubbleSize();
-        r.RoundedRect(d, {p.x, p.y}, box, 0.18f, BubbleColor(*label));
-        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f, 0.05f, kInk);
+        // The anchor's own scale is the label's (a changed power swells it for a moment).
+        const float k = std::max(0.0f, label->numberPos->localScale().x);
+        const glm::vec2 box = label->bubbleSize() * k;
+        r.RoundedRect(d, {p.x, p.y}, box, 0.18f * k, BubbleColor(*label));
+        r.RoundedRectOutline(d, {p.x, p.y}, box, 0.18f * k, 0.05f * k, kInk);
         r.Text(d, label->valueText, {p.x, p.y},
-               {.size = NumberValue::kTextSize, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
+               {.size = NumberValue::kTextSize * k, .color = colors::White, .outline = 0.1f, .outlineColor = kInk});
     }
     for (Transform* c : g->transform().children()) DrawNode(r, c->gameObject());
 }

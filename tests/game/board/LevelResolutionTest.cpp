@@ -11,6 +11,7 @@
 #include "engine/render/SceneRender.h"
 #include "engine/ui/Ui.h"
 #include "game/board/Props.h"
+#include "game/meta/MainCamera.h"
 
 using namespace tb;
 using namespace tb::level;
@@ -294,11 +295,10 @@ TEST_F(LevelResolution, AStrongerHeroTransformsKnocksTheBossOutAndWinsOnItsLandi
     ASSERT_EQ(glm::length(Physics::gravity()), 0.0f);
     const double knockOut = Time::time();
     Transform* figure = scene.hero()->modelPos->GetChild(3)->GetChild(0);
-    EXPECT_TRUE(figure->gameObject()->activeSelf());
+    EXPECT_TRUE(figure->gameObject()->activeInHierarchy());
     EXPECT_TRUE(scene.map->isGiantBossPunch);
     ASSERT_TRUE(scene.map->giantBossScriptPunch);
     EXPECT_TRUE(scene.map->giantBossScriptPunch->isDead);
-    ASSERT_TRUE(CameraFollow::instance->isFollow);
     // Weightless until the landing; this board has no landing collider, so the
     // flight guard handles the landing and says so.
     while (scene.map->isGiantBossPunch && Time::time() < knockOut + 10) {
@@ -334,14 +334,25 @@ TEST_F(LevelResolution, TheKnockedOutBossFliesThroughItsTowerOntoTheLandingAndTh
 
     PlayerCharacterController* hero = scene.hero();
     Transform* node = hero->modelPos->GetChild(3);
-    EXPECT_TRUE(node->GetChild(0)->gameObject()->activeSelf());  // the transformed figure
-    EXPECT_FALSE(hero->model->activeSelf());
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(node->GetChild(1)->GetChild(i)->gameObject()->activeSelf()) << i;
+    // The transformed figure shows in place of the hero's rig, which sits beside it in the model.
+    EXPECT_TRUE(node->GetChild(0)->gameObject()->activeInHierarchy());
+    EXPECT_FALSE(hero->modelPos->GetChild(0)->gameObject()->activeInHierarchy());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(node->GetChild(1)->GetChild(i)->gameObject()->activeInHierarchy()) << i;
     ASSERT_TRUE(scene.map->giantBossScriptPunch);
     EnemyCharacterScript* boss = scene.map->giantBossScriptPunch.get();
     ASSERT_TRUE(boss->rootRigidbody);
     Transform* root = &boss->rootRigidbody->transform();
-    EXPECT_EQ(CameraFollow::instance->targetFollowTransform.get(), root);
+    // The camera holds the frame: the grown hero and the boss's tower, set
+    // down at the frame's edge, are both in view when the boss smashes through.
+    EXPECT_FALSE(CameraFollow::instance->isFollow);
+    ASSERT_GT(scene.map->draftPos->childCount(), 0);
+    Transform* tower = scene.map->draftPos->GetChild(scene.map->draftPos->childCount() - 1);
+    ASSERT_NE(tower->gameObject()->GetComponent<TowerBossBoxCollision>(), nullptr);
+    const glm::vec3 view = scene.camera->transform().position();
+    const float halfWidth = scene.camera->orthographicSize * float(Screen::width()) / float(Screen::height());
+    EXPECT_LE(std::abs(hero->transform().position().x - view.x), halfWidth);
+    EXPECT_LE(std::abs(tower->position().x - view.x) + 1.4f, halfWidth + 0.2f);
+    EXPECT_GT(tower->position().x, boss->transform().position().x + 1.0f);
     const float startX = root->position().x;
 
     while (scene.map->isGiantBossPunch && Time::time() < knockOut + scene.map->giantBossFlightLimit + 1) {
@@ -352,7 +363,7 @@ TEST_F(LevelResolution, TheKnockedOutBossFliesThroughItsTowerOntoTheLandingAndTh
     EXPECT_FALSE(scene.map->isGiantBossPunch);
     EXPECT_LT(landing - knockOut, scene.map->giantBossFlightLimit) << "the boss never reached the landing";
     EXPECT_FALSE(log::Contains("did not reach the landing"));
-    EXPECT_GT(root->position().x, startX + 30);  // it flew right, through its tower
+    EXPECT_GT(root->position().x, std::max(startX, tower->position().x));  // it flew right, through its tower
     EXPECT_GE(scene.count(keySound::BreakWall), 2);  // the floor burst, then the boss's tower
     EXPECT_NEAR(Physics::gravity().y, -9.81f, 1e-4f);
     EXPECT_FALSE(CameraFollow::instance->isFollow);
