@@ -3,9 +3,6 @@
 // scene must show; and, with a driver script played in the window, that a
 // click on the button counts while a click beside it does not.
 //   showcase_window_check TOWERBRAWL OUT_DIR
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +22,10 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image.h>
+
+#include "tests/support/GameRun.h"
 #pragma GCC diagnostic pop
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -110,29 +108,6 @@ void Check(const char* what, bool ok) {
 }
 
 // Runs the game; its output goes to log. Returns the exit code.
-int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // The scene's fill bar: 800 x 60 canvas units at 32 % of the height, its
 // fill inset by 8; x of the fill at a fraction of the bar.
@@ -200,17 +175,17 @@ int main(int argc, char** argv) {
 
     // 1. The scene as it opens.
     const fs::path plain = out / "showcase.png";
-    int code = Run(exe, {"--scene", "Showcase", "--data-dir", data.string(), "--screenshot", plain.string()},
+    int code = tb::test::RunGame(exe, {"--scene", "Showcase", "--data-dir", data.string(), "--screenshot", plain.string()},
                    out / "showcase.log");
     Shot first;
     if (code != 0 || !first.Load(plain)) {
-        std::printf("FAIL towerbrawl exited with %d and no screenshot:\n%s", code, Read(out / "showcase.log").c_str());
+        std::printf("FAIL towerbrawl exited with %d and no screenshot:\n%s", code, tb::test::ReadFile(out / "showcase.log").c_str());
         return 1;
     }
     Check("the window is the 540 x 960 portrait default", first.w == 540 && first.h == 960);
     if (g_failures) return 1;
     CheckScene(first);
-    Check("nothing counted without a click", Read(out / "showcase.log").find("clicks:") == std::string::npos);
+    Check("nothing counted without a click", tb::test::ReadFile(out / "showcase.log").find("clicks:") == std::string::npos);
 
     // 2. A driver script played in the window: a click beside the button (on
     //    the panel), a press on it released beside it, and a click on it. One
@@ -227,17 +202,17 @@ int main(int argc, char** argv) {
                                        << ", {\"wait\": 1.0}, {\"dump\": \"Canvas/Button\"}]}";
     const fs::path report = out / "clicks-report.json";
     fs::remove(report);
-    code = Run(exe,
+    code = tb::test::RunGame(exe,
                {"--scene", "Showcase", "--data-dir", data.string(), "--script", (out / "clicks.json").string(),
                 "--report", report.string(), "--screenshot", clicked.string(), "--screenshot-after", "0.5"},
                out / "showcase-clicked.log");
     Shot second;
     if (code != 0 || !second.Load(clicked)) {
         std::printf("FAIL towerbrawl exited with %d and no screenshot:\n%s", code,
-                    Read(out / "showcase-clicked.log").c_str());
+                    tb::test::ReadFile(out / "showcase-clicked.log").c_str());
         return 1;
     }
-    const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    const nlohmann::json r = nlohmann::json::parse(tb::test::ReadFile(report), nullptr, false);
     const bool dumped = r.is_object() && r["nodes"].is_array() && r["nodes"].size() == 1;
     Check("the report holds the button", dumped);
     if (dumped) {

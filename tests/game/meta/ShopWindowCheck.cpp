@@ -4,9 +4,6 @@
 // data folder photograph the home menu, the board and the win panel, and the
 // hero's body must be Melon-coloured (and no longer the starting Blue) in each.
 //   shop_window_check TOWERBRAWL OUT_DIR
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/PixelCheck.h"
+#include "tests/support/GameRun.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using tb::Color;
@@ -34,30 +31,6 @@ int gFailures = 0;
 void Check(const std::string& what, bool ok) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
     if (!ok) ++gFailures;
-}
-
-int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Pixels in the box [lo, hi) within maxDistance (sum over channels, 0..765) of want.
@@ -103,15 +76,15 @@ Window Photograph(const std::string& exe, const fs::path& out, const std::string
     fs::remove(report);
     fs::remove(shot);
     std::ofstream(script) << R"({"seed": 5, "steps": )" << steps << "}";
-    const int code = Run(exe,
+    const int code = tb::test::RunGame(exe,
                          {"--data-dir", data.string(), "--script", script.string(), "--report", report.string(),
                           "--screenshot", shot.string(), "--screenshot-after", std::to_string(after)},
                          log);
     Window w;
-    w.report = nlohmann::json::parse(Read(report), nullptr, false);
+    w.report = nlohmann::json::parse(tb::test::ReadFile(report), nullptr, false);
     w.ok = code == 0 && w.report.is_object() && Shot::Load(shot.string(), &w.shot);
     if (!w.ok)
-        std::printf("FAIL %s: towerbrawl exited with %d:\n%s", name.c_str(), code, Read(log).c_str());
+        std::printf("FAIL %s: towerbrawl exited with %d:\n%s", name.c_str(), code, tb::test::ReadFile(log).c_str());
     return w;
 }
 
@@ -135,9 +108,9 @@ int main(int argc, char** argv) {
         {"tap": "Canvas/DailyRewardPanel/Box/Card/Close"}, {"wait": 0.8},
         {"tap": "Canvas/MenuPanel/SideButtons/ShopButton"}, {"wait": 1},
         {"tap": ")" << video << R"("}, {"wait": 2}, {"adAction": "watch"}, {"wait": 4}]})";
-    const int code = Run(exe, {"--headless", "--fresh", "--script", buyScript.string(), "--report", buyReport.string()},
+    const int code = tb::test::RunGame(exe, {"--headless", "--fresh", "--script", buyScript.string(), "--report", buyReport.string()},
                          out / "shop-buy.log");
-    const nlohmann::json buy = nlohmann::json::parse(Read(buyReport), nullptr, false);
+    const nlohmann::json buy = nlohmann::json::parse(tb::test::ReadFile(buyReport), nullptr, false);
     fs::path data;
     if (buy.is_object())
         for (const auto& l : buy["log"]) {
@@ -145,7 +118,7 @@ int main(int argc, char** argv) {
             if (t.rfind(prefix, 0) == 0) data = t.substr(prefix.size());
         }
     if (code != 0 || data.empty()) {
-        std::printf("FAIL the purchase run exited with %d:\n%s", code, Read(out / "shop-buy.log").c_str());
+        std::printf("FAIL the purchase run exited with %d:\n%s", code, tb::test::ReadFile(out / "shop-buy.log").c_str());
         return 1;
     }
     const nlohmann::json doc = nlohmann::json::parse(buy["prefs"]["DataSave"].get<std::string>(), nullptr, false);

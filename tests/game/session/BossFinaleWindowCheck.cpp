@@ -5,9 +5,6 @@
 // display) up to the transformation. The screenshot must show the
 // transformed hero whole, its badge and the boss's badge.
 //   boss_finale_window_check TOWERBRAWL OUT_DIR
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/PixelCheck.h"
+#include "tests/support/GameRun.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -37,30 +34,6 @@ const char* const kClock = "2026-12-25T09:00:00Z";
 void Check(const char* what, bool ok) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
     if (!ok) ++gFailures;
-}
-
-int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Pixels within a summed channel distance of 40 of `want`, in columns
@@ -94,7 +67,7 @@ int main(int argc, char** argv) {
     std::ofstream(setup) << R"({"seed": 5, "steps": [{"wait": 6.5}, {"dragHero": [1, 0]}, {"waitForControl": 10},
         {"dragHero": [1, 1]}, {"wait": 6}, {"tap": "Canvas/WinPanel/#3/#2/#0"}, {"wait": 5}, {"waitForControl": 10},
         {"tap": "Canvas/IngamePanel/TopBar/HomeButton"}, {"wait": 1}]})";
-    const int setupCode = Run(exe, {"--headless", "--data-dir", base.string(), "--clock", kClock, "--script",
+    const int setupCode = tb::test::RunGame(exe, {"--headless", "--data-dir", base.string(), "--clock", kClock, "--script",
                                     setup.string(), "--report", setupReport.string()},
                               out / "boss-setup.log");
     if (setupCode != 0) {
@@ -112,7 +85,7 @@ int main(int argc, char** argv) {
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 1},
         {"tap": "Canvas/ChallengePanel/Window/Body/PlayButton"}])");
     // Run from the project root, as the window tests are.
-    const Json level = Json::parse(Read("content/levels/challenge/challenge_004.json"));
+    const Json level = Json::parse(tb::test::ReadFile("content/levels/challenge/challenge_004.json"));
     for (const Json& move : level["winningMoves"]) {
         steps.push_back({{"waitUntil", "playable"}, {"timeout", 30}});
         steps.push_back({{"dragHero", move}});
@@ -134,13 +107,13 @@ int main(int argc, char** argv) {
     const fs::path probe = out / "boss-probe.json", probeReport = out / "boss-probe-report.json";
     std::ofstream(probe) << Json{{"seed", 5}, {"steps", headlessSteps}}.dump();
     fs::remove(probeReport);
-    const int probeCode = Run(exe, {"--headless", "--data-dir", copyOfPlayer("boss-probe-data"), "--clock", kClock,
+    const int probeCode = tb::test::RunGame(exe, {"--headless", "--data-dir", copyOfPlayer("boss-probe-data"), "--clock", kClock,
                                     "--screen", "540x960", "--script", probe.string(), "--report", probeReport.string()},
                               out / "boss-probe.log");
-    const Json r = Json::parse(Read(probeReport), nullptr, false);
+    const Json r = Json::parse(tb::test::ReadFile(probeReport), nullptr, false);
     if (probeCode != 0 || !r.is_object() || r["snapshots"].size() != 2) {
         std::printf("FAIL the boss challenge did not play headless (exit %d):\n%s", probeCode,
-                    Read(out / "boss-probe.log").c_str());
+                    tb::test::ReadFile(out / "boss-probe.log").c_str());
         return 1;
     }
     // The shot waits on the unscaled clock: frames of the fixed 1/60 s step.
@@ -153,7 +126,7 @@ int main(int argc, char** argv) {
     fs::remove(shot);
     char at[32];
     std::snprintf(at, sizeof at, "%.3f", lastDrop + 7.0);
-    const int code = Run(exe,
+    const int code = tb::test::RunGame(exe,
                          {"--data-dir", copyOfPlayer("boss-window-data"), "--clock", kClock, "--script", script.string(),
                           "--report", (out / "boss-finale-report.json").string(), "--screenshot", shot.string(),
                           "--screenshot-after", at},
@@ -161,7 +134,7 @@ int main(int argc, char** argv) {
     Shot s;
     if (code != 0 || !Shot::Load(shot.string(), &s)) {
         std::printf("FAIL towerbrawl exited with %d (screenshot %s):\n%s", code,
-                    fs::exists(shot) ? "written" : "missing", Read(log).c_str());
+                    fs::exists(shot) ? "written" : "missing", tb::test::ReadFile(log).c_str());
         return 1;
     }
 

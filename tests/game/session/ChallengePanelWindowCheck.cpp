@@ -3,9 +3,6 @@
 // challenge: the report must show its card and the screenshot the card,
 // the featured enemy drawn on its stage and the tower marks.
 //   challenge_panel_window_check TOWERBRAWL OUT_DIR
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -18,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/PixelCheck.h"
+#include "tests/support/GameRun.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using tb::Color;
@@ -33,30 +30,6 @@ PixelChecks gChecks(0.08f);
 void Check(const char* what, bool ok) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
     if (!ok) gChecks.Fail();
-}
-
-int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Canvas points (1080 units wide, y up from the bottom) to screenshot pixels.
@@ -90,11 +63,11 @@ int main(int argc, char** argv) {
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 0.3},
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 0.3},
         {"tap": "Canvas/ChallengePanel/Window/Body/NextButton"}, {"wait": 4}]})";
-    const int code = Run(exe,
+    const int code = tb::test::RunGame(exe,
                          {"--fresh", "--script", script.string(), "--report", report.string(), "--screenshot",
                           shot.string(), "--screenshot-after", "27.5"},
                          log);
-    const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    const nlohmann::json r = nlohmann::json::parse(tb::test::ReadFile(report), nullptr, false);
     if (r.is_object())
         for (const auto& l : r["log"]) {
             const std::string t = l["text"], prefix = "fresh user data folder ";
@@ -103,7 +76,7 @@ int main(int argc, char** argv) {
     Shot s;
     if (code != 0 || !r.is_object() || !Shot::Load(shot.string(), &s)) {
         std::printf("FAIL towerbrawl exited with %d (report %s, screenshot %s):\n%s", code,
-                    r.is_object() ? "written" : "missing", fs::exists(shot) ? "written" : "missing", Read(log).c_str());
+                    r.is_object() ? "written" : "missing", fs::exists(shot) ? "written" : "missing", tb::test::ReadFile(log).c_str());
         return 1;
     }
 

@@ -3,9 +3,6 @@
 // the report must show the level won with its win panel up, and the
 // screenshot the panel's card, title, multiplier bar and bonus button.
 //   first_win_window_check TOWERBRAWL OUT_DIR
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/PixelCheck.h"
+#include "tests/support/GameRun.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 using tb::Color;
@@ -32,30 +29,6 @@ PixelChecks gChecks(0.08f);
 void Check(const char* what, bool ok) {
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what);
     if (!ok) gChecks.Fail();
-}
-
-int Run(const std::string& exe, const std::vector<std::string>& args, const fs::path& log) {
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&io, 1, 2);
-    pid_t pid = 0;
-    const int err = posix_spawn(&pid, exe.c_str(), &io, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&io);
-    if (err != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Canvas points (1080 units wide, y up from the bottom) to screenshot pixels.
@@ -81,11 +54,11 @@ int main(int argc, char** argv) {
     // Level 1's two tutorial drops; the panel is up well before the shot.
     std::ofstream(script) << R"({"seed": 5, "steps": [{"wait": 7}, {"dragHero": [1, 0]}, {"wait": 3.5},
         {"dragHero": [1, 1]}, {"wait": 6}, {"dump": ["Canvas/WinPanel", "Canvas/WinPanel/#3/#2/#0/#1"]}]})";
-    const int code = Run(exe,
+    const int code = tb::test::RunGame(exe,
                          {"--fresh", "--script", script.string(), "--report", report.string(), "--screenshot",
                           shot.string(), "--screenshot-after", "16"},
                          log);
-    const nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    const nlohmann::json r = nlohmann::json::parse(tb::test::ReadFile(report), nullptr, false);
     if (r.is_object())
         for (const auto& l : r["log"]) {
             const std::string t = l["text"], prefix = "fresh user data folder ";
@@ -94,7 +67,7 @@ int main(int argc, char** argv) {
     Shot s;
     if (code != 0 || !r.is_object() || !Shot::Load(shot.string(), &s)) {
         std::printf("FAIL towerbrawl exited with %d (report %s, screenshot %s):\n%s", code,
-                    r.is_object() ? "written" : "missing", fs::exists(shot) ? "written" : "missing", Read(log).c_str());
+                    r.is_object() ? "written" : "missing", fs::exists(shot) ? "written" : "missing", tb::test::ReadFile(log).c_str());
         return 1;
     }
 
@@ -130,11 +103,11 @@ int main(int argc, char** argv) {
     const fs::path wideShot = out / "first-win-landscape.png", wideReport = out / "first-win-landscape-report.json";
     fs::remove(wideShot);
     fs::remove(wideReport);
-    const int wideCode = Run(exe,
+    const int wideCode = tb::test::RunGame(exe,
                              {"--fresh", "--screen", "540x360", "--script", script.string(), "--report",
                               wideReport.string(), "--screenshot", wideShot.string(), "--screenshot-after", "16"},
                              log);
-    const nlohmann::json wr = nlohmann::json::parse(Read(wideReport), nullptr, false);
+    const nlohmann::json wr = nlohmann::json::parse(tb::test::ReadFile(wideReport), nullptr, false);
     if (wr.is_object())
         for (const auto& l : wr["log"]) {
             const std::string t = l["text"], prefix = "fresh user data folder ";
@@ -142,7 +115,7 @@ int main(int argc, char** argv) {
         }
     Shot w;
     if (wideCode != 0 || !wr.is_object() || !Shot::Load(wideShot.string(), &w)) {
-        std::printf("FAIL landscape towerbrawl exited with %d:\n%s", wideCode, Read(log).c_str());
+        std::printf("FAIL landscape towerbrawl exited with %d:\n%s", wideCode, tb::test::ReadFile(log).c_str());
         return 1;
     }
     Check("landscape: the win panel is shown", wr["session"]["win"] == true);
