@@ -520,8 +520,20 @@ void UIController::popupClose(GameObject* g, glm::vec3 to) {
 
 void UIController::openPanel(GameObject* panel) {
     if (!panel) return;
+    GameObject* body = panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel;
+    // Opened again while still shrinking away: the old close must not hide it afterwards.
+    std::erase_if(closing_, [&](PendingClose& c) {
+        GameObject* p = c.panel.get();
+        if (p && p != panel && c.routine.IsRunning()) return false;
+        if (p == panel && c.routine.IsRunning()) {
+            routines::Stop(c.routine);
+            if (CanvasGroup* g = c.group.get()) g->blocksRaycasts = c.blocked;
+            Tweens::KillAll(body);
+        }
+        return true;
+    });
     panel->SetActive(true);
-    popupScale(panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel);
+    popupScale(body);
 }
 
 void UIController::closePanel(GameObject* panel) {
@@ -531,7 +543,9 @@ void UIController::closePanel(GameObject* panel) {
     const bool blocked = group->blocksRaycasts;
     group->blocksRaycasts = false;
     popupScaleOff(panel->transform().childCount() > 0 ? panel->transform().GetChild(0)->gameObject() : panel);
-    routines::Start(ClosePanelRoutine(Ref<GameObject>(panel), Ref<CanvasGroup>(group), 0.4f, blocked), Owner());
+    RoutineHandle routine =
+        routines::Start(ClosePanelRoutine(Ref<GameObject>(panel), Ref<CanvasGroup>(group), 0.4f, blocked), Owner());
+    closing_.push_back({Ref<GameObject>(panel), routine, Ref<CanvasGroup>(group), blocked});
 }
 
 void UIController::popupScale(GameObject* g) { popupOpen(g, {0, 0, 0}, false); }

@@ -17,10 +17,12 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ease.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
 
 namespace tb {
 
 class Canvas;
+class CanvasGroup;
 class GameObject;
 class MainCamera;
 class Scrollbar;
@@ -169,6 +171,15 @@ private:
     std::function<void(bool)> savedCurtain_;
     std::function<bool()> savedCurtainActive_;
     bool seamsInstalled_ = false;
+
+    // Panels shrinking away: reopening one cancels its pending deactivation.
+    struct PendingClose {
+        Ref<GameObject> panel;
+        RoutineHandle routine;
+        Ref<CanvasGroup> group;
+        bool blocked = true;
+    };
+    std::vector<PendingClose> closing_;
 };
 
 // On a notice: opens with the popup animation each time it is activated and,

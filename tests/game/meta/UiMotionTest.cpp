@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/ui/Ui.h"
 #include "tests/game/meta/MetaFixture.h"
 
 namespace tb::test {
@@ -157,6 +158,29 @@ TEST_F(MotionTest, ClosedPopupStaysActiveAndReopensWithoutReactivation) {
     ui().popupScalePause(popup);
     Engine::Get().TickSeconds(0.55);
     EXPECT_EQ(requests->names, std::vector<std::string>{"pause"});
+}
+
+TEST_F(MotionTest, PanelReopenedWhileClosingStaysOpen) {
+    GameObject* panel = GameObject::Create("Panel");
+    GameObject* body = GameObject::Create("Body");
+    body->transform().SetParent(&panel->transform(), false);
+    ui().openPanel(panel);
+    Engine::Get().TickSeconds(0.6);
+    ui().closePanel(panel);
+    Engine::Get().TickSeconds(0.2);  // halfway through the shrink
+    ui().openPanel(panel);
+    Engine::Get().TickSeconds(0.8);  // past where the old close would have hidden it
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_EQ(body->transform().localScale(), glm::vec3(1, 1, 1));
+    CanvasGroup* group = panel->GetComponent<CanvasGroup>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->blocksRaycasts);  // takes taps again
+
+    // A close that runs its course still hides the panel.
+    ui().closePanel(panel);
+    Engine::Get().TickSeconds(0.5);
+    EXPECT_FALSE(panel->activeSelf());
+    EXPECT_TRUE(group->blocksRaycasts);
 }
 
 TEST_F(MotionTest, FlyLeavesToTheRightAndShakesComeBack) {

@@ -367,4 +367,18 @@ TEST_F(SpinDaily, AClaimOrSpinCutShortByClosingTheAppIsWholeOrNotThere) {
     EXPECT_GT(claimsGone, 0);
 }
 
+// A panel tapped open again while it is still shrinking away stays open.
+TEST_F(SpinDaily, SettingsReopenedWhileClosingStayOpen) {
+    const char* settings = "Canvas/SettingPanel";
+    const char* open = "Canvas/MenuPanel/SettingsButton";
+    const char* close = "Canvas/SettingPanel/Board/Close";
+    const Json r = ok("reopen", "[" + startAt("2026-12-25T09:00:00Z") + "," + tap(kDailyClose) + R"(, {"wait": 1.0}, )" +
+                                    tap(open) + R"(, {"wait": 0.8}, )" + tap(close) + R"(, {"wait": 0.25}, )" + tap(open) +
+                                    R"(, {"wait": 1.0}, )" + dump({settings}) + "," + tap(close) + R"(, {"wait": 1.0}, )" +
+                                    dump({settings}) + "]");
+    ASSERT_TRUE(r.is_object());
+    EXPECT_TRUE(shown(r, settings, 0)) << "hidden by the close it interrupted";
+    EXPECT_FALSE(shown(r, settings, 1));
+}
+
 }  // namespace
