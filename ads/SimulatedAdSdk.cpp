@@ -6,6 +6,7 @@
 #include "ads/AdScreen.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/platform/Device.h"
 
 namespace tb {
 
@@ -89,7 +90,10 @@ Routine SimulatedAdSdk::LoadAfterLatency(SimFormat format, int generation) {
     co_await WaitRealtime{settings_.loadLatency};
     Slot& s = slot(format);
     if (s.generation != generation || s.state != State::Loading) co_return;
-    if (Draw(settings_.fillRate)) {
+    // A device without a network gets nothing from an ad server; an ad
+    // fetched earlier stays ready and can still be shown.
+    const bool online = IsNetworkReachable();
+    if (online && Draw(settings_.fillRate)) {
         if (format == SimFormat::Banner) {
             s.state = State::Showing;
             bannerShown_ = true;
@@ -103,7 +107,8 @@ Routine SimulatedAdSdk::LoadAfterLatency(SimFormat format, int generation) {
         co_return;
     }
     s.state = State::None;
-    if (listener_.onLoadFailed) listener_.onLoadFailed(format, Error(settings_.errorMessage));
+    if (listener_.onLoadFailed)
+        listener_.onLoadFailed(format, Error(online ? settings_.errorMessage : "No internet connection"));
     if (format == SimFormat::Banner && bannerWanted_) {
         co_await WaitRealtime{bannerRetrySeconds};
         if (bannerWanted_ && slot(SimFormat::Banner).state == State::None &&

@@ -285,4 +285,32 @@ TEST_F(ChallengeRun, PlayWithoutAVideoShowsTheRightNotice) {
     for (const Json& e : r["events"]) EXPECT_NE(e["name"], "ad_video_show");
 }
 
+// Offline from the start, no network can fetch a video: Play answers with
+// the no-internet notice. Back online, the app's return to the foreground
+// fetches again and Play shows the video.
+TEST_F(ChallengeRun, NoVideoArrivesWhileOfflineAndOneDoesOnceBackOnline) {
+    Json steps = Json::array({{{"online", false}}});
+    add(steps, toChallengePanel());
+    add(steps, Json::array({{{"tap", kPlay}}, {{"frames", 2}},
+                            {{"dump", {"OverlayCanvas/AdsNotReadyNotice", "OverlayCanvas/NoInternetNotice"}}},
+                            {{"wait", 3}}, {{"online", true}}, {{"background", true}}, {{"wait", 1}},
+                            {{"background", false}}, {{"wait", 8}}, {{"tap", kPlay}}, {{"wait", 3}},
+                            {{"adAction", "watch"}}, {{"wait", 1}}, {{"waitForControl", 20}},
+                            {{"dump", {kPanel, kHudTitle}}}}));
+    const Json r = play(steps);
+    ASSERT_TRUE(r.is_object());
+    ASSERT_TRUE(r["error"].is_null()) << r["error"];
+    EXPECT_EQ(dumps(r, "OverlayCanvas/NoInternetNotice")[0]["active"], true);
+    EXPECT_EQ(dumps(r, "OverlayCanvas/AdsNotReadyNotice")[0]["active"], false);
+    int shows = 0, offlineFailures = 0;
+    for (const Json& e : r["events"]) {
+        if (e["name"] == "ad_video_show") ++shows;
+        if (e["name"] == "ad_video_load_failed" && param(e, "internet_status") == "False") ++offlineFailures;
+    }
+    EXPECT_GT(offlineFailures, 0);
+    EXPECT_EQ(shows, 1) << "the video once back online";
+    EXPECT_EQ(dumps(r, kPanel)[0]["active"], false);
+    EXPECT_EQ(dumps(r, kHudTitle)[0]["text"], "Challenge Level 1");
+}
+
 }  // namespace
