@@ -3,6 +3,7 @@
 // drawing and the frame's vertex and index buffers, uploaded once a frame.
 // Only the renderer uses it.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -28,7 +29,9 @@ enum class Shading : uint8_t {
 
 class GLBackend {
 public:
-    static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
+    // programDir: where linked programs are kept between runs (empty: none).
+    static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error,
+                                             std::filesystem::path programDir = {});
     ~GLBackend();
     // Where the frame sits in the drawing surface (pixels from its top-left).
     void Place(glm::ivec2 surface, glm::ivec2 origin) {
