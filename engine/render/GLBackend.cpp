@@ -226,11 +226,11 @@ void setSampler(unsigned p) {
     }
 }
 
-unsigned Link(const char* vertex, const char* fragment, std::string* error) {
-    if (unsigned stored = loadStored(vertex, fragment)) {
-        setSampler(stored);
-        return stored;
-    }
+}  // namespace
+
+unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
+                     std::string* error) {
+    if (unsigned stored = loadStored(vertex, fragment)) return stored;
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -241,10 +241,8 @@ unsigned Link(const char* vertex, const char* fragment, std::string* error) {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
-    glBindAttribLocation(p, kPos, "a_pos");
-    glBindAttribLocation(p, kUv, "a_uv");
-    glBindAttribLocation(p, kColor, "a_color");
-    glBindAttribLocation(p, kEdge, "a_edge");
+    GLuint slot = 0;
+    for (const char* name : attributes) glBindAttribLocation(p, slot++, name);
 #ifndef __EMSCRIPTEN__
     if (storeUsable()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
 #endif
@@ -259,7 +257,15 @@ unsigned Link(const char* vertex, const char* fragment, std::string* error) {
         return 0;
     }
     store(p, vertex, fragment);
-    setSampler(p);
+    return p;
+}
+
+namespace {
+
+unsigned Link(const char* vertex, const char* fragment, std::string* error) {
+    static_assert(kPos == 0 && kUv == 1 && kColor == 2 && kEdge == 3, "bound in slot order");
+    const unsigned p = LinkProgram(vertex, fragment, {"a_pos", "a_uv", "a_color", "a_edge"}, error);
+    if (p) setSampler(p);
     return p;
 }
 

@@ -4,6 +4,7 @@
 // Only the renderer uses it.
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,6 +27,12 @@ enum class Shading : uint8_t {
     Text,   // distance field of the atlas, edges smoothed
     Image,  // a texture's own colours
 };
+
+// Compiles and links a program with its attributes bound to slots 0, 1, ...
+// in order; a program linked in an earlier run is loaded from the folder
+// given to GLBackend::Create instead. 0, and error set, when it fails.
+unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
+                     std::string* error);
 
 class GLBackend {
 public:
