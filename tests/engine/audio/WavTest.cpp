@@ -174,7 +174,9 @@ TEST(ClipSamples, AreFreedOnceTheOutputHoldsThemAndComeBackForANewOne) {
         EXPECT_NEAR(clip->peak(), float(peak) / 32768.0f, 1e-6f) << "measured before the samples went";
         EXPECT_FALSE(clip->samplesHeld()) << "the peak is kept, not read again";
         std::vector<float> mix;
-        if (Audio::silent()) EXPECT_FALSE(Audio::Mixdown(0.1f, 8000, mix)) << "the stand-in keeps no samples";
+        if (Audio::silent()) {
+            EXPECT_FALSE(Audio::Mixdown(0.1f, 8000, mix)) << "the stand-in keeps no samples";
+        }
 
         // Rendered ahead once; on a later output again when first played.
         while (AudioClip::RenderAhead()) {
