@@ -304,11 +304,16 @@ int RunWindowed(const GameOptions& given) {
         return 1;
     }
     frameprofile::Mark("window");
-    if (!chooseUserDataDir(given)) return 1;
     GameOptions options = given;
+    std::filesystem::path programDir;
+#ifndef __EMSCRIPTEN__
+    // The browser links its programs every time and mounts its folder later.
+    if (!chooseUserDataDir(given)) return 1;
     options.fresh = false;
     options.dataDir = UserDataDir().string();
-    if (!Renderer::Get().Init(Renderer::Mode::GL, &error, UserDataDir() / "programs")) {
+    programDir = UserDataDir() / "programs";
+#endif
+    if (!Renderer::Get().Init(Renderer::Mode::GL, &error, programDir)) {
         std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
         return 1;
     }
