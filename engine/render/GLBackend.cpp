@@ -135,12 +135,12 @@ ProgramStore& programStore() {
     return store;
 }
 
+#ifndef __EMSCRIPTEN__
 bool storeUsable() {
     ProgramStore& s = programStore();
     if (s.dir.empty()) return false;
     if (!s.checked) {
         s.checked = true;
-#ifndef __EMSCRIPTEN__
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         GLint formats = 0;
         if (version && std::string_view(version).starts_with("OpenGL ES ") && version[10] >= '3') {
@@ -152,16 +152,22 @@ bool storeUsable() {
             const char* text = reinterpret_cast<const char*>(glGetString(name));
             s.gl += std::string(text ? text : "") + "\n";
         }
-#endif
     }
     return s.usable;
 }
 
-std::filesystem::path storedPath(const char* vertex, const char* fragment) {
+// Named by what makes the program: the GL, both sources and the attribute slots.
+std::filesystem::path storedPath(const char* vertex, const char* fragment,
+                                 std::initializer_list<const char*> attributes) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (std::string_view part : {std::string_view(programStore().gl), std::string_view(vertex), std::string_view("\0", 1),
-                                  std::string_view(fragment)})
+    auto add = [&h](std::string_view part) {
         for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xFFu) * 1099511628211ull;  // ends the part
+    };
+    add(programStore().gl);
+    add(vertex);
+    add(fragment);
+    for (const char* name : attributes) add(name);
     char name[32];
     std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
     return programStore().dir / name;
@@ -169,10 +175,9 @@ std::filesystem::path storedPath(const char* vertex, const char* fragment) {
 
 constexpr std::string_view kStoredMagic = "TBGLPRG1";
 
-#ifndef __EMSCRIPTEN__
-unsigned loadStored(const char* vertex, const char* fragment) {
+unsigned loadStored(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes) {
     if (!storeUsable()) return 0;
-    const auto bytes = ReadFile(storedPath(vertex, fragment));
+    const auto bytes = ReadFile(storedPath(vertex, fragment, attributes));
     const std::size_t head = kStoredMagic.size() + sizeof(std::uint32_t);
     if (!bytes || bytes->size() <= head || !bytes->starts_with(kStoredMagic)) return 0;
     std::uint32_t format = 0;
@@ -188,7 +193,7 @@ unsigned loadStored(const char* vertex, const char* fragment) {
     return p;
 }
 
-void store(unsigned program, const char* vertex, const char* fragment) {
+void store(unsigned program, const char* vertex, const char* fragment, std::initializer_list<const char*> attributes) {
     if (!storeUsable()) return;
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
@@ -204,7 +209,7 @@ void store(unsigned program, const char* vertex, const char* fragment) {
     bytes.append(binary.data(), static_cast<std::size_t>(written));
     std::error_code ec;
     std::filesystem::create_directories(programStore().dir, ec);
-    const std::filesystem::path path = storedPath(vertex, fragment);
+    const std::filesystem::path path = storedPath(vertex, fragment, attributes);
     RemoveStaleTemporaries(path);
     if (!WriteFileAtomic(path, bytes)) {
         static bool logged = false;
@@ -213,8 +218,8 @@ void store(unsigned program, const char* vertex, const char* fragment) {
     }
 }
 #else
-unsigned loadStored(const char*, const char*) { return 0; }
-void store(unsigned, const char*, const char*) {}
+unsigned loadStored(const char*, const char*, std::initializer_list<const char*>) { return 0; }
+void store(unsigned, const char*, const char*, std::initializer_list<const char*>) {}
 #endif
 
 void setSampler(unsigned p) {
@@ -230,7 +235,7 @@ void setSampler(unsigned p) {
 
 unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
                      std::string* error) {
-    if (unsigned stored = loadStored(vertex, fragment)) return stored;
+    if (unsigned stored = loadStored(vertex, fragment, attributes)) return stored;
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -256,7 +261,7 @@ unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_
         glDeleteProgram(p);
         return 0;
     }
-    store(p, vertex, fragment);
+    store(p, vertex, fragment, attributes);
     return p;
 }
 
