@@ -51,7 +51,9 @@
 namespace tb {
 
 namespace {
-bool installStorage(const GameOptions& options) {
+// A window settles the user data folder before the game boots (its GL
+// programs are kept there) and boots with the folder chosen.
+bool chooseUserDataDir(const GameOptions& options) {
     if (options.fresh) {
 #ifndef __EMSCRIPTEN__
         // A new folder each time: nothing already saved is deleted.
@@ -67,6 +69,11 @@ bool installStorage(const GameOptions& options) {
     } else if (!options.dataDir.empty()) {
         SetUserDataDir(options.dataDir);
     }
+    return true;
+}
+
+bool installStorage(const GameOptions& options) {
+    if (!chooseUserDataDir(options)) return false;
     auto store = MakePersistentPreferenceStore();
     if (!store) return false;  // the factory logged why
     PreferenceStore::Install(std::move(store));
@@ -274,7 +281,7 @@ int RunHeadless(const GameOptions& options) {
     return code;
 }
 
-int RunWindowed(const GameOptions& options) {
+int RunWindowed(const GameOptions& given) {
     log::SetEcho(true);
     // A player's run can last for hours: keep only the recent log lines and
     // analytics records in memory (the files keep the rest). Driver runs
@@ -286,9 +293,9 @@ int RunWindowed(const GameOptions& options) {
     Audio::OpenAhead();
     std::string error;
     WindowConfig config;
-    if (options.screenWidth > 0 && options.screenHeight > 0) {
-        config.width = options.screenWidth;
-        config.height = options.screenHeight;
+    if (given.screenWidth > 0 && given.screenHeight > 0) {
+        config.width = given.screenWidth;
+        config.height = given.screenHeight;
         config.fitScreen = false;  // a size asked for is kept
     }
     loop.window = Window::Create(config, &error);
@@ -297,7 +304,16 @@ int RunWindowed(const GameOptions& options) {
         return 1;
     }
     frameprofile::Mark("window");
-    if (!Renderer::Get().Init(Renderer::Mode::GL, &error)) {
+    GameOptions options = given;
+    std::filesystem::path programDir;
+#ifndef __EMSCRIPTEN__
+    // The browser links its programs every time and mounts its folder later.
+    if (!chooseUserDataDir(given)) return 1;
+    options.fresh = false;
+    options.dataDir = UserDataDir().string();
+    programDir = UserDataDir() / "programs";
+#endif
+    if (!Renderer::Get().Init(Renderer::Mode::GL, &error, programDir)) {
         std::fprintf(stderr, "towerbrawl: cannot draw in the window: %s\n", error.c_str());
         return 1;
     }

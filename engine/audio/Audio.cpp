@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #ifndef __EMSCRIPTEN__
@@ -120,8 +121,8 @@ void open(std::unique_ptr<audio::Output> out) {
     applyBus();
 }
 
-void openSilent(const char* why) {
-    open(audio::MakeSilentOutput());
+void openSilent(const char* why, bool mixable = true) {
+    open(audio::MakeSilentOutput(mixable));
     log::Info(std::string("Audio: output is silent (") + why + ")");
 }
 
@@ -156,12 +157,19 @@ void Audio::Init(Mode mode) {
         openSilent("headless");
         return;
     }
+    if (mode == Mode::NoDevice) {
+        opened = {};
+        openSilent("no device asked for", false);
+        return;
+    }
     if (!opened.out && opened.why.empty()) opened = openOpenAL();
     if (opened.out) {
         open(std::move(opened.out));
         log::Info("Audio: OpenAL output");
     } else {
-        openSilent(opened.why.c_str());
+        // Stands in for the device the window lacks: like one, it needs no
+        // samples kept, so the clips let theirs go as they would on a device.
+        openSilent(opened.why.c_str(), false);
     }
 }
 
@@ -244,8 +252,8 @@ int Audio::busyOneShotVoices() {
 
 // ---- AudioClip ----
 
-AudioClip::AudioClip(std::string name, audio::PcmData pcm)
-    : name_(std::move(name)), pcm_(std::move(pcm)) {}
+AudioClip::AudioClip(std::string name, audio::PcmData pcm, std::function<audio::PcmData()> source)
+    : name_(std::move(name)), pcm_(std::move(pcm)), source_(std::move(source)) {}
 
 AudioClip::~AudioClip() {
     State& s = state();
@@ -253,7 +261,10 @@ AudioClip::~AudioClip() {
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, audio::PcmData pcm) {
-    return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(pcm)));
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), std::move(pcm), {}));
+    clip->held_ = true;
+    clip->remember(clip->pcm_);
+    return clip;
 }
 
 namespace {
@@ -265,8 +276,7 @@ std::vector<std::weak_ptr<AudioClip>>& pendingClips() {
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, std::function<audio::PcmData()> render) {
-    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}));
-    clip->render_ = std::move(render);
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}, std::move(render)));
     pendingClips().push_back(clip);
     return clip;
 }
@@ -280,7 +290,8 @@ bool AudioClip::RenderAhead() {
         list.erase(list.begin());
         if (clip && !clip->rendered()) {
             const auto start = std::chrono::steady_clock::now();
-            clip->pcm();
+            // Made into a buffer now, so an output with its own copy lets the samples go.
+            clip->buffer();
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (++done, list.empty())
                 log::Info("Audio: " + std::to_string(done) + " sounds synthesised ahead in " +
@@ -296,16 +307,48 @@ float AudioClip::peak() const {
     return peak_;
 }
 
+void AudioClip::remember(const audio::PcmData& pcm) const {
+    channels_ = pcm.channels;
+    rate_ = pcm.sampleRate;
+    frames_ = pcm.frames();
+    known_ = true;
+}
+
+float AudioClip::length() const {
+    if (!known_) pcm();
+    return rate_ > 0 ? float(double(frames_) / rate_) : 0.0f;
+}
+int AudioClip::channels() const {
+    if (!known_) pcm();
+    return channels_;
+}
+int AudioClip::frequency() const {
+    if (!known_) pcm();
+    return rate_;
+}
+std::size_t AudioClip::samples() const {
+    if (!known_) pcm();
+    return frames_;
+}
+
 const audio::PcmData& AudioClip::pcm() const {
-    if (render_) {
-        auto render = std::move(render_);
-        render_ = nullptr;
+    if (!held_ && source_) {
+        held_ = true;
+        bool read = true;
         try {
-            pcm_ = render();
+            pcm_ = source_();
         } catch (const std::exception& e) {
             log::Warning("sound " + name_ + ": " + e.what());
             pcm_ = {};
+            read = false;
         }
+        // A file changed since it was checked plays as silence, as a gone one does.
+        if (read && known_ &&
+            (pcm_.frames() != frames_ || pcm_.channels != channels_ || pcm_.sampleRate != rate_)) {
+            log::Warning("sound " + name_ + ": samples changed since the clip was loaded");
+            pcm_ = {};
+        }
+        if (!known_) remember(pcm_);
     }
     return pcm_;
 }
@@ -313,7 +356,16 @@ const audio::PcmData& AudioClip::pcm() const {
 std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::string& path, std::string* error) {
     auto pcm = audio::ReadWavFile(path, error);
     if (!pcm) return nullptr;
-    return FromPcm(std::move(name), std::move(*pcm));
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}, [path] {
+        std::string why;
+        auto again = audio::ReadWavFile(path, &why);
+        if (!again) throw std::runtime_error(why);
+        return std::move(*again);
+    }));
+    // Checked now, read again when first played: a scene names many sounds
+    // and plays few of them.
+    clip->remember(*pcm);
+    return clip;
 }
 
 unsigned AudioClip::buffer() {
@@ -321,6 +373,11 @@ unsigned AudioClip::buffer() {
     if (generation_ != state().generation) {
         buffer_ = out.CreateBuffer(pcm());
         generation_ = state().generation;
+        if (source_ && !out.needsSamples()) {
+            if (peak_ < 0.0f) peak_ = peakOf(pcm_);
+            pcm_ = {};
+            held_ = false;
+        }
     }
     return buffer_;
 }

@@ -18,27 +18,33 @@ namespace tb {
 
 class AudioClip {
   public:
+    // Samples held for the clip's life (nothing to read them again from).
     static std::shared_ptr<AudioClip> FromPcm(std::string name, audio::PcmData pcm);
-    // Reads a WAV file; nothing (and error set, naming the file) when it is bad.
+    // Reads a WAV file and checks it now; nothing (and error set, naming the
+    // file) when it is bad. The samples are read again when an output needs
+    // them, and let go once an output holds its own copy.
     static std::shared_ptr<AudioClip> Load(std::string name, const std::string& path,
                                            std::string* error = nullptr);
     // Samples made by render on first use (a synthesised sound), or earlier by
-    // RenderAhead; render runs once.
+    // RenderAhead; rendered again only for an output opened later.
     static std::shared_ptr<AudioClip> Deferred(std::string name, std::function<audio::PcmData()> render);
-    // Renders the oldest deferred clip not yet rendered; false when none is left.
-    // Called once a frame so sounds are ready before they are first played.
+    // Renders the oldest deferred clip not yet rendered and hands it to the
+    // output; false when none is left. Called once a frame so sounds are
+    // ready before they are first played.
     static bool RenderAhead();
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
 
     const std::string& name() const { return name_; }
-    float length() const { return float(pcm().seconds()); }
-    int channels() const { return pcm().channels; }
-    int frequency() const { return pcm().sampleRate; }
-    std::size_t samples() const { return pcm().frames(); }
-    bool rendered() const { return !render_; }
-    // The samples (a deferred clip renders them now).
+    float length() const;
+    int channels() const;
+    int frequency() const;
+    std::size_t samples() const;
+    bool rendered() const { return known_; }
+    // The samples are in memory now (false once an output took its own copy).
+    bool samplesHeld() const { return held_; }
+    // The samples (read or rendered again when they were let go).
     const audio::PcmData& data() const { return pcm(); }
     // Largest sample magnitude, full scale 1.
     float peak() const;
@@ -47,11 +53,17 @@ class AudioClip {
     unsigned buffer();
 
   private:
-    AudioClip(std::string name, audio::PcmData pcm);
+    AudioClip(std::string name, audio::PcmData pcm, std::function<audio::PcmData()> source);
     const audio::PcmData& pcm() const;
+    void remember(const audio::PcmData& pcm) const;
     std::string name_;
     mutable audio::PcmData pcm_;
-    mutable std::function<audio::PcmData()> render_;
+    // Brings the samples (back); empty for a clip made from samples.
+    std::function<audio::PcmData()> source_;
+    mutable bool held_ = false;
+    mutable bool known_ = false;  // the shape below is known
+    mutable int channels_ = 1, rate_ = 0;
+    mutable std::size_t frames_ = 0;
     unsigned buffer_ = 0;
     unsigned generation_ = 0;
     mutable float peak_ = -1.0f;  // measured on first use
@@ -107,8 +119,10 @@ class AudioSource : public Behaviour {
 
 class Audio {
   public:
-    enum class Mode { Auto, Silent };
-    // Auto: OpenAL when a device opens, else silent. Headless runs pass Silent.
+    enum class Mode { Auto, Silent, NoDevice };
+    // Auto: OpenAL when a device opens, else NoDevice. Headless runs pass
+    // Silent. Both silent outputs keep the same time; only Silent keeps the
+    // samples to render the mix (Mixdown), NoDevice stands in for a device.
     // Replaces any output already open (what was playing stops).
     static void Init(Mode mode);
     // Starts opening the sound device on another thread (it can take tens of
@@ -133,7 +147,8 @@ class Audio {
     // voices' peaks together would pass full scale.
     static float busGain();
     // The silent output's rendering of the next seconds of the mix
-    // (interleaved stereo, full scale 1, unclamped); false on a device.
+    // (interleaved stereo, full scale 1, unclamped); false on a device and
+    // on the silent stand-in of a window without one (it keeps no samples).
     static bool Mixdown(float seconds, int rate, std::vector<float>& stereo);
 
     // One-shot voices shared by every source; the oldest is reused when all are busy.

@@ -18,6 +18,9 @@ class Output {
 
     // 0 when the buffer could not be made.
     virtual unsigned CreateBuffer(const PcmData& pcm) = 0;
+    // The buffers need nothing of the clip's samples once made (the output
+    // copied them, or never plays them): the clip may let them go.
+    virtual bool needsSamples() const = 0;
     virtual void DestroyBuffer(unsigned buffer) = 0;
     // -1 when no voice could be made.
     virtual int CreateVoice() = 0;
@@ -39,7 +42,9 @@ class Output {
     virtual bool Render(float /*seconds*/, int /*rate*/, std::vector<float>& /*stereo*/) const { return false; }
 };
 
-std::unique_ptr<Output> MakeSilentOutput();
+// mixable: keeps the clips' samples so the mix can be rendered (tests,
+// headless runs); without it the output keeps only lengths.
+std::unique_ptr<Output> MakeSilentOutput(bool mixable = true);
 // Nothing (and why set) when no device opens.
 std::unique_ptr<Output> MakeOpenALOutput(std::string* why);
 

@@ -17,16 +17,21 @@ class OpenALOutput final : public Output {
   public:
     OpenALOutput(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {}
     ~OpenALOutput() override {
+        // A newer output may be current already: its sources and buffers
+        // are not ours to delete, and its context stays current.
+        ALCcontext* current = alcGetCurrentContext();
+        alcMakeContextCurrent(context_);
         for (ALuint s : voices_)
             if (s) alDeleteSources(1, &s);
         for (ALuint b : buffers_)
             if (b) alDeleteBuffers(1, &b);
-        alcMakeContextCurrent(nullptr);
+        alcMakeContextCurrent(current == context_ ? nullptr : current);
         alcDestroyContext(context_);
         alcCloseDevice(device_);
     }
     const char* name() const override { return "OpenAL"; }
     bool silent() const override { return false; }
+    bool needsSamples() const override { return false; }  // alBufferData copies them
 
     unsigned CreateBuffer(const PcmData& pcm) override {
         if (pcm.samples.empty()) return 0;

@@ -13,12 +13,14 @@ namespace {
 
 class SilentOutput final : public Output {
   public:
+    explicit SilentOutput(bool mixable) : mixable_(mixable) {}
     const char* name() const override { return "silent"; }
     bool silent() const override { return true; }
+    bool needsSamples() const override { return mixable_; }
 
     unsigned CreateBuffer(const PcmData& pcm) override {
         lengths_.push_back(pcm.seconds());
-        pcm_.push_back(&pcm);
+        pcm_.push_back(mixable_ ? &pcm : nullptr);
         return unsigned(lengths_.size());
     }
     void DestroyBuffer(unsigned buffer) override {
@@ -76,6 +78,7 @@ class SilentOutput final : public Output {
     }
 
     bool Render(float seconds, int rate, std::vector<float>& stereo) const override {
+        if (!mixable_) return false;
         const std::size_t frames = seconds > 0.0f && rate > 0 ? std::size_t(double(seconds) * rate) : 0;
         stereo.assign(frames * 2, 0.0f);
         for (const Voice& v : voices_) {
@@ -114,12 +117,13 @@ class SilentOutput final : public Output {
     // The clip that made a buffer outlives it (it destroys the buffer).
     std::vector<const PcmData*> pcm_;
     float master_ = 1.0f;
+    bool mixable_;
 };
 
 }  // namespace
 
-std::unique_ptr<Output> MakeSilentOutput() {
-    return std::make_unique<SilentOutput>();
+std::unique_ptr<Output> MakeSilentOutput(bool mixable) {
+    return std::make_unique<SilentOutput>(mixable);
 }
 
 }  // namespace tb::audio

@@ -1,12 +1,21 @@
 #include "engine/render/GLBackend.h"
 
+#ifdef __EMSCRIPTEN__
 #include <GLES2/gl2.h>
+#else
+#include <GLES3/gl3.h>  // program binaries, used when the context is 3.0 or later
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/platform/UserData.h"
 #include "engine/render/BakedFont.h"
 
 namespace tb {
@@ -111,7 +120,122 @@ unsigned Compile(GLenum type, const char* src, std::string* error) {
     return s;
 }
 
-unsigned Link(const char* vertex, const char* fragment, std::string* error) {
+// Linked programs kept between runs: a software GL spends milliseconds (and
+// megabytes of compiler) on every program at start, a stored binary loads
+// at once. A binary this GL refuses (another driver, a damaged file) is
+// linked from source again and stored anew.
+struct ProgramStore {
+    std::filesystem::path dir;  // empty: nothing kept
+    bool checked = false, usable = false;
+    std::string gl;  // vendor, renderer and version: a binary is only good for the same GL
+};
+
+ProgramStore& programStore() {
+    static ProgramStore store;
+    return store;
+}
+
+#ifndef __EMSCRIPTEN__
+bool storeUsable() {
+    ProgramStore& s = programStore();
+    if (s.dir.empty()) return false;
+    if (!s.checked) {
+        s.checked = true;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        GLint formats = 0;
+        if (version && std::string_view(version).starts_with("OpenGL ES ") && version[10] >= '3') {
+            glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+            glGetError();
+        }
+        s.usable = formats > 0;
+        for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+            const char* text = reinterpret_cast<const char*>(glGetString(name));
+            s.gl += std::string(text ? text : "") + "\n";
+        }
+    }
+    return s.usable;
+}
+
+// Named by what makes the program: the GL, both sources and the attribute slots.
+std::filesystem::path storedPath(const char* vertex, const char* fragment,
+                                 std::initializer_list<const char*> attributes) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto add = [&h](std::string_view part) {
+        for (unsigned char c : part) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ 0xFFu) * 1099511628211ull;  // ends the part
+    };
+    add(programStore().gl);
+    add(vertex);
+    add(fragment);
+    for (const char* name : attributes) add(name);
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(h));
+    return programStore().dir / name;
+}
+
+constexpr std::string_view kStoredMagic = "TBGLPRG1";
+
+unsigned loadStored(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes) {
+    if (!storeUsable()) return 0;
+    const auto bytes = ReadFile(storedPath(vertex, fragment, attributes));
+    const std::size_t head = kStoredMagic.size() + sizeof(std::uint32_t);
+    if (!bytes || bytes->size() <= head || !bytes->starts_with(kStoredMagic)) return 0;
+    std::uint32_t format = 0;
+    std::copy_n(bytes->data() + kStoredMagic.size(), sizeof format, reinterpret_cast<char*>(&format));
+    GLuint p = glCreateProgram();
+    glProgramBinary(p, GLenum(format), bytes->data() + head, GLsizei(bytes->size() - head));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (glGetError() != GL_NO_ERROR || !ok) {
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void store(unsigned program, const char* vertex, const char* fragment, std::initializer_list<const char*> attributes) {
+    if (!storeUsable()) return;
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    std::vector<char> binary(static_cast<std::size_t>(length));
+    GLenum format = 0;
+    GLsizei written = 0;
+    glGetProgramBinary(program, length, &written, &format, binary.data());
+    if (glGetError() != GL_NO_ERROR || written <= 0) return;
+    std::string bytes(kStoredMagic);
+    const std::uint32_t f = format;
+    bytes.append(reinterpret_cast<const char*>(&f), sizeof f);
+    bytes.append(binary.data(), static_cast<std::size_t>(written));
+    std::error_code ec;
+    std::filesystem::create_directories(programStore().dir, ec);
+    const std::filesystem::path path = storedPath(vertex, fragment, attributes);
+    RemoveStaleTemporaries(path);
+    if (!WriteFileAtomic(path, bytes)) {
+        static bool logged = false;
+        if (!logged) log::Warning("renderer: cannot keep linked programs in " + programStore().dir.string());
+        logged = true;
+    }
+}
+#else
+unsigned loadStored(const char*, const char*, std::initializer_list<const char*>) { return 0; }
+void store(unsigned, const char*, const char*, std::initializer_list<const char*>) {}
+#endif
+
+void setSampler(unsigned p) {
+    // The sampler never changes: set once, not looked up per draw.
+    GLint atlas = glGetUniformLocation(p, "u_atlas");
+    if (atlas >= 0) {
+        glUseProgram(p);
+        glUniform1i(atlas, 0);
+    }
+}
+
+}  // namespace
+
+unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
+                     std::string* error) {
+    if (unsigned stored = loadStored(vertex, fragment, attributes)) return stored;
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, error);
@@ -122,10 +246,11 @@ unsigned Link(const char* vertex, const char* fragment, std::string* error) {
     GLuint p = glCreateProgram();
     glAttachShader(p, vs);
     glAttachShader(p, fs);
-    glBindAttribLocation(p, kPos, "a_pos");
-    glBindAttribLocation(p, kUv, "a_uv");
-    glBindAttribLocation(p, kColor, "a_color");
-    glBindAttribLocation(p, kEdge, "a_edge");
+    GLuint slot = 0;
+    for (const char* name : attributes) glBindAttribLocation(p, slot++, name);
+#ifndef __EMSCRIPTEN__
+    if (storeUsable()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
@@ -136,12 +261,16 @@ unsigned Link(const char* vertex, const char* fragment, std::string* error) {
         glDeleteProgram(p);
         return 0;
     }
-    // The sampler never changes: set once, not looked up per draw.
-    GLint atlas = glGetUniformLocation(p, "u_atlas");
-    if (atlas >= 0) {
-        glUseProgram(p);
-        glUniform1i(atlas, 0);
-    }
+    store(p, vertex, fragment, attributes);
+    return p;
+}
+
+namespace {
+
+unsigned Link(const char* vertex, const char* fragment, std::string* error) {
+    static_assert(kPos == 0 && kUv == 1 && kColor == 2 && kEdge == 3, "bound in slot order");
+    const unsigned p = LinkProgram(vertex, fragment, {"a_pos", "a_uv", "a_color", "a_edge"}, error);
+    if (p) setSampler(p);
     return p;
 }
 
@@ -157,11 +286,14 @@ void SetBlend(bool on) {
 
 }  // namespace
 
-std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string* error) {
+std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string* error,
+                                             std::filesystem::path programDir) {
     if (!glGetString(GL_VERSION)) {
         if (error) *error = "no current GL context";
         return nullptr;
     }
+    programStore() = {};
+    programStore().dir = std::move(programDir);
     std::unique_ptr<GLBackend> b(new GLBackend());
     // Flat shapes and text are in nearly every frame; the others are linked
     // when first needed, which keeps them out of the start.

@@ -3,6 +3,8 @@
 // drawing and the frame's vertex and index buffers, uploaded once a frame.
 // Only the renderer uses it.
 #include <cstdint>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,9 +28,17 @@ enum class Shading : uint8_t {
     Image,  // a texture's own colours
 };
 
+// Compiles and links a program with its attributes bound to slots 0, 1, ...
+// in order; a program linked in an earlier run is loaded from the folder
+// given to GLBackend::Create instead. 0, and error set, when it fails.
+unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_list<const char*> attributes,
+                     std::string* error);
+
 class GLBackend {
 public:
-    static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error);
+    // programDir: where linked programs are kept between runs (empty: none).
+    static std::unique_ptr<GLBackend> Create(const BakedFont& font, std::string* error,
+                                             std::filesystem::path programDir = {});
     ~GLBackend();
     // Where the frame sits in the drawing surface (pixels from its top-left).
     void Place(glm::ivec2 surface, glm::ivec2 origin) {

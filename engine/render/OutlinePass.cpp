@@ -53,44 +53,9 @@ void main() {
 }
 )";
 
-unsigned CompileShader(GLenum type, const char* src, std::string* error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char text[1024] = {0};
-        glGetShaderInfoLog(s, sizeof text, nullptr, text);
-        *error = text;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 unsigned Link(const char* fragment, std::string* error) {
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, kQuadVertex, error);
-    if (!vs) return 0;
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "a_pos");
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        *error = "outline program does not link";
-        glDeleteProgram(p);
-        return 0;
-    }
+    const unsigned p = LinkProgram(kQuadVertex, fragment, {"a_pos"}, error);
+    if (!p && error->empty()) *error = "outline program does not link";
     return p;
 }
 

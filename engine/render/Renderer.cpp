@@ -452,12 +452,12 @@ Renderer& Renderer::Get() {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-bool Renderer::Init(Mode mode, std::string* error) {
+bool Renderer::Init(Mode mode, std::string* error, std::filesystem::path programDir) {
     Shutdown();
     const BakedFont& font = DefaultBakedFont();
     impl_->solidUv = {font.solidU / float(font.width), font.solidV / float(font.height)};
     if (mode == Mode::GL) {
-        impl_->gl = GLBackend::Create(font, error);
+        impl_->gl = GLBackend::Create(font, error, std::move(programDir));
         if (!impl_->gl) return false;
     }
     mode_ = mode;

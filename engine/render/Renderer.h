@@ -4,6 +4,7 @@
 // sorting layer, order and depth and draws them with one shader, one vertex
 // buffer and one texture, in as few draw calls as the 16-bit indices allow.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -126,7 +127,9 @@ public:
     enum class Mode { Headless, Capture, GL };
 
     static Renderer& Get();
-    bool Init(Mode mode, std::string* error = nullptr);
+    // programDir (GL): a folder where linked GL programs are kept between
+    // runs, so later starts skip compiling them; empty keeps none.
+    bool Init(Mode mode, std::string* error = nullptr, std::filesystem::path programDir = {});
     void Shutdown();
     Mode mode() const { return mode_; }
 

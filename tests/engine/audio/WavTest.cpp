@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,4 +118,108 @@ TEST(Wav, FileErrorsNameTheFile) {
         EXPECT_EQ(error.rfind(path, 0), 0u) << error;
     }
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+namespace {
+
+// The outputs of a window: OpenAL (on OpenAL Soft's null device, so it runs
+// without sound hardware), or the stand-in when no device opens.
+void openWindowOutput(bool device) {
+    if (!device) {
+        Audio::Init(Audio::Mode::NoDevice);
+        return;
+    }
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    Audio::Init(Audio::Mode::Auto);
+    unsetenv("ALSOFT_DRIVERS");
+}
+
+}  // namespace
+
+// Scenes name many sounds and play few: a file clip is checked at load, read
+// when it is played, and let go again once the output holds its own copy.
+TEST(ClipSamples, AreFreedOnceTheOutputHoldsThemAndComeBackForANewOne) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = (dir / "Win.wav").string();
+    const PcmData wav = ramp(1, 8000, 4000);
+    std::string error;
+    ASSERT_TRUE(audio::WriteWavFile(path, wav, &error)) << error;
+    auto clip = AudioClip::Load("Win", path, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_FALSE(clip->samplesHeld()) << "checked at load, not kept";
+    EXPECT_NEAR(clip->length(), 0.5f, 1e-6f);
+    int peak = 0;
+    for (std::int16_t v : wav.samples) peak = std::max(peak, std::abs(int(v)));
+
+    int renders = 0;
+    auto synth = AudioClip::Deferred("Hit", [&renders] {
+        ++renders;
+        return ramp(1, 8000, 800);
+    });
+
+    int outputs = 0;
+    // The second device replaces the first, as a new Init does.
+    for (bool device : {true, true, false}) {
+        SCOPED_TRACE(device ? "device" : "no device");
+        openWindowOutput(device);
+        ++outputs;
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        EXPECT_TRUE(source.isPlaying()) << Audio::outputName();
+        EXPECT_FALSE(clip->samplesHeld()) << Audio::outputName() << " holds its own copy or needs none";
+        EXPECT_NEAR(clip->length(), 0.5f, 1e-6f);
+        EXPECT_EQ(clip->samples(), 4000u);
+        EXPECT_NEAR(clip->peak(), float(peak) / 32768.0f, 1e-6f) << "measured before the samples went";
+        EXPECT_FALSE(clip->samplesHeld()) << "the peak is kept, not read again";
+        std::vector<float> mix;
+        if (Audio::silent()) {
+            EXPECT_FALSE(Audio::Mixdown(0.1f, 8000, mix)) << "the stand-in keeps no samples";
+        }
+
+        // Rendered ahead once; on a later output again when first played.
+        while (AudioClip::RenderAhead()) {
+        }
+        source.PlayOneShot(synth);
+        EXPECT_EQ(source.activeOneShots(), 1);
+        EXPECT_EQ(renders, outputs);
+        EXPECT_FALSE(synth->samplesHeld());
+        source.Stop();
+    }
+
+    // A file that changed since it was checked plays as silence, with a warning.
+    ASSERT_TRUE(audio::WriteWavFile(path, ramp(2, 8000, 10), &error)) << error;
+    Audio::Init(Audio::Mode::Silent);
+    {
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        EXPECT_FALSE(source.isPlaying());
+    }
+
+    // A mixing output needs the samples again: read back as the file holds them.
+    ASSERT_TRUE(audio::WriteWavFile(path, wav, &error)) << error;
+    auto again = AudioClip::Load("Win", path, &error);
+    ASSERT_TRUE(again) << error;
+    openWindowOutput(false);
+    {
+        AudioSource source;
+        source.SetClip(again);
+        source.Play();
+        EXPECT_FALSE(again->samplesHeld());
+    }
+    Audio::Init(Audio::Mode::Silent);
+    {
+        AudioSource source;
+        source.SetClip(again);
+        source.Play();
+        EXPECT_TRUE(again->samplesHeld());
+        EXPECT_EQ(again->data().samples, wav.samples);
+        std::vector<float> mix;
+        ASSERT_TRUE(Audio::Mixdown(0.01f, 8000, mix));
+        EXPECT_NEAR(mix[0], float(wav.samples[0]) / 32768.0f, 1e-5f);
+        EXPECT_NEAR(mix[2 * 40], float(wav.samples[40]) / 32768.0f, 1e-5f);
+    }
+    Audio::Shutdown();
 }
