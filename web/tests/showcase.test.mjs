@@ -121,7 +121,7 @@ try {
       window.glAsked = [];
       const getContext = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-        if (/webgl/.test(type)) window.glAsked.push(Object.assign({}, attributes));
+        if (/webgl/.test(type)) window.glAsked.push(Object.assign({ size: [this.width, this.height] }, attributes));
         return getContext.call(this, type, attributes);
       };
     });
@@ -135,6 +135,11 @@ try {
     const made = ({ antialias, alpha, depth, stencil }) => ({ antialias, alpha, depth, stencil });
     assert.deepEqual(made(asked[0]), made(asked[1]));
     assert.equal(asked[1].majorVersion, 1, 'the second ask is the game\'s');
+    // Its drawing buffer was made at the size the game keeps.
+    assert.deepEqual(asked[0].size, await page.evaluate(() => {
+      const c = document.querySelector('#canvas');
+      return [c.width, c.height];
+    }));
     await page.waitForFunction(() => window.towerBrawl.scene() === 'Gameplay', null, { timeout: 60000 });
     // A new player is put straight into level 1: drag the hero with the
     // finger onto the weaker enemy, then onto the stronger one, and win.
