@@ -6,6 +6,8 @@
 //   node web/first-frame-bench.mjs <site folder> [runs] [baseline site folder]
 // With a baseline the two sites load in turn (A B A B ...), so both see the
 // same machine load, and the medians of the pairwise ratios are printed too.
+// TB_CPU_SLOWDOWN=4 runs the page's own thread four times slower (Chromium's
+// CPU throttling), as on a slow phone or a busy machine.
 // Build the site first: web/build-and-serve.sh --build-only
 import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
@@ -29,6 +31,7 @@ function findChromium() {
   throw new Error('no Chromium on PATH');
 }
 
+const slowdown = Number(process.env.TB_CPU_SLOWDOWN || 1);
 const median = (v) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 
 async function serve(root, label) {
@@ -43,6 +46,8 @@ async function serve(root, label) {
 async function load(browser, s) {
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
   const page = await context.newPage();
+  if (slowdown > 1)
+    await (await context.newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: slowdown });
   const problems = [];
   page.on('console', (m) => {
     if (/\[error\]|abort|exception|no sound/i.test(m.text())) problems.push(m.text());
