@@ -2,6 +2,7 @@
 // and for checking a build by hand from the console:
 //   window.towerBrawl.report("board")      the driver report member as an object
 //   window.towerBrawl.screenPoint(path)    [x, y] framebuffer pixels over a node, or null
+//   window.towerBrawl.sceneBuildMs()       wall milliseconds spent building scenes so far
 // and the page's visibility: a hidden page (tab switched, phone locked, app
 // switcher) is the app going to the background, a shown one its return.
 #include "app/PageHooks.h"
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/AppLifecycle.h"
+#include "engine/core/Scene.h"
 #include "engine/driver/Driver.h"
 
 extern "C" {
@@ -35,6 +37,8 @@ EMSCRIPTEN_KEEPALIVE int tb_screen_point(const char* path) {
 }
 EMSCRIPTEN_KEEPALIVE float tb_screen_x() { return lastPoint[0]; }
 EMSCRIPTEN_KEEPALIVE float tb_screen_y() { return lastPoint[1]; }
+
+EMSCRIPTEN_KEEPALIVE double tb_scene_build_ms() { return tb::SceneManager::buildSeconds() * 1000.0; }
 }
 #endif
 
@@ -53,6 +57,7 @@ void InstallPageHooks() {
             if (!Module.ccall('tb_screen_point', 'number', ['string'], [path])) return null;
             return Array.of(Module._tb_screen_x(), Module._tb_screen_y());
         };
+        window.towerBrawl.sceneBuildMs = function() { return Module._tb_scene_build_ms(); };
         document.addEventListener('visibilitychange', function() {
             Module.ccall('tb_page_hidden', null, ['number'], [document.hidden ? 1 : 0]);
         });

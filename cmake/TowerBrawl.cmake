@@ -5,9 +5,13 @@ set(TB_CONTENT_DIR ${TB_ROOT}/content)
 
 # Content loading reports bad data by throwing and catching; emscripten
 # leaves catching out unless asked, and a throw would then stop the game.
+# WebAssembly's own exceptions, not the JavaScript-emulated ones: with those,
+# every call that may throw out of a function with destructors went through
+# a JavaScript trampoline, several times slower for RAII code and JSON
+# parsing. Emscripten ships its C++ runtime prebuilt for this mode.
 if(EMSCRIPTEN)
-  add_compile_options(-fexceptions)
-  add_link_options(-fexceptions)
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions)
 endif()
 
 add_library(tb_warnings INTERFACE)

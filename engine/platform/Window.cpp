@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
@@ -40,9 +41,15 @@ void onKey(GLFWwindow*, int key, int, int action, int) {
 // A window taller than the screen's work area (a 768-pixel laptop) loses
 // its floors and banner below the edge: shrink it, keeping its shape, with
 // room left for the title bar.
+#ifdef __EMSCRIPTEN__
+std::optional<glm::ivec2> canvasPixels();
+#endif
+
 glm::ivec2 fitToScreen(glm::ivec2 size) {
 #ifdef __EMSCRIPTEN__
-    return size;
+    // The page sizes the canvas: a window made at its size needs no new
+    // drawing buffer on the first frame.
+    return canvasPixels().value_or(size);
 #else
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     if (!monitor || size.x <= 0 || size.y <= 0) return size;
@@ -71,20 +78,28 @@ glm::vec2 canvasScale(Window* win) {
 
 // The drawing buffer matches the canvas's size on the page (up to two
 // pixels per CSS pixel), so the picture is neither stretched nor blurred.
-void fitCanvas(GLFWwindow* w) {
+// Nothing while the canvas has no size on the page. (web/index.html makes
+// the same sum to size the canvas before the game starts.)
+std::optional<glm::ivec2> canvasPixels() {
     double cssW = 0, cssH = 0;
     if (emscripten_get_element_css_size("#canvas", &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS || cssW < 1 || cssH < 1)
-        return;
+        return std::nullopt;
     const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, 2.0);
     const int pw = int(std::lround(cssW * ratio));
     int ph = int(std::lround(cssH * ratio));
     // The browser's GLFW takes a window size equal to the screen's as a
     // request for full screen; a pixel less is not.
     if (pw == EM_ASM_INT({ return screen.width; }) && ph == EM_ASM_INT({ return screen.height; })) --ph;
+    return glm::ivec2(pw, ph);
+}
+
+void fitCanvas(GLFWwindow* w) {
+    const auto pixels = canvasPixels();
+    if (!pixels) return;
     int ww = 0, wh = 0;
     glfwGetWindowSize(w, &ww, &wh);
-    if (ww == pw && wh == ph) return;
-    glfwSetWindowSize(w, pw, ph);
+    if (ww == pixels->x && wh == pixels->y) return;
+    glfwSetWindowSize(w, pixels->x, pixels->y);
 }
 
 // The browser's GLFW does not report touches; the first touch is the pointer.

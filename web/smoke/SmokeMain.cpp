@@ -1,13 +1,15 @@
 // Browser check of the platform backends, driven by web/tests: counts
-// launches in the preference store, keeps a file in the user data folder and
-// sends requests to the server it was loaded from. Its state is read from
-// JavaScript through tb_smoke_state().
+// launches in the preference store, keeps a file in the user data folder,
+// sends requests to the server it was loaded from and throws through the
+// build's exception handling. Its state is read from JavaScript through
+// tb_smoke_state().
 #include <GLFW/glfw3.h>
 #include <emscripten.h>
 
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 #include "engine/platform/Device.h"
@@ -55,6 +57,38 @@ WebRequestOptions Get(std::string url, double timeout = 5) {
     return o;
 }
 
+// Content and remote answers are read by throwing on bad data and catching
+// further up, often rethrown with more said: the unwinding has to run every
+// destructor on the way and land in the right handler.
+struct Counted {
+    int* count;
+    ~Counted() { ++*count; }
+};
+
+std::string ReadNumber(const std::string& text, int* destroyed) {
+    Counted guard{destroyed};
+    try {
+        Counted inner{destroyed};
+        return std::to_string(nlohmann::json::parse(text).at("n").get<int>());
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("bad answer: ") + e.what());
+    }
+}
+
+nlohmann::json CheckExceptions() {
+    nlohmann::json out;
+    int destroyed = 0;
+    for (const char* text : {"{\"n\": 7}", "{\"n\": ", "{\"n\": \"seven\"}"}) {
+        try {
+            out["answers"].push_back(ReadNumber(text, &destroyed));
+        } catch (const std::exception& e) {
+            out["answers"].push_back(e.what());
+        }
+    }
+    out["destroyed"] = destroyed;
+    return out;
+}
+
 void Frame() {
     WebRequests::Poll();
     if (!fileChecked && tb::UserDataReady()) {
@@ -100,6 +134,7 @@ int main() {
     for (const auto& [key, value] : prefs.All()) all.push_back(key);
     state["keys"] = all;
 
+    state["exceptions"] = CheckExceptions();
     state["glfw"] = glfwInit() == GLFW_TRUE;
     state["online"] = tb::IsNetworkReachable();
     tb::Vibrate(20);

@@ -2,10 +2,12 @@
 // loopback server, clicks and taps its button and reads the count back
 // through the page hook window.towerBrawl.clicks(); then starts the game
 // itself and, as a new player on a phone, wins level 1 by dragging the
-// hero with touches.
+// hero with touches; and starts it once more with a broken content file.
 //   node web/tests/showcase.test.mjs <site folder>
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { startServer } from '../serve.mjs';
 
@@ -114,9 +116,30 @@ try {
     page.on('console', (m) => {
       if (/\[error\]|abort|exception/i.test(m.text())) problems.push(m.text());
     });
+    // Every WebGL context asked for, with its attributes.
+    await page.addInitScript(() => {
+      window.glAsked = [];
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+        if (/webgl/.test(type)) window.glAsked.push(Object.assign({ size: [this.width, this.height] }, attributes));
+        return getContext.call(this, type, attributes);
+      };
+    });
     await page.goto(`${origin}/index.html`);
     await page.waitForFunction(() => window.towerBrawl && window.towerBrawl.scene() === 'LoadingScene', null,
       { timeout: 30000 });
+    // The page makes the context before the game starts; the game has to ask
+    // for the same one, or it would draw with other buffers than it chose.
+    const asked = await page.evaluate(() => window.glAsked);
+    assert.equal(asked.length, 2, JSON.stringify(asked));
+    const made = ({ antialias, alpha, depth, stencil }) => ({ antialias, alpha, depth, stencil });
+    assert.deepEqual(made(asked[0]), made(asked[1]));
+    assert.equal(asked[1].majorVersion, 1, 'the second ask is the game\'s');
+    // Its drawing buffer was made at the size the game keeps.
+    assert.deepEqual(asked[0].size, await page.evaluate(() => {
+      const c = document.querySelector('#canvas');
+      return [c.width, c.height];
+    }));
     await page.waitForFunction(() => window.towerBrawl.scene() === 'Gameplay', null, { timeout: 60000 });
     // A new player is put straight into level 1: drag the hero with the
     // finger onto the weaker enemy, then onto the stronger one, and win.
@@ -163,6 +186,39 @@ try {
     await dragHeroTo(1, 1);
     await page.waitForFunction(() => window.towerBrawl.report('session').win === true, null, { timeout: 30000 });
     assert.equal((await session()).savedLevel, 1, 'the win moves the saved level on');
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+  // A content file that is not JSON (the ads' common settings, cut in the
+  // package the page downloads): the parse error is thrown and caught, the
+  // game says which file and why, plays on with the defaults, and nothing
+  // aborts.
+  {
+    const script = readFileSync(join(site, 'towerbrawl.js'), 'utf8');
+    const entry = /"filename":"\/content\/CommonSettingsData\.json","start":(\d+),"end":(\d+)/.exec(script);
+    assert.ok(entry, 'CommonSettingsData.json is in the package');
+    const data = Buffer.from(readFileSync(join(site, 'towerbrawl.data')));
+    data.fill(0x20, Number(entry[1]), Number(entry[1]) + 16);
+    data[Number(entry[1]) + 16] = 0x23;  // '#'
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true });
+    const page = await context.newPage();
+    await page.route('**/towerbrawl.data', (route) => route.fulfill({ body: data, contentType: 'application/octet-stream' }));
+    const logs = [];
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(String(e)));
+    page.on('console', (m) => {
+      logs.push(m.text());
+      if (/\[error\]|abort/i.test(m.text())) problems.push(m.text());
+    });
+    await page.goto(`${origin}/index.html`);
+    await page.waitForFunction(() => window.towerBrawl && window.towerBrawl.scene && window.towerBrawl.scene() === 'Gameplay',
+      null, { timeout: 60000 });
+    await page.waitForFunction(() => {
+      const b = window.towerBrawl.report('board');
+      return b && b.hero && b.hero.power === 5;
+    }, null, { timeout: 60000 });
+    const said = logs.filter((t) => /CommonSettingsData is not valid: \[json\.exception\.parse_error\.\d+\]/.test(t));
+    assert.equal(said.length, 1, logs.join('\n'));
     assert.deepEqual(problems, []);
     await context.close();
   }

@@ -80,6 +80,12 @@ try {
   assert.equal(first.deleted, true);
   assert.deepEqual(first.keys, ['Launches', 'Text']);
   assert.equal(first.glfw, true);
+  // Thrown, caught, rethrown and caught again, every destructor run on the way.
+  const [good, cut, wrongType] = first.exceptions.answers;
+  assert.equal(good, '7');
+  assert.match(cut, /^bad answer: \[json\.exception\.parse_error\.101\]/);
+  assert.match(wrongType, /^bad answer: \[json\.exception\.type_error\.302\]/);
+  assert.equal(first.exceptions.destroyed, 6);
   assert.equal(first.fileBefore, '(none)');
   assert.equal(first.fileWritten, true);
   assert.equal(first.fileAfter, '1');
