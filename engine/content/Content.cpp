@@ -10,6 +10,7 @@
 #include "engine/content/Rect.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FastJson.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
@@ -160,15 +161,17 @@ void ComponentRegistry::Remove(std::string_view type) {
 
 namespace {
 
+// The caches live until the process ends and are never freed: taking the
+// documents apart at exit cost as much as a tenth of a short run.
 std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
-    static std::map<std::string, std::shared_ptr<const Json>> c;
-    return c;
+    static auto* c = new std::map<std::string, std::shared_ptr<const Json>>;
+    return *c;
 }
 
 // Prefab files as expanded into plain nodes, by file.
 std::map<std::string, std::shared_ptr<const Json>>& expandedCache() {
-    static std::map<std::string, std::shared_ptr<const Json>> c;
-    return c;
+    static auto* c = new std::map<std::string, std::shared_ptr<const Json>>;
+    return *c;
 }
 
 bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
@@ -208,7 +211,9 @@ public:
             fail(where, path + ": refused: " + limit);
         }
         try {
-            j = std::make_shared<const Json>(Json::parse(*text));
+            Json doc;
+            if (!fast_json::Parse(*text, doc)) doc = Json::parse(*text);  // says what is wrong
+            j = std::make_shared<const Json>(std::move(doc));
         } catch (const Json::exception& e) {
             std::string msg = e.what();
             auto close = msg.find("] ");

@@ -1,0 +1,314 @@
+#pragma once
+// A quicker reader for the game's own JSON files (scenes, prefabs, animation
+// controllers, sprites): it builds the same document nlohmann's parser
+// builds (same value types, key order and duplicate-key handling) without
+// its per-character token buffer. It is stricter, never looser: it gives up
+// on anything it does not handle itself (deep nesting, numbers out of range,
+// any malformed text), and the caller then runs nlohmann's parser, which
+// either reads the text after all or says what is wrong with it.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tb::fast_json {
+
+namespace detail {
+
+template <class J>
+class Reader {
+public:
+    Reader(const char* p, const char* end) : p_(p), end_(end) {}
+
+    bool document(J& out) {
+        if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
+            static_cast<unsigned char>(p_[2]) == 0xBF)
+            p_ += 3;
+        skipSpace();
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    // Past this the caller's parser (which does not recurse) takes over.
+    static constexpr int kMaxDepth = 512;
+
+    const char* p_;
+    const char* end_;
+
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(const char* word, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::string_view(p_, n) != std::string_view(word, n)) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool value(J& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return array(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                if (!literal("true", 4)) return false;
+                out = true;
+                return true;
+            case 'f':
+                if (!literal("false", 5)) return false;
+                out = false;
+                return true;
+            case 'n':
+                if (!literal("null", 4)) return false;
+                out = nullptr;
+                return true;
+            default: return number(out);
+        }
+    }
+
+    bool object(J& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = J::object();
+        auto& members = out.template get_ref<typename J::object_t&>();
+        skipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipSpace();
+            J v;
+            if (!value(v, depth)) return false;
+            // A repeated key keeps its first place and takes the last value.
+            // (std::map's emplace would give up the value on a repeat; its
+            // try_emplace and the ordered map's emplace keep it.)
+            if constexpr (requires { members.try_emplace(std::move(key), std::move(v)); }) {
+                auto [it, fresh] = members.try_emplace(std::move(key), std::move(v));
+                if (!fresh) it->second = std::move(v);
+            } else {
+                auto [it, fresh] = members.emplace(std::move(key), std::move(v));
+                if (!fresh) it->second = std::move(v);
+            }
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skipSpace();
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool array(J& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;
+        out = J::array();
+        auto& items = out.template get_ref<typename J::array_t&>();
+        skipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!value(items.back(), depth)) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                skipSpace();
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(unsigned& cp) {
+        if (end_ - p_ < 4) return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) return false;
+            cp = cp * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    static void putUtf8(std::string& s, unsigned cp) {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // One well-formed UTF-8 sequence (RFC 3629) starting at p_, lead byte >= 0x80.
+    bool utf8() {
+        const auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const unsigned char c = b(0);
+        std::ptrdiff_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c == 0xE0) n = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) n = 3;
+        else if (c == 0xED) n = 3, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF) n = 3;
+        else if (c == 0xF0) n = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) n = 4;
+        else if (c == 0xF4) n = 4, hi = 0x8F;
+        else return false;
+        if (end_ - p_ < n) return false;
+        if (b(1) < lo || b(1) > hi) return false;
+        for (std::ptrdiff_t i = 2; i < n; ++i)
+            if (b(i) < 0x80 || b(i) > 0xBF) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool string(std::string& s) {
+        ++p_;  // the opening quote
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c >= 0x80) {
+                    if (!utf8()) return false;
+                    continue;
+                }
+                ++p_;
+            }
+            s.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == '"') return true;
+            if (c != '\\') return false;  // a control character
+            if (p_ == end_) return false;
+            switch (*p_++) {
+                case '"': s += '"'; break;
+                case '\\': s += '\\'; break;
+                case '/': s += '/'; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    unsigned cp;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    putUtf8(s, cp);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? ; whole numbers are
+    // unsigned, or signed when negative; the rest are doubles.
+    bool number(J& out) {
+        const char* start = p_;
+        bool negative = false, whole = true;
+        if (p_ < end_ && *p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        if (p_ == end_ || !digit(*p_)) return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ < end_ && digit(*p_)) ++p_;
+        if (p_ < end_ && *p_ == '.') {
+            whole = false;
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            whole = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (whole) {
+            if (negative) {
+                std::int64_t v;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = static_cast<typename J::number_integer_t>(v);
+            } else {
+                std::uint64_t v;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = static_cast<typename J::number_unsigned_t>(v);
+            }
+            return true;
+        }
+        double v;
+        auto r = std::from_chars(start, p_, v);
+        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+        out = static_cast<typename J::number_float_t>(v);
+        return true;
+    }
+};
+
+}  // namespace detail
+
+// True when `text` was read into `out`; false leaves `out` unspecified.
+template <class J>
+bool Parse(std::string_view text, J& out) {
+    detail::Reader<J> reader(text.data(), text.data() + text.size());
+    return reader.document(out);
+}
+
+}  // namespace tb::fast_json
