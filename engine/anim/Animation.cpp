@@ -78,9 +78,11 @@ std::optional<AnimatorController> AnimatorController::FromJson(const std::string
         if (error) *error = "animator " + name + ": " + why;
         return std::nullopt;
     };
-    if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
     nlohmann::json j;
-    if (!fast_json::Parse(text, j)) j = nlohmann::json::parse(text, nullptr, false);
+    if (!fast_json::ParseWithinLimits(text, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
+        j = nlohmann::json::parse(text, nullptr, false);
+    }
     if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_array())
         return fail("expected an object with a \"clips\" list");
     AnimatorController c;

@@ -205,22 +205,24 @@ public:
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
         auto text = readFile(ContentRoot() / path);
         if (!text) fail(where, "cannot read " + path);
-        std::shared_ptr<const Json> j;
-        if (std::string limit = json_limits::Check(*text); !limit.empty()) {
-            if (path == file_) throw LoadFailure{path + ": refused: " + limit};
-            fail(where, path + ": refused: " + limit);
+        Json doc;
+        // Only a text the quick reader gives up on is checked and parsed again, for the message.
+        if (!fast_json::ParseWithinLimits(*text, doc, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+            if (std::string limit = json_limits::Check(*text); !limit.empty()) {
+                if (path == file_) throw LoadFailure{path + ": refused: " + limit};
+                fail(where, path + ": refused: " + limit);
+            }
+            try {
+                doc = Json::parse(*text);
+            } catch (const Json::exception& e) {
+                std::string msg = e.what();
+                auto close = msg.find("] ");
+                if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
+                if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
+                fail(where, path + ": bad JSON: " + msg);
+            }
         }
-        try {
-            Json doc;
-            if (!fast_json::Parse(*text, doc)) doc = Json::parse(*text);  // says what is wrong
-            j = std::make_shared<const Json>(std::move(doc));
-        } catch (const Json::exception& e) {
-            std::string msg = e.what();
-            auto close = msg.find("] ");
-            if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
-            if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
-            fail(where, path + ": bad JSON: " + msg);
-        }
+        auto j = std::make_shared<const Json>(std::move(doc));
         if (cache) prefabCache()[path] = j;
         return j;
     }

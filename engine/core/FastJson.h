@@ -20,7 +20,7 @@ namespace detail {
 template <class J>
 class Reader {
 public:
-    Reader(const char* p, const char* end) : p_(p), end_(end) {}
+    Reader(const char* p, const char* end, int maxDepth) : p_(p), end_(end), maxDepth_(maxDepth) {}
 
     bool document(J& out) {
         if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
@@ -33,11 +33,9 @@ public:
     }
 
 private:
-    // Past this the caller's parser (which does not recurse) takes over.
-    static constexpr int kMaxDepth = 512;
-
     const char* p_;
     const char* end_;
+    const int maxDepth_;
 
     void skipSpace() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
@@ -77,7 +75,7 @@ private:
     }
 
     bool object(J& out, int depth) {
-        if (depth > kMaxDepth) return false;
+        if (depth > maxDepth_) return false;
         ++p_;
         out = J::object();
         auto& members = out.template get_ref<typename J::object_t&>();
@@ -120,7 +118,7 @@ private:
     }
 
     bool array(J& out, int depth) {
-        if (depth > kMaxDepth) return false;
+        if (depth > maxDepth_) return false;
         ++p_;
         out = J::array();
         auto& items = out.template get_ref<typename J::array_t&>();
@@ -305,10 +303,20 @@ private:
 }  // namespace detail
 
 // True when `text` was read into `out`; false leaves `out` unspecified.
+// Arrays and objects nested deeper than `maxDepth` are left to the caller
+// (past it the caller's parser, which does not recurse, is the safe one).
 template <class J>
-bool Parse(std::string_view text, J& out) {
-    detail::Reader<J> reader(text.data(), text.data() + text.size());
+bool Parse(std::string_view text, J& out, int maxDepth = 512) {
+    detail::Reader<J> reader(text.data(), text.data() + text.size(), maxDepth);
     return reader.document(out);
+}
+
+// Parse for a text from outside that must also pass json_limits::Check
+// (JsonLimits.h): a text it reads is within both limits, so the caller
+// checks and reports only when this gives up.
+template <class J>
+bool ParseWithinLimits(std::string_view text, J& out, std::size_t maxBytes, int maxDepth) {
+    return text.size() <= maxBytes && Parse(text, out, maxDepth);
 }
 
 }  // namespace tb::fast_json

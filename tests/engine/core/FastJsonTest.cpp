@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/FastJson.h"
+#include "engine/core/JsonLimits.h"
 
 using namespace tb;
 
@@ -91,6 +92,17 @@ TEST(FastJson, ReadsLikeNlohmann) {
     EXPECT_TRUE(Agrees<nlohmann::json>("1e-400"));
     nlohmann::json deep;
     EXPECT_FALSE(fast_json::Parse(std::string(600, '[') + std::string(600, ']'), deep));
+}
+
+// A well-formed text is read within the limits exactly when the limit check
+// passes it, so callers check only texts the reader gave up on.
+TEST(FastJson, WithinLimitsMatchesTheLimitCheck) {
+    for (const std::string& t : {std::string("[[1]]"), std::string("[[[1]]]"), std::string("{\"a\": [{\"b\": 1}]}"),
+                                 std::string("[\"[[[[\"]"), std::string("[1, 2, 3, 4, 5, 6]")}) {
+        SCOPED_TRACE(t);
+        nlohmann::json j;
+        EXPECT_EQ(fast_json::ParseWithinLimits(t, j, 16, 2), json_limits::Check(t, 16, 2).empty());
+    }
 }
 
 std::string ReadFile(const std::filesystem::path& p) {
