@@ -168,9 +168,15 @@ std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
     return *c;
 }
 
-// Prefab files as expanded into plain nodes, by file.
-std::map<std::string, std::shared_ptr<const Json>>& expandedCache() {
-    static auto* c = new std::map<std::string, std::shared_ptr<const Json>>;
+// Prefab files as expanded into plain nodes, by file. An instance names the
+// expansion it shares by its place in `list`, so entries are only added
+// (ClearContentCache drops them all at once, between loads).
+struct Expansions {
+    std::map<std::string, std::size_t> byFile;
+    std::vector<std::shared_ptr<const Json>> list;
+};
+Expansions& expandedCache() {
+    static auto* c = new Expansions;
     return *c;
 }
 
@@ -267,15 +273,16 @@ public:
             // A prefab expands the same way wherever it is placed (the path only
             // names errors), so a good expansion is kept with the parsed file.
             auto& expanded = expandedCache();
-            if (auto it = expanded.find(file); it != expanded.end()) {
-                out = *it->second;
-            } else {
+            auto it = expanded.byFile.find(file);
+            if (it == expanded.byFile.end()) {
                 auto raw = readJson(file, where, true);
                 prefabStack_.push_back(file);
-                out = expandNode(*raw, file, parentPath);
+                Json fresh = expandNode(*raw, file, parentPath);
                 prefabStack_.pop_back();
-                expanded[file] = std::make_shared<const Json>(out);
+                expanded.list.push_back(std::make_shared<const Json>(std::move(fresh)));
+                it = expanded.byFile.emplace(file, expanded.list.size() - 1).first;
             }
+            out = instanceOf(it->second);
             applyPartial(out, node, where, origin);
             if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
             where = join(parentPath, out["name"].get<std::string>());
@@ -348,6 +355,47 @@ public:
         }
     }
 
+    // An instance shares its prefab's expanded children instead of copying
+    // them: it holds a copy of the prefab's root without children, the
+    // expansion's index under kShared, and in "children" only what the
+    // instance adds after them. An override that reaches inside copies them
+    // (ownChildren) first.
+    static constexpr const char* kShared = "$shared";
+
+    static Json instanceOf(std::size_t index) {
+        const Json& expansion = *expandedCache().list[index];
+        Json out = Json::object();
+        for (auto it = expansion.begin(); it != expansion.end(); ++it)
+            if (it.key() != "children" && it.key() != kShared) out[it.key()] = it.value();
+        out["children"] = Json::array();
+        out[kShared] = index;
+        return out;
+    }
+
+    static const Json* sharedExpansion(const Json& node) {
+        auto it = node.find(kShared);
+        return it == node.end() ? nullptr : expandedCache().list[it->get<std::size_t>()].get();
+    }
+
+    // Every child of an expanded node, shared ones first, as copies.
+    static void copyChildren(const Json& node, Json& into) {
+        if (const Json* shared = sharedExpansion(node)) copyChildren(*shared, into);
+        for (const Json& k : node["children"]) into.push_back(k);
+    }
+
+    void ownChildren(Json& node) {
+        if (!sharedExpansion(node)) return;
+        Json kids = Json::array();
+        copyChildren(node, kids);
+        node["children"] = std::move(kids);
+        node.erase(kShared);
+    }
+
+    void buildChildren(const Json& node, GameObject& go, const std::string& path) {
+        if (const Json* shared = sharedExpansion(node)) buildChildren(*shared, go, path);
+        for (const auto& child : node["children"]) build(child, &go.transform(), path);
+    }
+
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
     void applyPartial(Json& target, const Json& partial, const std::string& where, const std::string& origin) {
@@ -363,7 +411,7 @@ public:
         if (partial.contains("components")) mergeComponents(target["components"], partial["components"], where);
     }
 
-    static Json* childByPath(Json& node, const std::string& path) {
+    Json* childByPath(Json& node, const std::string& path) {
         Json* cur = &node;
         std::size_t start = 0;
         while (start < path.size()) {
@@ -372,6 +420,7 @@ public:
             start = slash == std::string::npos ? path.size() : slash + 1;
             if (part.empty() || part == ".") continue;
             Json* next = nullptr;
+            ownChildren(*cur);
             for (auto& c : (*cur)["children"])
                 if (c["name"] == part) {
                     next = &c;
@@ -434,7 +483,7 @@ public:
         }
 
         for (const auto& c : node["components"]) addComponent(c, *go, where);
-        for (const auto& child : node["children"]) build(child, &go->transform(), path);
+        buildChildren(node, *go, path);
         return go;
     }
 
@@ -642,7 +691,8 @@ void InstallContentSceneBuilder() {
 
 void ClearContentCache() {
     prefabCache().clear();
-    expandedCache().clear();
+    expandedCache().byFile.clear();
+    expandedCache().list.clear();
 }
 
 }  // namespace tb
