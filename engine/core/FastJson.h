@@ -7,8 +7,11 @@
 // any malformed text), and the caller then runs nlohmann's parser, which
 // either reads the text after all or says what is wrong with it.
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -293,8 +296,23 @@ private:
             return true;
         }
         double v;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
         auto r = std::from_chars(start, p_, v);
-        if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(v)) return false;
+        if (r.ec != std::errc() || r.ptr != p_) return false;
+#else
+        // No floating from_chars in this library: strtod, as nlohmann reads
+        // numbers, while the decimal point is the C locale's.
+        const std::size_t n = static_cast<std::size_t>(p_ - start);
+        const lconv* lc = std::localeconv();
+        if (n >= 64 || !lc || lc->decimal_point[0] != '.' || lc->decimal_point[1] != '\0') return false;
+        char buffer[64];
+        std::memcpy(buffer, start, n);
+        buffer[n] = '\0';
+        char* stop = nullptr;
+        v = std::strtod(buffer, &stop);
+        if (stop != buffer + n) return false;
+#endif
+        if (!std::isfinite(v)) return false;
         out = static_cast<typename J::number_float_t>(v);
         return true;
     }
