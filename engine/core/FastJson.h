@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace tb::fast_json {
 
@@ -77,16 +79,23 @@ private:
         }
     }
 
+    // A repeated key keeps its first place and takes the last value.
     bool object(J& out, int depth) {
         if (depth > maxDepth_) return false;
         ++p_;
-        out = J::object();
-        auto& members = out.template get_ref<typename J::object_t&>();
         skipSpace();
         if (p_ < end_ && *p_ == '}') {
             ++p_;
+            out = J::object();
             return true;
         }
+        using Members = typename J::object_t;
+        // std::map allocates a node per member whatever is done; a vector of
+        // members (the ordered map) is filled once at its final size.
+        constexpr bool sorted = requires(Members m, std::string k, J v) { m.try_emplace(std::move(k), std::move(v)); };
+        std::vector<std::pair<std::string, J>>* list = nullptr;
+        if constexpr (sorted) out = J::object();
+        else list = &listAt(memberLists_, depth);
         for (;;) {
             if (p_ == end_ || *p_ != '"') return false;
             std::string key;
@@ -97,15 +106,15 @@ private:
             skipSpace();
             J v;
             if (!value(v, depth)) return false;
-            // A repeated key keeps its first place and takes the last value.
-            // (std::map's emplace would give up the value on a repeat; its
-            // try_emplace and the ordered map's emplace keep it.)
-            if constexpr (requires { members.try_emplace(std::move(key), std::move(v)); }) {
+            if constexpr (sorted) {
+                auto& members = out.template get_ref<Members&>();
                 auto [it, fresh] = members.try_emplace(std::move(key), std::move(v));
                 if (!fresh) it->second = std::move(v);
             } else {
-                auto [it, fresh] = members.emplace(std::move(key), std::move(v));
-                if (!fresh) it->second = std::move(v);
+                auto same = list->begin();
+                while (same != list->end() && same->first != key) ++same;
+                if (same != list->end()) same->second = std::move(v);
+                else list->emplace_back(std::move(key), std::move(v));
             }
             skipSpace();
             if (p_ == end_) return false;
@@ -116,23 +125,45 @@ private:
             }
             if (*p_ != '}') return false;
             ++p_;
-            return true;
+            break;
         }
+        if constexpr (!sorted) {
+            out = J::object();
+            auto& members = out.template get_ref<Members&>();
+            members.reserve(list->size());
+            for (auto& [k, v] : *list) members.Members::Container::emplace_back(std::move(k), std::move(v));
+            list->clear();
+        }
+        return true;
+    }
+
+    // Items and members are gathered in a reused list per depth and moved
+    // into a container of the final size: one allocation per array instead
+    // of a growing vector's several.
+    std::deque<std::vector<J>> itemLists_;
+    std::deque<std::vector<std::pair<std::string, J>>> memberLists_;
+
+    template <class List>
+    static List& listAt(std::deque<List>& lists, int depth) {
+        while (static_cast<int>(lists.size()) <= depth) lists.emplace_back();
+        List& list = lists[static_cast<std::size_t>(depth)];
+        list.clear();
+        return list;
     }
 
     bool array(J& out, int depth) {
         if (depth > maxDepth_) return false;
         ++p_;
-        out = J::array();
-        auto& items = out.template get_ref<typename J::array_t&>();
         skipSpace();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
+            out = J::array();
             return true;
         }
+        std::vector<J>& list = listAt(itemLists_, depth);
         for (;;) {
-            items.emplace_back();
-            if (!value(items.back(), depth)) return false;
+            list.emplace_back();
+            if (!value(list.back(), depth)) return false;
             skipSpace();
             if (p_ == end_) return false;
             if (*p_ == ',') {
@@ -142,8 +173,14 @@ private:
             }
             if (*p_ != ']') return false;
             ++p_;
-            return true;
+            break;
         }
+        out = J::array();
+        auto& items = out.template get_ref<typename J::array_t&>();
+        items.reserve(list.size());
+        for (J& v : list) items.push_back(std::move(v));
+        list.clear();
+        return true;
     }
 
     static int hex(char c) {
