@@ -161,13 +161,8 @@ void ComponentRegistry::Remove(std::string_view type) {
 
 namespace {
 
-// The caches live until the process ends and are never freed: taking the
+// The cache lives until the process ends and is never freed: taking the
 // documents apart at exit cost as much as a tenth of a short run.
-std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
-    static auto* c = new std::map<std::string, std::shared_ptr<const Json>>;
-    return *c;
-}
-
 // Prefab files as expanded into plain nodes, by file. An instance names the
 // expansion it shares by its place in `list`, so entries are only added
 // (ClearContentCache drops them all at once, between loads).
@@ -203,11 +198,9 @@ public:
         throw LoadFailure{file_ + ": " + (where.empty() ? std::string() : where + ": ") + what};
     }
 
-    std::shared_ptr<const Json> readJson(const std::string& path, const std::string& where, bool cache) {
-        if (cache) {
-            auto it = prefabCache().find(path);
-            if (it != prefabCache().end()) return it->second;
-        }
+    // A file's document, read afresh: expansion takes its members apart
+    // (only the expansion is kept).
+    Json readJson(const std::string& path, const std::string& where) {
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
         auto text = readFile(ContentRoot() / path);
         if (!text) fail(where, "cannot read " + path);
@@ -228,9 +221,7 @@ public:
                 fail(where, path + ": bad JSON: " + msg);
             }
         }
-        auto j = std::make_shared<const Json>(std::move(doc));
-        if (cache) prefabCache()[path] = j;
-        return j;
+        return doc;
     }
 
     // --- expansion: prefab instances and repeats become plain nodes.
@@ -250,7 +241,8 @@ public:
     }
 
     // repeated: the node came from a children list with "repeat", which the caller handles.
-    Json expandNode(const Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
+    // Expansion consumes its input: members are moved, not copied, into the result.
+    Json expandNode(Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
         std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
                                 : node.contains("prefab") && node["prefab"].is_string()
                                     ? node["prefab"].get<std::string>()
@@ -275,9 +267,9 @@ public:
             auto& expanded = expandedCache();
             auto it = expanded.byFile.find(file);
             if (it == expanded.byFile.end()) {
-                auto raw = readJson(file, where, true);
+                Json raw = readJson(file, where);
                 prefabStack_.push_back(file);
-                Json fresh = expandNode(*raw, file, parentPath);
+                Json fresh = expandNode(raw, file, parentPath);
                 prefabStack_.pop_back();
                 expanded.list.push_back(std::make_shared<const Json>(std::move(fresh)));
                 it = expanded.byFile.emplace(file, expanded.list.size() - 1).first;
@@ -298,21 +290,21 @@ public:
         if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
             fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
         out = Json::object();
-        out["name"] = node["name"];
+        out["name"] = std::move(node["name"]);
         if (origin != file_) out["$from"] = origin;
         out["components"] = Json::array();
         out["children"] = Json::array();
         for (const char* k : {"active", "tag", "layer", "transform", "rect"})
-            if (node.contains(k)) out[k] = node[k];
+            if (node.contains(k)) out[k] = std::move(node[k]);
         if (node.contains("components")) mergeComponents(out["components"], node["components"], where);
         if (node.contains("children")) out["children"] = expandChildren(node["children"], origin, where);
         return out;
     }
 
-    Json expandChildren(const Json& list, const std::string& origin, const std::string& path) {
+    Json expandChildren(Json& list, const std::string& origin, const std::string& path) {
         if (!list.is_array()) fail(path, "\"children\" must be an array");
         Json out = Json::array();
-        for (const auto& child : list) {
+        for (auto& child : list) {
             int count = 1;
             const bool repeated = child.is_object() && child.contains("repeat");
             if (repeated) {
@@ -336,9 +328,9 @@ public:
         return out;
     }
 
-    void mergeComponents(Json& into, const Json& list, const std::string& where) {
+    void mergeComponents(Json& into, Json& list, const std::string& where) {
         if (!list.is_array()) fail(where, "\"components\" must be an array");
-        for (const auto& c : list) {
+        for (auto& c : list) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 fail(where, "each component needs a \"type\" text");
             Json* same = nullptr;
@@ -348,10 +340,10 @@ public:
                     break;
                 }
             if (!same) {
-                into.push_back(c);
+                into.push_back(std::move(c));
                 continue;
             }
-            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = it.value();
+            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = std::move(it.value());
         }
     }
 
@@ -398,15 +390,15 @@ public:
 
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
-    void applyPartial(Json& target, const Json& partial, const std::string& where, const std::string& origin) {
+    void applyPartial(Json& target, Json& partial, const std::string& where, const std::string& origin) {
         (void)origin;
         for (const char* k : {"name", "active", "tag", "layer"})
-            if (partial.contains(k)) target[k] = partial[k];
+            if (partial.contains(k)) target[k] = std::move(partial[k]);
         for (const char* k : {"transform", "rect"}) {
             if (!partial.contains(k)) continue;
             if (!partial[k].is_object()) fail(where, std::string("\"") + k + "\" must be an object");
             if (!target.contains(k)) target[k] = Json::object();
-            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = it.value();
+            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = std::move(it.value());
         }
         if (partial.contains("components")) mergeComponents(target["components"], partial["components"], where);
     }
@@ -432,7 +424,7 @@ public:
         return cur;
     }
 
-    void applyOverrides(Json& instance, const Json& overrides, const std::string& where, const std::string& prefab,
+    void applyOverrides(Json& instance, Json& overrides, const std::string& where, const std::string& prefab,
                         const std::string& origin) {
         if (!overrides.is_object()) fail(where, "\"overrides\" must be an object of child path -> members");
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -648,11 +640,11 @@ LoadResult runLoad(Loader& loader, F&& body) {
 LoadResult LoadSceneFile(std::string_view contentPath) {
     Loader loader(withJson(contentPath));
     return runLoad(loader, [&] {
-        auto doc = loader.readJson(loader.file(), "", false);
-        if (!doc->is_object()) loader.fail("", "a scene must be an object with \"roots\"");
-        Loader::checkKeys(loader, *doc, "", {"roots"}, "scene");
-        if (!doc->contains("roots")) loader.fail("", "a scene needs \"roots\"");
-        Json roots = loader.expandChildren((*doc)["roots"], loader.file(), "");
+        Json doc = loader.readJson(loader.file(), "");
+        if (!doc.is_object()) loader.fail("", "a scene must be an object with \"roots\"");
+        Loader::checkKeys(loader, doc, "", {"roots"}, "scene");
+        if (!doc.contains("roots")) loader.fail("", "a scene needs \"roots\"");
+        Json roots = loader.expandChildren(doc["roots"], loader.file(), "");
         for (const auto& r : roots) loader.build(r, nullptr, "");
     });
 }
@@ -690,7 +682,6 @@ void InstallContentSceneBuilder() {
 }
 
 void ClearContentCache() {
-    prefabCache().clear();
     expandedCache().byFile.clear();
     expandedCache().list.clear();
 }
