@@ -26,15 +26,18 @@ namespace {
 struct RootState {
     fs::path root;
     bool set = false;
-    // The default found last, and the working folder it was found from.
+    // The default found last, and the working folder it was found from
+    // (when the working folder could change it).
     fs::path found, foundFrom;
+    bool foundNeedsCwd = false;
 };
 RootState& rootState() {
     static RootState s;
     return s;
 }
 
-std::vector<fs::path> defaultRoots() {
+// The candidates in order; those from `cwdFrom` on depend on the working folder.
+std::vector<fs::path> defaultRoots(std::size_t* cwdFrom = nullptr) {
     std::vector<fs::path> out;
 #ifdef __EMSCRIPTEN__
     out.emplace_back("/content");
@@ -48,6 +51,7 @@ std::vector<fs::path> defaultRoots() {
 #ifdef TB_DEFAULT_CONTENT_DIR
     out.emplace_back(TB_DEFAULT_CONTENT_DIR);
 #endif
+    if (cwdFrom) *cwdFrom = out.size();
     out.push_back(fs::current_path(ec) / "content");
     out.emplace_back("/content");
 #endif
@@ -89,15 +93,20 @@ void SetContentRoot(fs::path root) {
 fs::path ContentRoot() {
     auto& s = rootState();
     if (s.set) return s.root;
-    // Loaders ask for every resource; the defaults change only with the working folder.
+    // Loaders ask for every resource; the defaults change only with the
+    // working folder, and not at all once one before it was found.
     std::error_code ec;
+    if (!s.found.empty() && !s.foundNeedsCwd) return s.found;
     fs::path cwd = fs::current_path(ec);
     if (!s.found.empty() && s.foundFrom == cwd) return s.found;
-    for (const auto& p : defaultRoots())
-        if (fs::is_directory(p, ec)) {
-            s.found = p;
+    std::size_t cwdFrom = 0;
+    const auto roots = defaultRoots(&cwdFrom);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (fs::is_directory(roots[i], ec)) {
+            s.found = roots[i];
             s.foundFrom = cwd;
-            return p;
+            s.foundNeedsCwd = i >= cwdFrom;
+            return roots[i];
         }
     return fs::path("content");
 }
