@@ -79,6 +79,17 @@ private:
         }
     }
 
+    // After an item or member: a comma (more follows) or the closing bracket.
+    bool separator(char close, bool& more) {
+        skipSpace();
+        if (p_ == end_) return false;
+        more = *p_ == ',';
+        if (!more && *p_ != close) return false;
+        ++p_;
+        if (more) skipSpace();
+        return true;
+    }
+
     // A repeated key keeps its first place and takes the last value.
     bool object(J& out, int depth) {
         if (depth > maxDepth_) return false;
@@ -116,16 +127,9 @@ private:
                 if (same != list->end()) same->second = std::move(v);
                 else list->emplace_back(std::move(key), std::move(v));
             }
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            break;
+            bool more = false;
+            if (!separator('}', more)) return false;
+            if (!more) break;
         }
         if constexpr (!sorted) {
             out = J::object();
@@ -164,16 +168,9 @@ private:
         for (;;) {
             list.emplace_back();
             if (!value(list.back(), depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                skipSpace();
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            break;
+            bool more = false;
+            if (!separator(']', more)) return false;
+            if (!more) break;
         }
         out = J::array();
         auto& items = out.template get_ref<typename J::array_t&>();
