@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FastJson.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
@@ -77,8 +78,11 @@ std::optional<AnimatorController> AnimatorController::FromJson(const std::string
         if (error) *error = "animator " + name + ": " + why;
         return std::nullopt;
     };
-    if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j;
+    if (!fast_json::ParseWithinLimits(text, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) return fail("refused: " + limit);
+        j = nlohmann::json::parse(text, nullptr, false);
+    }
     if (j.is_discarded() || !j.is_object() || !j.contains("clips") || !j["clips"].is_array())
         return fail("expected an object with a \"clips\" list");
     AnimatorController c;

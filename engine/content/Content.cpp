@@ -10,6 +10,7 @@
 #include "engine/content/Rect.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FastJson.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
@@ -25,15 +26,18 @@ namespace {
 struct RootState {
     fs::path root;
     bool set = false;
-    // The default found last, and the working folder it was found from.
+    // The default found last, and the working folder it was found from
+    // (when the working folder could change it).
     fs::path found, foundFrom;
+    bool foundNeedsCwd = false;
 };
 RootState& rootState() {
     static RootState s;
     return s;
 }
 
-std::vector<fs::path> defaultRoots() {
+// The candidates in order; those from `cwdFrom` on depend on the working folder.
+std::vector<fs::path> defaultRoots(std::size_t* cwdFrom = nullptr) {
     std::vector<fs::path> out;
 #ifdef __EMSCRIPTEN__
     out.emplace_back("/content");
@@ -47,6 +51,7 @@ std::vector<fs::path> defaultRoots() {
 #ifdef TB_DEFAULT_CONTENT_DIR
     out.emplace_back(TB_DEFAULT_CONTENT_DIR);
 #endif
+    if (cwdFrom) *cwdFrom = out.size();
     out.push_back(fs::current_path(ec) / "content");
     out.emplace_back("/content");
 #endif
@@ -88,15 +93,20 @@ void SetContentRoot(fs::path root) {
 fs::path ContentRoot() {
     auto& s = rootState();
     if (s.set) return s.root;
-    // Loaders ask for every resource; the defaults change only with the working folder.
+    // Loaders ask for every resource; the defaults change only with the
+    // working folder, and not at all once one before it was found.
     std::error_code ec;
+    if (!s.found.empty() && !s.foundNeedsCwd) return s.found;
     fs::path cwd = fs::current_path(ec);
     if (!s.found.empty() && s.foundFrom == cwd) return s.found;
-    for (const auto& p : defaultRoots())
-        if (fs::is_directory(p, ec)) {
-            s.found = p;
+    std::size_t cwdFrom = 0;
+    const auto roots = defaultRoots(&cwdFrom);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (fs::is_directory(roots[i], ec)) {
+            s.found = roots[i];
             s.foundFrom = cwd;
-            return p;
+            s.foundNeedsCwd = i >= cwdFrom;
+            return roots[i];
         }
     return fs::path("content");
 }
@@ -160,15 +170,18 @@ void ComponentRegistry::Remove(std::string_view type) {
 
 namespace {
 
-std::map<std::string, std::shared_ptr<const Json>>& prefabCache() {
-    static std::map<std::string, std::shared_ptr<const Json>> c;
-    return c;
-}
-
-// Prefab files as expanded into plain nodes, by file.
-std::map<std::string, std::shared_ptr<const Json>>& expandedCache() {
-    static std::map<std::string, std::shared_ptr<const Json>> c;
-    return c;
+// The cache lives until the process ends and is never freed: taking the
+// documents apart at exit cost as much as a tenth of a short run.
+// Prefab files as expanded into plain nodes, by file. An instance names the
+// expansion it shares by its place in `list`, so entries are only added
+// (ClearContentCache drops them all at once, between loads).
+struct Expansions {
+    std::map<std::string, std::size_t> byFile;
+    std::vector<std::shared_ptr<const Json>> list;
+};
+Expansions& expandedCache() {
+    static auto* c = new Expansions;
+    return *c;
 }
 
 bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
@@ -194,30 +207,30 @@ public:
         throw LoadFailure{file_ + ": " + (where.empty() ? std::string() : where + ": ") + what};
     }
 
-    std::shared_ptr<const Json> readJson(const std::string& path, const std::string& where, bool cache) {
-        if (cache) {
-            auto it = prefabCache().find(path);
-            if (it != prefabCache().end()) return it->second;
-        }
+    // A file's document, read afresh: expansion takes its members apart
+    // (only the expansion is kept).
+    Json readJson(const std::string& path, const std::string& where) {
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
         auto text = readFile(ContentRoot() / path);
         if (!text) fail(where, "cannot read " + path);
-        std::shared_ptr<const Json> j;
-        if (std::string limit = json_limits::Check(*text); !limit.empty()) {
-            if (path == file_) throw LoadFailure{path + ": refused: " + limit};
-            fail(where, path + ": refused: " + limit);
+        Json doc;
+        // Only a text the quick reader gives up on is checked and parsed again, for the message.
+        if (!fast_json::ParseWithinLimits(*text, doc, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+            if (std::string limit = json_limits::Check(*text); !limit.empty()) {
+                if (path == file_) throw LoadFailure{path + ": refused: " + limit};
+                fail(where, path + ": refused: " + limit);
+            }
+            try {
+                doc = Json::parse(*text);
+            } catch (const Json::exception& e) {
+                std::string msg = e.what();
+                auto close = msg.find("] ");
+                if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
+                if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
+                fail(where, path + ": bad JSON: " + msg);
+            }
         }
-        try {
-            j = std::make_shared<const Json>(Json::parse(*text));
-        } catch (const Json::exception& e) {
-            std::string msg = e.what();
-            auto close = msg.find("] ");
-            if (msg.rfind("[json.exception", 0) == 0 && close != std::string::npos) msg = msg.substr(close + 2);
-            if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
-            fail(where, path + ": bad JSON: " + msg);
-        }
-        if (cache) prefabCache()[path] = j;
-        return j;
+        return doc;
     }
 
     // --- expansion: prefab instances and repeats become plain nodes.
@@ -237,7 +250,8 @@ public:
     }
 
     // repeated: the node came from a children list with "repeat", which the caller handles.
-    Json expandNode(const Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
+    // Expansion consumes its input: members are moved, not copied, into the result.
+    Json expandNode(Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
         std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
                                 : node.contains("prefab") && node["prefab"].is_string()
                                     ? node["prefab"].get<std::string>()
@@ -260,15 +274,16 @@ public:
             // A prefab expands the same way wherever it is placed (the path only
             // names errors), so a good expansion is kept with the parsed file.
             auto& expanded = expandedCache();
-            if (auto it = expanded.find(file); it != expanded.end()) {
-                out = *it->second;
-            } else {
-                auto raw = readJson(file, where, true);
+            auto it = expanded.byFile.find(file);
+            if (it == expanded.byFile.end()) {
+                Json raw = readJson(file, where);
                 prefabStack_.push_back(file);
-                out = expandNode(*raw, file, parentPath);
+                Json fresh = expandNode(raw, file, parentPath);
                 prefabStack_.pop_back();
-                expanded[file] = std::make_shared<const Json>(out);
+                expanded.list.push_back(std::make_shared<const Json>(std::move(fresh)));
+                it = expanded.byFile.emplace(file, expanded.list.size() - 1).first;
             }
+            out = instanceOf(it->second);
             applyPartial(out, node, where, origin);
             if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
             where = join(parentPath, out["name"].get<std::string>());
@@ -284,21 +299,21 @@ public:
         if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
             fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
         out = Json::object();
-        out["name"] = node["name"];
+        out["name"] = std::move(node["name"]);
         if (origin != file_) out["$from"] = origin;
         out["components"] = Json::array();
         out["children"] = Json::array();
         for (const char* k : {"active", "tag", "layer", "transform", "rect"})
-            if (node.contains(k)) out[k] = node[k];
+            if (node.contains(k)) out[k] = std::move(node[k]);
         if (node.contains("components")) mergeComponents(out["components"], node["components"], where);
         if (node.contains("children")) out["children"] = expandChildren(node["children"], origin, where);
         return out;
     }
 
-    Json expandChildren(const Json& list, const std::string& origin, const std::string& path) {
+    Json expandChildren(Json& list, const std::string& origin, const std::string& path) {
         if (!list.is_array()) fail(path, "\"children\" must be an array");
         Json out = Json::array();
-        for (const auto& child : list) {
+        for (auto& child : list) {
             int count = 1;
             const bool repeated = child.is_object() && child.contains("repeat");
             if (repeated) {
@@ -322,9 +337,9 @@ public:
         return out;
     }
 
-    void mergeComponents(Json& into, const Json& list, const std::string& where) {
+    void mergeComponents(Json& into, Json& list, const std::string& where) {
         if (!list.is_array()) fail(where, "\"components\" must be an array");
-        for (const auto& c : list) {
+        for (auto& c : list) {
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                 fail(where, "each component needs a \"type\" text");
             Json* same = nullptr;
@@ -334,29 +349,70 @@ public:
                     break;
                 }
             if (!same) {
-                into.push_back(c);
+                into.push_back(std::move(c));
                 continue;
             }
-            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = it.value();
+            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = std::move(it.value());
         }
+    }
+
+    // An instance shares its prefab's expanded children instead of copying
+    // them: it holds a copy of the prefab's root without children, the
+    // expansion's index under kShared, and in "children" only what the
+    // instance adds after them. An override that reaches inside copies them
+    // (ownChildren) first.
+    static constexpr const char* kShared = "$shared";
+
+    static Json instanceOf(std::size_t index) {
+        const Json& expansion = *expandedCache().list[index];
+        Json out = Json::object();
+        for (auto it = expansion.begin(); it != expansion.end(); ++it)
+            if (it.key() != "children" && it.key() != kShared) out[it.key()] = it.value();
+        out["children"] = Json::array();
+        out[kShared] = index;
+        return out;
+    }
+
+    static const Json* sharedExpansion(const Json& node) {
+        auto it = node.find(kShared);
+        return it == node.end() ? nullptr : expandedCache().list[it->get<std::size_t>()].get();
+    }
+
+    // Every child of an expanded node, shared ones first, as copies.
+    static void copyChildren(const Json& node, Json& into) {
+        if (const Json* shared = sharedExpansion(node)) copyChildren(*shared, into);
+        for (const Json& k : node["children"]) into.push_back(k);
+    }
+
+    void ownChildren(Json& node) {
+        if (!sharedExpansion(node)) return;
+        Json kids = Json::array();
+        copyChildren(node, kids);
+        node["children"] = std::move(kids);
+        node.erase(kShared);
+    }
+
+    void buildChildren(const Json& node, GameObject& go, const std::string& path) {
+        if (const Json* shared = sharedExpansion(node)) buildChildren(*shared, go, path);
+        for (const auto& child : node["children"]) build(child, &go.transform(), path);
     }
 
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
-    void applyPartial(Json& target, const Json& partial, const std::string& where, const std::string& origin) {
+    void applyPartial(Json& target, Json& partial, const std::string& where, const std::string& origin) {
         (void)origin;
         for (const char* k : {"name", "active", "tag", "layer"})
-            if (partial.contains(k)) target[k] = partial[k];
+            if (partial.contains(k)) target[k] = std::move(partial[k]);
         for (const char* k : {"transform", "rect"}) {
             if (!partial.contains(k)) continue;
             if (!partial[k].is_object()) fail(where, std::string("\"") + k + "\" must be an object");
             if (!target.contains(k)) target[k] = Json::object();
-            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = it.value();
+            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = std::move(it.value());
         }
         if (partial.contains("components")) mergeComponents(target["components"], partial["components"], where);
     }
 
-    static Json* childByPath(Json& node, const std::string& path) {
+    Json* childByPath(Json& node, const std::string& path) {
         Json* cur = &node;
         std::size_t start = 0;
         while (start < path.size()) {
@@ -365,6 +421,7 @@ public:
             start = slash == std::string::npos ? path.size() : slash + 1;
             if (part.empty() || part == ".") continue;
             Json* next = nullptr;
+            ownChildren(*cur);
             for (auto& c : (*cur)["children"])
                 if (c["name"] == part) {
                     next = &c;
@@ -376,7 +433,7 @@ public:
         return cur;
     }
 
-    void applyOverrides(Json& instance, const Json& overrides, const std::string& where, const std::string& prefab,
+    void applyOverrides(Json& instance, Json& overrides, const std::string& where, const std::string& prefab,
                         const std::string& origin) {
         if (!overrides.is_object()) fail(where, "\"overrides\" must be an object of child path -> members");
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
@@ -427,7 +484,7 @@ public:
         }
 
         for (const auto& c : node["components"]) addComponent(c, *go, where);
-        for (const auto& child : node["children"]) build(child, &go->transform(), path);
+        buildChildren(node, *go, path);
         return go;
     }
 
@@ -592,11 +649,11 @@ LoadResult runLoad(Loader& loader, F&& body) {
 LoadResult LoadSceneFile(std::string_view contentPath) {
     Loader loader(withJson(contentPath));
     return runLoad(loader, [&] {
-        auto doc = loader.readJson(loader.file(), "", false);
-        if (!doc->is_object()) loader.fail("", "a scene must be an object with \"roots\"");
-        Loader::checkKeys(loader, *doc, "", {"roots"}, "scene");
-        if (!doc->contains("roots")) loader.fail("", "a scene needs \"roots\"");
-        Json roots = loader.expandChildren((*doc)["roots"], loader.file(), "");
+        Json doc = loader.readJson(loader.file(), "");
+        if (!doc.is_object()) loader.fail("", "a scene must be an object with \"roots\"");
+        Loader::checkKeys(loader, doc, "", {"roots"}, "scene");
+        if (!doc.contains("roots")) loader.fail("", "a scene needs \"roots\"");
+        Json roots = loader.expandChildren(doc["roots"], loader.file(), "");
         for (const auto& r : roots) loader.build(r, nullptr, "");
     });
 }
@@ -634,8 +691,8 @@ void InstallContentSceneBuilder() {
 }
 
 void ClearContentCache() {
-    prefabCache().clear();
-    expandedCache().clear();
+    expandedCache().byFile.clear();
+    expandedCache().list.clear();
 }
 
 }  // namespace tb

@@ -122,46 +122,57 @@ bool getList(JsonFields& f, std::string_view name, const Json* j, std::vector<T>
 
 JsonFields::JsonFields(const void* node) : node_(node) {}
 
-bool JsonFields::has(std::string_view name) const {
-    const Json& j = AsJson(node_);
-    return j.is_object() && j.find(std::string(name)) != j.end();
+namespace {
+// The member's place in the node's object, or -1 (no text copy of the name).
+std::ptrdiff_t indexOf(const Json& j, std::string_view name) {
+    if (!j.is_object()) return -1;
+    const auto& members = j.get_ref<const Json::object_t&>();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (members.begin()[i].first == name) return static_cast<std::ptrdiff_t>(i);
+    return -1;
 }
+const Json* memberAt(const Json& j, std::string_view name) {
+    const std::ptrdiff_t i = indexOf(j, name);
+    return i < 0 ? nullptr : &j.get_ref<const Json::object_t&>().begin()[i].second;
+}
+}  // namespace
+
+bool JsonFields::has(std::string_view name) const { return indexOf(AsJson(node_), name) >= 0; }
 
 bool JsonFields::isNull(std::string_view name) const {
-    const Json& j = AsJson(node_);
-    auto it = j.find(std::string(name));
-    return it != j.end() && it->is_null();
+    const Json* m = memberAt(AsJson(node_), name);
+    return m && m->is_null();
 }
 
 bool JsonFields::isText(std::string_view name) const {
-    const Json& j = AsJson(node_);
-    auto it = j.find(std::string(name));
-    return it != j.end() && it->is_string();
+    const Json* m = memberAt(AsJson(node_), name);
+    return m && m->is_string();
 }
 
 bool JsonFields::isArray(std::string_view name) const {
-    const Json& j = AsJson(node_);
-    auto it = j.find(std::string(name));
-    return it != j.end() && it->is_array();
+    const Json* m = memberAt(AsJson(node_), name);
+    return m && m->is_array();
 }
 
 const void* JsonFields::member(std::string_view name) {
     const Json& j = AsJson(node_);
-    if (!j.is_object()) return nullptr;
-    auto it = j.find(std::string(name));
-    if (it == j.end()) return nullptr;
-    read_.insert(std::string(name));
-    return &*it;
+    const std::ptrdiff_t i = indexOf(j, name);
+    if (i < 0) return nullptr;
+    const auto& members = j.get_ref<const Json::object_t&>();
+    if (read_.size() < members.size()) read_.resize(members.size());
+    read_[static_cast<std::size_t>(i)] = true;
+    return &members.begin()[i].second;
 }
 
-void JsonFields::skip(std::string_view name) { read_.insert(std::string(name)); }
+void JsonFields::skip(std::string_view name) { member(name); }
 
 std::vector<std::string> JsonFields::unread() const {
     std::vector<std::string> out;
     const Json& j = AsJson(node_);
     if (!j.is_object()) return out;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!isNote(it.key()) && !read_.count(it.key())) out.push_back(it.key());
+    const auto& members = j.get_ref<const Json::object_t&>();
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!isNote(members.begin()[i].first) && !(i < read_.size() && read_[i])) out.push_back(members.begin()[i].first);
     return out;
 }
 

@@ -12,7 +12,6 @@
 // nobody read are reported as unknown fields by the caller.
 #include <functional>
 #include <initializer_list>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -97,7 +96,8 @@ public:
 protected:
     const void* member(std::string_view name);  // marks it read; null when absent
     const void* node_;
-    std::set<std::string, std::less<>> read_;
+    // One flag per member of the node, in file order: read or skipped.
+    std::vector<bool> read_;
 };
 
 // A component's fields inside a scene or prefab load.

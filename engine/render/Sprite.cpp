@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FastJson.h"
 #include "engine/core/JsonLimits.h"
 #include "engine/core/Log.h"
 
@@ -155,8 +156,11 @@ void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
 
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
     try {
-        if (std::string limit = json_limits::Check(text); !limit.empty()) Fail(name, "refused: " + limit);
-        json doc = json::parse(text);
+        json doc;
+        if (!fast_json::ParseWithinLimits(text, doc, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+            if (std::string limit = json_limits::Check(text); !limit.empty()) Fail(name, "refused: " + limit);
+            doc = json::parse(text);  // says what is wrong
+        }
         if (!doc.is_object()) Fail(name, "a sprite file must hold an object");
         auto shapes = doc.find("shapes");
         if (shapes == doc.end() || !shapes->is_array() || shapes->empty()) Fail(name, "missing \"shapes\"");

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FastJson.h"
 #include "engine/core/JsonLimits.h"
 #include "game/data/ObjectTemplateList.h"
 #include "game/data/Power.h"
@@ -522,11 +523,14 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                                const LevelCheck& check) {
     LevelFileResult result;
     const std::string file(fileName);
-    if (std::string limit = json_limits::Check(text); !limit.empty()) {
-        result.errors.push_back(file + ": refused: " + limit);
-        return result;
+    json root;
+    if (!fast_json::ParseWithinLimits(text, root, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+        if (std::string limit = json_limits::Check(text); !limit.empty()) {
+            result.errors.push_back(file + ": refused: " + limit);
+            return result;
+        }
+        root = json::parse(text.begin(), text.end(), nullptr, false);
     }
-    json root = json::parse(text.begin(), text.end(), nullptr, false);
     if (root.is_discarded()) {
         result.errors.push_back(file + ": not valid JSON");
         return result;
@@ -555,11 +559,14 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                 result.errors.push_back(entryName + ": " + path + ": " + why);
                 continue;
             }
-            if (std::string limit = json_limits::Check(sub); !limit.empty()) {
-                result.errors.push_back(path + ": refused: " + limit);
-                continue;
+            json j;
+            if (!fast_json::ParseWithinLimits(sub, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+                if (std::string limit = json_limits::Check(sub); !limit.empty()) {
+                    result.errors.push_back(path + ": refused: " + limit);
+                    continue;
+                }
+                j = json::parse(sub, nullptr, false);
             }
-            json j = json::parse(sub, nullptr, false);
             if (j.is_discarded() || !j.is_object() || j.contains("levelDataScriptables")) {
                 result.errors.push_back(path + ": expected one level object");
                 continue;

@@ -1,0 +1,374 @@
+#pragma once
+// A quicker reader for the game's own JSON files (scenes, prefabs, animation
+// controllers, sprites): it builds the same document nlohmann's parser
+// builds (same value types, key order and duplicate-key handling) without
+// its per-character token buffer. It is stricter, never looser: it gives up
+// on anything it does not handle itself (deep nesting, numbers out of range,
+// any malformed text), and the caller then runs nlohmann's parser, which
+// either reads the text after all or says what is wrong with it.
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tb::fast_json {
+
+namespace detail {
+
+template <class J>
+class Reader {
+public:
+    Reader(const char* p, const char* end, int maxDepth) : p_(p), end_(end), maxDepth_(maxDepth) {}
+
+    bool document(J& out) {
+        if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
+            static_cast<unsigned char>(p_[2]) == 0xBF)
+            p_ += 3;
+        skipSpace();
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    const int maxDepth_;
+
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(const char* word, std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n || std::string_view(p_, n) != std::string_view(word, n)) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool value(J& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return array(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                if (!literal("true", 4)) return false;
+                out = true;
+                return true;
+            case 'f':
+                if (!literal("false", 5)) return false;
+                out = false;
+                return true;
+            case 'n':
+                if (!literal("null", 4)) return false;
+                out = nullptr;
+                return true;
+            default: return number(out);
+        }
+    }
+
+    // After an item or member: a comma (more follows) or the closing bracket.
+    bool separator(char close, bool& more) {
+        skipSpace();
+        if (p_ == end_) return false;
+        more = *p_ == ',';
+        if (!more && *p_ != close) return false;
+        ++p_;
+        if (more) skipSpace();
+        return true;
+    }
+
+    // A repeated key keeps its first place and takes the last value.
+    bool object(J& out, int depth) {
+        if (depth > maxDepth_) return false;
+        ++p_;
+        skipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            out = J::object();
+            return true;
+        }
+        using Members = typename J::object_t;
+        // std::map allocates a node per member whatever is done; a vector of
+        // members (the ordered map) is filled once at its final size.
+        constexpr bool sorted = requires(Members m, std::string k, J v) { m.try_emplace(std::move(k), std::move(v)); };
+        std::vector<std::pair<std::string, J>>* list = nullptr;
+        if constexpr (sorted) out = J::object();
+        else list = &listAt(memberLists_, depth);
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipSpace();
+            J v;
+            if (!value(v, depth)) return false;
+            if constexpr (sorted) {
+                auto& members = out.template get_ref<Members&>();
+                auto [it, fresh] = members.try_emplace(std::move(key), std::move(v));
+                if (!fresh) it->second = std::move(v);
+            } else {
+                auto same = list->begin();
+                while (same != list->end() && same->first != key) ++same;
+                if (same != list->end()) same->second = std::move(v);
+                else list->emplace_back(std::move(key), std::move(v));
+            }
+            bool more = false;
+            if (!separator('}', more)) return false;
+            if (!more) break;
+        }
+        if constexpr (!sorted) {
+            out = J::object();
+            auto& members = out.template get_ref<Members&>();
+            members.reserve(list->size());
+            for (auto& [k, v] : *list) members.Members::Container::emplace_back(std::move(k), std::move(v));
+            list->clear();
+        }
+        return true;
+    }
+
+    // Items and members are gathered in a reused list per depth and moved
+    // into a container of the final size: one allocation per array instead
+    // of a growing vector's several.
+    std::deque<std::vector<J>> itemLists_;
+    std::deque<std::vector<std::pair<std::string, J>>> memberLists_;
+
+    template <class List>
+    static List& listAt(std::deque<List>& lists, int depth) {
+        while (static_cast<int>(lists.size()) <= depth) lists.emplace_back();
+        List& list = lists[static_cast<std::size_t>(depth)];
+        list.clear();
+        return list;
+    }
+
+    bool array(J& out, int depth) {
+        if (depth > maxDepth_) return false;
+        ++p_;
+        skipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            out = J::array();
+            return true;
+        }
+        std::vector<J>& list = listAt(itemLists_, depth);
+        for (;;) {
+            list.emplace_back();
+            if (!value(list.back(), depth)) return false;
+            bool more = false;
+            if (!separator(']', more)) return false;
+            if (!more) break;
+        }
+        out = J::array();
+        auto& items = out.template get_ref<typename J::array_t&>();
+        items.reserve(list.size());
+        for (J& v : list) items.push_back(std::move(v));
+        list.clear();
+        return true;
+    }
+
+    static int hex(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    bool hex4(unsigned& cp) {
+        if (end_ - p_ < 4) return false;
+        cp = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int h = hex(p_[i]);
+            if (h < 0) return false;
+            cp = cp * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        return true;
+    }
+
+    static void putUtf8(std::string& s, unsigned cp) {
+        if (cp < 0x80) {
+            s += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            s += static_cast<char>(0xC0 | (cp >> 6));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            s += static_cast<char>(0xE0 | (cp >> 12));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (cp >> 18));
+            s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    // One well-formed UTF-8 sequence (RFC 3629) starting at p_, lead byte >= 0x80.
+    bool utf8() {
+        const auto b = [&](std::ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
+        const unsigned char c = b(0);
+        std::ptrdiff_t n;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c == 0xE0) n = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) n = 3;
+        else if (c == 0xED) n = 3, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF) n = 3;
+        else if (c == 0xF0) n = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) n = 4;
+        else if (c == 0xF4) n = 4, hi = 0x8F;
+        else return false;
+        if (end_ - p_ < n) return false;
+        if (b(1) < lo || b(1) > hi) return false;
+        for (std::ptrdiff_t i = 2; i < n; ++i)
+            if (b(i) < 0x80 || b(i) > 0xBF) return false;
+        p_ += n;
+        return true;
+    }
+
+    bool string(std::string& s) {
+        ++p_;  // the opening quote
+        for (;;) {
+            const char* run = p_;
+            while (p_ < end_) {
+                const auto c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                if (c >= 0x80) {
+                    if (!utf8()) return false;
+                    continue;
+                }
+                ++p_;
+            }
+            s.append(run, static_cast<std::size_t>(p_ - run));
+            if (p_ == end_) return false;
+            const char c = *p_++;
+            if (c == '"') return true;
+            if (c != '\\') return false;  // a control character
+            if (p_ == end_) return false;
+            switch (*p_++) {
+                case '"': s += '"'; break;
+                case '\\': s += '\\'; break;
+                case '/': s += '/'; break;
+                case 'b': s += '\b'; break;
+                case 'f': s += '\f'; break;
+                case 'n': s += '\n'; break;
+                case 'r': s += '\r'; break;
+                case 't': s += '\t'; break;
+                case 'u': {
+                    unsigned cp;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        unsigned low;
+                        if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                        p_ += 2;
+                        if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    }
+                    putUtf8(s, cp);
+                    break;
+                }
+                default: return false;
+            }
+        }
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? ; whole numbers are
+    // unsigned, or signed when negative; the rest are doubles.
+    bool number(J& out) {
+        const char* start = p_;
+        bool negative = false, whole = true;
+        if (p_ < end_ && *p_ == '-') {
+            negative = true;
+            ++p_;
+        }
+        if (p_ == end_ || !digit(*p_)) return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ < end_ && digit(*p_)) ++p_;
+        if (p_ < end_ && *p_ == '.') {
+            whole = false;
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+            whole = false;
+            ++p_;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (whole) {
+            if (negative) {
+                std::int64_t v;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = static_cast<typename J::number_integer_t>(v);
+            } else {
+                std::uint64_t v;
+                auto r = std::from_chars(start, p_, v);
+                if (r.ec != std::errc() || r.ptr != p_) return false;
+                out = static_cast<typename J::number_unsigned_t>(v);
+            }
+            return true;
+        }
+        double v;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        auto r = std::from_chars(start, p_, v);
+        if (r.ec != std::errc() || r.ptr != p_) return false;
+#else
+        // No floating from_chars in this library: strtod, as nlohmann reads
+        // numbers, while the decimal point is the C locale's.
+        const std::size_t n = static_cast<std::size_t>(p_ - start);
+        const lconv* lc = std::localeconv();
+        if (n >= 64 || !lc || lc->decimal_point[0] != '.' || lc->decimal_point[1] != '\0') return false;
+        char buffer[64];
+        std::memcpy(buffer, start, n);
+        buffer[n] = '\0';
+        char* stop = nullptr;
+        v = std::strtod(buffer, &stop);
+        if (stop != buffer + n) return false;
+#endif
+        if (!std::isfinite(v)) return false;
+        out = static_cast<typename J::number_float_t>(v);
+        return true;
+    }
+};
+
+}  // namespace detail
+
+// True when `text` was read into `out`; false leaves `out` unspecified.
+// Arrays and objects nested deeper than `maxDepth` are left to the caller
+// (past it the caller's parser, which does not recurse, is the safe one).
+template <class J>
+bool Parse(std::string_view text, J& out, int maxDepth = 512) {
+    detail::Reader<J> reader(text.data(), text.data() + text.size(), maxDepth);
+    return reader.document(out);
+}
+
+// Parse for a text from outside that must also pass json_limits::Check
+// (JsonLimits.h): a text it reads is within both limits, so the caller
+// checks and reports only when this gives up.
+template <class J>
+bool ParseWithinLimits(std::string_view text, J& out, std::size_t maxBytes, int maxDepth) {
+    return text.size() <= maxBytes && Parse(text, out, maxDepth);
+}
+
+}  // namespace tb::fast_json
