@@ -321,6 +321,18 @@ struct Renderer::Impl {
 
     uint32_t Local() const { return uint32_t(vertices.size()) - open->firstVertex; }
 
+    // Whether the local box lo..hi lands wholly off the frame.
+    bool OffFrame(const Draw& d, const Camera& cam, glm::ivec2 fb, glm::vec2 lo, glm::vec2 hi) {
+        Map(d, cam, fb);
+        glm::vec2 nlo(1e30f), nhi(-1e30f);
+        for (glm::vec2 p : {lo, hi, glm::vec2(lo.x, hi.y), glm::vec2(hi.x, lo.y)}) {
+            const glm::vec2 n = origin + ax * p.x + ay * p.y;
+            nlo = glm::min(nlo, n);
+            nhi = glm::max(nhi, n);
+        }
+        return nhi.x <= -1.0f || nlo.x >= 1.0f || nhi.y <= -1.0f || nlo.y >= 1.0f;
+    }
+
     uint32_t V(glm::vec2 p, uint32_t color, glm::vec2 uv, float edge, float smooth) {
         glm::vec2 n = origin + ax * p.x + ay * p.y;
         uint32_t i = Local();
@@ -925,6 +937,13 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
     if (d.space == Space::Screen) local.transform = d.transform * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0),
                                                                            glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
     Impl& m = *impl_;
+    // Off the frame its shapes are not even built; an outlined one still is,
+    // since its glow may reach in.
+    if (d.outline == 0 && !sprite.shapes.empty()) {
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const SpriteShape& sh : sprite.shapes) ShapeReach(sh, lo, hi);
+        if (m.OffFrame(local, camera_, framebuffer_, lo, hi)) return;
+    }
     m.Begin(local, camera_, framebuffer_);
     // All shapes of a sprite form one command so they keep their order.
     std::vector<glm::vec2> contour;

@@ -153,6 +153,15 @@ void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
 
 }  // namespace
 
+void ShapeReach(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
+    glm::vec2 a(1e30f), b(-1e30f);
+    Bounds(s, a, b);
+    // Mitred joins reach out to four half widths.
+    const float grow = s.kind == SpriteShape::Kind::Line ? 2.0f * std::abs(s.width) : 0.0f;
+    lo = glm::min(lo, a - grow);
+    hi = glm::max(hi, b + grow);
+}
+
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
     try {
         if (std::string limit = json_limits::Check(text); !limit.empty()) Fail(name, "refused: " + limit);

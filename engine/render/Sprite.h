@@ -30,6 +30,9 @@ struct SpriteShape {
     bool tint = true;  // false keeps the colours under a tint (eyes, highlights)
 };
 
+// Grows lo..hi to where the shape's drawing reaches, strokes included.
+void ShapeReach(const SpriteShape& shape, glm::vec2& lo, glm::vec2& hi);
+
 class Sprite {
 public:
     std::string name;

@@ -129,7 +129,9 @@ TEST_F(RendererTest, ACoverOfTheWholeFrameHidesWhatLiesUnderIt) {
         r.Rect(Draw::Screen(SortingLayer::UI, 6), {50, 50}, {10, 10}, above);
         r.EndFrame();
         EXPECT_EQ(r.stats().hidden, c.hidden) << c.name;
-        if (c.vertices) EXPECT_EQ(V().size(), c.vertices) << c.name;
+        if (c.vertices) {
+            EXPECT_EQ(V().size(), c.vertices) << c.name;
+        }
         EXPECT_EQ(V().back().color, above.Pack()) << c.name << ": what stands on the cover is drawn";
         EXPECT_EQ(r.stats().clear, c.clearIsPanel ? panel.Pack() : colors::Black.Pack()) << c.name;
     }
@@ -143,6 +145,25 @@ TEST_F(RendererTest, DrawingsWhollyOffTheFrameAreLeftOut) {
     EXPECT_EQ(r.stats().hidden, 2);
     ASSERT_EQ(V().size(), 4u);
     EXPECT_EQ(FirstColor(), Color::Hex("#00FF00").Pack());
+
+    // A sprite off the frame is not even recorded, unless it is outlined (its
+    // glow may reach in); one reaching in by a stroke is drawn.
+    auto at = [](float x) { return Draw::World().With(glm::translate(glm::mat4(1), {x, 0, 0})); };
+    Sprite line, disc;
+    ASSERT_TRUE(Sprite::Parse(
+        R"({"shapes": [{"type": "line", "points": [[0, -5], [0, 5]], "width": 4, "fill": "#FFFFFF"}]})", "line", &line,
+        nullptr));
+    ASSERT_TRUE(
+        Sprite::Parse(R"({"shapes": [{"type": "circle", "radius": 10, "fill": "#FFFFFF"}]})", "disc", &disc, nullptr));
+    Begin();
+    r.DrawSprite(at(70), disc);
+    Draw outlined = at(70);
+    outlined.outline = 1;
+    r.DrawSprite(outlined, disc);
+    r.DrawSprite(at(51), line);  // its stroke spans 49..53
+    r.EndFrame();
+    EXPECT_EQ(r.stats().hidden, 1) << "only the outlined sprite is recorded, then left out";
+    EXPECT_EQ(r.stats().commands, 1);
 }
 
 TEST_F(RendererTest, ScreenSpaceIsPixelsFromTheTopLeft) {
