@@ -939,11 +939,9 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
     Impl& m = *impl_;
     // Off the frame its shapes are not even built; an outlined one still is,
     // since its glow may reach in.
-    if (d.outline == 0 && !sprite.shapes.empty()) {
-        glm::vec2 lo(1e30f), hi(-1e30f);
-        for (const SpriteShape& sh : sprite.shapes) ShapeReach(sh, lo, hi);
-        if (m.OffFrame(local, camera_, framebuffer_, lo, hi)) return;
-    }
+    if (d.outline == 0 && sprite.reachMin.x <= sprite.reachMax.x &&
+        m.OffFrame(local, camera_, framebuffer_, sprite.reachMin, sprite.reachMax))
+        return;
     m.Begin(local, camera_, framebuffer_);
     // All shapes of a sprite form one command so they keep their order.
     std::vector<glm::vec2> contour;

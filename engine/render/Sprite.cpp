@@ -151,8 +151,7 @@ void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
     }
 }
 
-}  // namespace
-
+// Grows lo..hi to where the shape's drawing reaches, strokes included.
 void ShapeReach(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
     glm::vec2 a(1e30f), b(-1e30f);
     Bounds(s, a, b);
@@ -161,6 +160,8 @@ void ShapeReach(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
     lo = glm::min(lo, a - grow);
     hi = glm::max(hi, b + grow);
 }
+
+}  // namespace
 
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
     try {
@@ -175,6 +176,7 @@ bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, 
         for (size_t i = 0; i < shapes->size(); ++i) {
             s.shapes.push_back(ShapeValue((*shapes)[i], name + ".shapes[" + std::to_string(i) + "]"));
             Bounds(s.shapes.back(), lo, hi);
+            ShapeReach(s.shapes.back(), s.reachMin, s.reachMax);
         }
         if (auto box = doc.find("box"); box != doc.end()) {
             if (!box->is_array() || box->size() != 4 || !std::all_of(box->begin(), box->end(), [](const json& v) { return v.is_number(); }))
