@@ -193,6 +193,13 @@ Json generatedLevel(int towers, int floors, int enemies) {
     return level;
 }
 
+// TB_BENCH_KEEP=1 keeps the scripts, packs and reports for a profiler run.
+void finish(int failures) {
+    const char* keep = std::getenv("TB_BENCH_KEEP");
+    if (failures == 0 && !(keep && std::string(keep) == "1")) fs::remove_all(gDir);
+    else std::fprintf(stderr, "scripts and reports kept in %s\n", gDir.string().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,7 +230,7 @@ int main(int argc, char** argv) {
         Result big = playLevel("gen-40", base, generatedLevel(6, 8, 40), moves, 20.0);
         windowRow("L 6x8/40", big);
         failures += big.ok ? 0 : 1;
-        if (failures == 0) fs::remove_all(gDir);
+        finish(failures);
         return failures ? 1 : 0;
     }
     header();
@@ -281,9 +288,6 @@ int main(int argc, char** argv) {
             failures += r.ok ? 0 : 1;
         }
     }
-    // TB_BENCH_KEEP=1 keeps the scripts, packs and reports for a profiler run.
-    const char* keep = std::getenv("TB_BENCH_KEEP");
-    if (failures == 0 && !(keep && std::string(keep) == "1")) fs::remove_all(gDir);
-    else std::fprintf(stderr, "scripts and reports kept in %s\n", gDir.string().c_str());
+    finish(failures);
     return failures ? 1 : 0;
 }

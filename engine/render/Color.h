@@ -21,6 +21,10 @@ struct Color {
     constexpr bool operator==(const Color&) const = default;
     // Packed as bytes r, g, b, a in memory order.
     uint32_t Pack() const;
+    static constexpr Color Unpack(uint32_t rgba) {
+        return {float(rgba & 0xFF) / 255.0f, float((rgba >> 8) & 0xFF) / 255.0f, float((rgba >> 16) & 0xFF) / 255.0f,
+                float(rgba >> 24) / 255.0f};
+    }
 
     static Color Lerp(const Color& x, const Color& y, float t) {
         return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};

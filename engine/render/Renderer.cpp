@@ -29,7 +29,47 @@ struct Command {
     uint32_t texture = 0;  // 0: the atlas; otherwise an image made with CreateTexture
     Shading shading = Shading::Solid;
     bool opaque = true;  // every vertex fully opaque (flat shapes can skip blending)
+    float pixels = 0;    // framebuffer pixels of its bounding box on screen
 };
+
+// Flat, opaque and unclipped, a rectangle over the whole frame: nothing drawn
+// before it shows.
+bool CoversFrame(const Command& c, const RenderVertex* v, const uint32_t* idx) {
+    if (c.shading != Shading::Solid || !c.opaque || c.clip.z >= 0.0f || c.outline != 0 || c.vertexCount != 4 ||
+        c.indexCount != 6)
+        return false;
+    v += c.firstVertex;
+    idx += c.firstIndex;
+    float lox = v[0].x, hix = v[0].x, loy = v[0].y, hiy = v[0].y;
+    for (int i = 1; i < 4; ++i) {
+        lox = std::min(lox, v[i].x), hix = std::max(hix, v[i].x);
+        loy = std::min(loy, v[i].y), hiy = std::max(hiy, v[i].y);
+    }
+    if (lox > -1.0f || loy > -1.0f || hix < 1.0f || hiy < 1.0f) return false;
+    // Every vertex on a corner of the box, the four corners distinct...
+    int corners = 0;
+    for (int i = 0; i < 4; ++i) {
+        const bool right = v[i].x == hix, top = v[i].y == hiy;
+        if (!(right || v[i].x == lox) || !(top || v[i].y == loy)) return false;
+        corners |= 1 << (int(right) + 2 * int(top));
+    }
+    if (corners != 0xF) return false;
+    // ...and the two triangles split it along a diagonal: each leaves out one
+    // corner, and those two are opposite.
+    auto leftOut = [&](const uint32_t* t) {
+        int seen = 0;
+        for (int k = 0; k < 3; ++k) {
+            if (t[k] > 3) return -1;
+            seen |= 1 << t[k];
+        }
+        if (__builtin_popcount(unsigned(seen)) != 3) return -1;
+        return __builtin_ctz(unsigned(~seen & 0xF));
+    };
+    const int a = leftOut(idx), b = leftOut(idx + 3);
+    if (a < 0 || b < 0 || a == b) return false;
+    auto cornerOf = [&](int i) { return int(v[i].x == hix) + 2 * int(v[i].y == hiy); };
+    return (cornerOf(a) ^ cornerOf(b)) == 3;
+}
 
 // Decodes UTF-8; malformed bytes read as '?'.
 template <class F>
@@ -218,11 +258,13 @@ struct Renderer::Impl {
     // The open command's mapping from local coordinates to device coordinates.
     glm::vec2 ax{1, 0}, ay{0, 1}, origin{0, 0};
     float pixelsPerLocal = 1.0f;
+    glm::ivec2 frame{1, 1};
     Command* open = nullptr;
     glm::vec2 solidUv{0, 0};
 
     // Sets the mapping from the draw's local coordinates to device coordinates.
     float Map(const Draw& d, const Camera& cam, glm::ivec2 fb) {
+        frame = fb;
         const glm::mat4& m = d.transform;
         glm::vec2 mx(m[0][0], m[0][1]), my(m[1][0], m[1][1]), mt(m[3][0], m[3][1]);
         glm::vec2 scale;
@@ -263,11 +305,33 @@ struct Renderer::Impl {
             indices.resize(open->firstIndex);
             open->vertexCount = open->indexCount = 0;
         }
-        if (open->indexCount == 0) commands.pop_back();
+        if (open->indexCount == 0) {
+            commands.pop_back();
+        } else {
+            glm::vec2 lo(1.0f), hi(-1.0f);
+            for (uint32_t i = open->firstVertex; i < open->firstVertex + open->vertexCount; ++i) {
+                lo = glm::min(lo, glm::vec2(vertices[i].x, vertices[i].y));
+                hi = glm::max(hi, glm::vec2(vertices[i].x, vertices[i].y));
+            }
+            const glm::vec2 span = glm::max(glm::min(hi, glm::vec2(1.0f)) - glm::max(lo, glm::vec2(-1.0f)), glm::vec2(0.0f));
+            open->pixels = span.x * span.y * 0.25f * float(frame.x) * float(frame.y);
+        }
         open = nullptr;
     }
 
     uint32_t Local() const { return uint32_t(vertices.size()) - open->firstVertex; }
+
+    // Whether the local box lo..hi lands wholly off the frame.
+    bool OffFrame(const Draw& d, const Camera& cam, glm::ivec2 fb, glm::vec2 lo, glm::vec2 hi) {
+        Map(d, cam, fb);
+        glm::vec2 nlo(1e30f), nhi(-1e30f);
+        for (glm::vec2 p : {lo, hi, glm::vec2(lo.x, hi.y), glm::vec2(hi.x, lo.y)}) {
+            const glm::vec2 n = origin + ax * p.x + ay * p.y;
+            nlo = glm::min(nlo, n);
+            nhi = glm::max(nhi, n);
+        }
+        return nhi.x <= -1.0f || nlo.x >= 1.0f || nhi.y <= -1.0f || nlo.y >= 1.0f;
+    }
 
     uint32_t V(glm::vec2 p, uint32_t color, glm::vec2 uv, float edge, float smooth) {
         glm::vec2 n = origin + ax * p.x + ay * p.y;
@@ -514,6 +578,25 @@ void Renderer::EndFrame() {
     // group draws once its drawings and everything on their layer and order
     // have been drawn.
     OutlinePlan outlines = PlanOutlines(m.commands, order, outline_);
+    // What lies under the last cover of the whole frame is never seen: it is
+    // left out, and so are outlines laid before the cover. A cover of one
+    // colour becomes the clear colour instead of a full-frame fill.
+    Color clear = m.clear;
+    size_t start = 0;
+    for (size_t pos = order.size(); pos-- > 0;) {
+        const Command& c = m.commands[order[pos]];
+        if (!CoversFrame(c, m.vertices.data(), m.indices.data())) continue;
+        std::erase_if(outlines.groups, [pos](const OutlinePlan::Group& g) { return g.due <= pos; });
+        start = pos;
+        const RenderVertex* v = &m.vertices[c.firstVertex];
+        if (v[1].color == v[0].color && v[2].color == v[0].color && v[3].color == v[0].color) {
+            clear = Color::Unpack(v[0].color);
+            ++start;
+        }
+        break;
+    }
+    stats_.hidden = int(start);
+    stats_.clear = Color(clear.r, clear.g, clear.b, 1.0f).Pack();
     struct Step {
         size_t batch;     // batches before it are drawn first
         size_t position;  // sorted position the outline groups are due at
@@ -521,13 +604,17 @@ void Renderer::EndFrame() {
     std::vector<Step> outlineSteps;
     size_t batchVertex = 0;
     bool fresh = true;  // the next drawing starts a batch
-    for (size_t pos = 0; pos < order.size(); ++pos) {
+    for (size_t pos = start; pos < order.size(); ++pos) {
         if (outlines.DueBefore(pos)) {
             outlineSteps.push_back({m.batches.size(), pos});
             outlines.TakeDue(pos);
             fresh = true;
         }
         const Command& c = m.commands[order[pos]];
+        if (c.pixels <= 0.0f) {
+            ++stats_.hidden;  // wholly off the frame
+            continue;
+        }
         const bool blend = !(c.shading == Shading::Solid && c.opaque);
         if (fresh || outVertices_.size() - batchVertex + c.vertexCount > kMaxVerticesPerDraw ||
             c.clip != m.batches.back().clip || c.texture != m.batches.back().texture ||
@@ -552,7 +639,7 @@ void Renderer::EndFrame() {
     if (m.gl) {
         const bool placed = surface_.x > 0 && surface_.y > 0;
         m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
-        m.gl->Clear(framebuffer_, m.clear);
+        m.gl->Clear(framebuffer_, clear);
         m.gl->UploadFrame(outVertices_.data(), outVertices_.size(), outIndices_.data(), outIndices_.size());
     }
     size_t step = 0;
@@ -850,6 +937,11 @@ void Renderer::DrawSprite(const Draw& d, const Sprite& sprite, Color tint) {
     if (d.space == Space::Screen) local.transform = d.transform * glm::mat4(glm::vec4(1, 0, 0, 0), glm::vec4(0, -1, 0, 0),
                                                                            glm::vec4(0, 0, 1, 0), glm::vec4(0, 0, 0, 1));
     Impl& m = *impl_;
+    // Off the frame its shapes are not even built; an outlined one still is,
+    // since its glow may reach in.
+    if (d.outline == 0 && sprite.reachMin.x <= sprite.reachMax.x &&
+        m.OffFrame(local, camera_, framebuffer_, sprite.reachMin, sprite.reachMax))
+        return;
     m.Begin(local, camera_, framebuffer_);
     // All shapes of a sprite form one command so they keep their order.
     std::vector<glm::vec2> contour;

@@ -109,6 +109,8 @@ struct RenderStats {
     int drawCalls = 0;
     int outlinePasses = 0;  // outline groups drawn (silhouette, blur, composite each)
     int outlined = 0;       // drawings in those silhouettes
+    int hidden = 0;         // drawings left out under a cover of the whole frame
+    uint32_t clear = 0;     // colour the frame was cleared to (Color::Pack)
 };
 
 struct RenderVertex {

@@ -1,5 +1,7 @@
 #include "engine/render/SceneRender.h"
 
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneQuery.h"
@@ -14,18 +16,23 @@ int DrawTree(Renderer& r, Transform& t) {
     GameObject* go = t.gameObject();
     if (!go || !go->activeSelf() || go->destroyPending()) return 0;
     int drawn = 0;
-    const glm::mat4 world = t.localToWorld();
-    for (SpriteRenderer* s : go->GetComponents<SpriteRenderer>()) {
-        if (!s->enabled || !s->sprite) continue;
-        Draw d = Draw::World(s->sortingLayer, s->sortingOrder).With(world);
-        d.outline = s->outlineGroup;
-        r.DrawSprite(d, *s->sprite, s->color);
-        ++drawn;
-    }
-    for (TextRenderer* l : go->GetComponents<TextRenderer>()) {
-        if (!l->enabled || l->text.empty()) continue;
-        r.Text(Draw::World(l->sortingLayer, l->sortingOrder).With(world), l->text, {0, 0}, l->style);
-        ++drawn;
+    // The cached single lookups first: most objects draw nothing, and listing
+    // their components would allocate every frame.
+    const bool sprites = go->GetComponent<SpriteRenderer>(), texts = go->GetComponent<TextRenderer>();
+    if (sprites || texts) {
+        const glm::mat4 world = t.localToWorld();
+        for (SpriteRenderer* s : sprites ? go->GetComponents<SpriteRenderer>() : std::vector<SpriteRenderer*>{}) {
+            if (!s->enabled || !s->sprite) continue;
+            Draw d = Draw::World(s->sortingLayer, s->sortingOrder).With(world);
+            d.outline = s->outlineGroup;
+            r.DrawSprite(d, *s->sprite, s->color);
+            ++drawn;
+        }
+        for (TextRenderer* l : texts ? go->GetComponents<TextRenderer>() : std::vector<TextRenderer*>{}) {
+            if (!l->enabled || l->text.empty()) continue;
+            r.Text(Draw::World(l->sortingLayer, l->sortingOrder).With(world), l->text, {0, 0}, l->style);
+            ++drawn;
+        }
     }
     for (int i = 0; i < t.childCount(); ++i) drawn += DrawTree(r, *t.GetChild(i));
     return drawn;

@@ -152,6 +152,16 @@ void Bounds(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
     }
 }
 
+// Grows lo..hi to where the shape's drawing reaches, strokes included.
+void ShapeReach(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
+    glm::vec2 a(1e30f), b(-1e30f);
+    Bounds(s, a, b);
+    // Mitred joins reach out to four half widths.
+    const float grow = s.kind == SpriteShape::Kind::Line ? 2.0f * std::abs(s.width) : 0.0f;
+    lo = glm::min(lo, a - grow);
+    hi = glm::max(hi, b + grow);
+}
+
 }  // namespace
 
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
@@ -170,6 +180,7 @@ bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, 
         for (size_t i = 0; i < shapes->size(); ++i) {
             s.shapes.push_back(ShapeValue((*shapes)[i], name + ".shapes[" + std::to_string(i) + "]"));
             Bounds(s.shapes.back(), lo, hi);
+            ShapeReach(s.shapes.back(), s.reachMin, s.reachMax);
         }
         if (auto box = doc.find("box"); box != doc.end()) {
             if (!box->is_array() || box->size() != 4 || !std::all_of(box->begin(), box->end(), [](const json& v) { return v.is_number(); }))

@@ -35,6 +35,8 @@ public:
     std::string name;
     std::vector<SpriteShape> shapes;
     glm::vec2 boxMin{-0.5f}, boxMax{0.5f};  // the box fitted by DrawSpriteInRect
+    // Where its shapes reach, strokes included (set by Parse); empty when unknown.
+    glm::vec2 reachMin{1e30f}, reachMax{-1e30f};
 
     // Parses one sprite document. False with a message naming the field.
     static bool Parse(std::string_view json, const std::string& name, Sprite* out, std::string* error);

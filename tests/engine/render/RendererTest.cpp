@@ -91,6 +91,81 @@ TEST_F(RendererTest, ClipRectangleChangesStartNewDraws) {
     EXPECT_EQ(r.stats().drawCalls, 3);
 }
 
+// Under a flat, opaque cover of the whole frame nothing shows: what lies
+// under it is left out, and a cover of one colour becomes the clear colour.
+TEST_F(RendererTest, ACoverOfTheWholeFrameHidesWhatLiesUnderIt) {
+    const Color panel = Color::Hex("#204060"), above = Color::Hex("#FF0000");
+    struct Case {
+        const char* name;
+        void (*cover)(Renderer&, Color);
+        int hidden;        // drawings left out (the cover itself when it became the clear)
+        size_t vertices;   // drawn
+        bool clearIsPanel;
+    } cases[] = {
+        {"one colour", [](Renderer& r, Color c) { r.Rect(Draw::Screen(SortingLayer::UI, 5), {50, 50}, {100, 100}, c); },
+         3, 4, true},
+        {"larger than the frame",
+         [](Renderer& r, Color c) { r.Rect(Draw::Screen(SortingLayer::UI, 5), {50, 50}, {300, 300}, c); }, 3, 4, true},
+        {"gradient: drawn, still hides",
+         [](Renderer& r, Color c) {
+             r.Rect(Draw::Screen(SortingLayer::UI, 5), {50, 50}, {100, 100}, Fill::Linear(c, colors::Black, 90));
+         },
+         2, 8, false},
+        {"translucent", [](Renderer& r, Color c) {
+             r.Rect(Draw::Screen(SortingLayer::UI, 5), {50, 50}, {100, 100}, c.WithAlpha(0.5f)); }, 0, 16, false},
+        {"a pixel short of the edge",
+         [](Renderer& r, Color c) { r.Rect(Draw::Screen(SortingLayer::UI, 5), {50.5f, 50}, {99, 100}, c); }, 0, 16, false},
+        {"clipped", [](Renderer& r, Color c) {
+             r.Rect(Draw::Screen(SortingLayer::UI, 5).Clip({0, 0, 50, 50}), {50, 50}, {100, 100}, c); }, 0, 16, false},
+        {"rounded corners",
+         [](Renderer& r, Color c) { r.RoundedRect(Draw::Screen(SortingLayer::UI, 5), {50, 50}, {100, 100}, 10, c); }, 0,
+         0, false},
+    };
+    for (const auto& c : cases) {
+        Begin();
+        r.Rect(Draw::World(SortingLayer::Background), {0, 0}, {80, 80}, colors::White);
+        r.Rect(Draw::World(), {0, 0}, {10, 10}, colors::White.WithAlpha(0.5f));
+        c.cover(r, panel);
+        r.Rect(Draw::Screen(SortingLayer::UI, 6), {50, 50}, {10, 10}, above);
+        r.EndFrame();
+        EXPECT_EQ(r.stats().hidden, c.hidden) << c.name;
+        if (c.vertices) {
+            EXPECT_EQ(V().size(), c.vertices) << c.name;
+        }
+        EXPECT_EQ(V().back().color, above.Pack()) << c.name << ": what stands on the cover is drawn";
+        EXPECT_EQ(r.stats().clear, c.clearIsPanel ? panel.Pack() : colors::Black.Pack()) << c.name;
+    }
+}
+
+TEST_F(RendererTest, DrawingsWhollyOffTheFrameAreLeftOut) {
+    r.Rect(Draw::World(), {200, 0}, {10, 10}, colors::White);      // right of the view
+    r.Circle(Draw::World(), {0, -80}, 20, colors::White);          // below it
+    r.Rect(Draw::World(), {50, 0}, {10, 10}, Color::Hex("#00FF00"));  // half inside
+    r.EndFrame();
+    EXPECT_EQ(r.stats().hidden, 2);
+    ASSERT_EQ(V().size(), 4u);
+    EXPECT_EQ(FirstColor(), Color::Hex("#00FF00").Pack());
+
+    // A sprite off the frame is not even recorded, unless it is outlined (its
+    // glow may reach in); one reaching in by a stroke is drawn.
+    auto at = [](float x) { return Draw::World().With(glm::translate(glm::mat4(1), {x, 0, 0})); };
+    Sprite line, disc;
+    ASSERT_TRUE(Sprite::Parse(
+        R"({"shapes": [{"type": "line", "points": [[0, -5], [0, 5]], "width": 4, "fill": "#FFFFFF"}]})", "line", &line,
+        nullptr));
+    ASSERT_TRUE(
+        Sprite::Parse(R"({"shapes": [{"type": "circle", "radius": 10, "fill": "#FFFFFF"}]})", "disc", &disc, nullptr));
+    Begin();
+    r.DrawSprite(at(70), disc);
+    Draw outlined = at(70);
+    outlined.outline = 1;
+    r.DrawSprite(outlined, disc);
+    r.DrawSprite(at(51), line);  // its stroke spans 49..53
+    r.EndFrame();
+    EXPECT_EQ(r.stats().hidden, 1) << "only the outlined sprite is recorded, then left out";
+    EXPECT_EQ(r.stats().commands, 1);
+}
+
 TEST_F(RendererTest, ScreenSpaceIsPixelsFromTheTopLeft) {
     r.Rect(Draw::Screen(), {5, 5}, {10, 10}, colors::White);
     r.EndFrame();

@@ -121,6 +121,7 @@ TEST(Sprite, DrawnInARectFitsItsBox) {
         r.BeginFrame({100, 100});
         Camera cam;
         cam.orthographicSize = 50;
+        cam.position = {0, 50, -10};  // world units 0..100 up are in view: what is off the frame is not drawn
         r.SetCamera(cam);
         Draw d;
         d.space = space;
@@ -141,8 +142,8 @@ TEST(Sprite, DrawnInARectFitsItsBox) {
         } else {
             EXPECT_NEAR(lo.x, 0.4f, 1e-5f);
             EXPECT_NEAR(hi.x, 0.8f, 1e-5f);
-            EXPECT_NEAR(lo.y, 1.2f, 1e-5f);
-            EXPECT_NEAR(hi.y, 1.6f, 1e-5f);
+            EXPECT_NEAR(lo.y, 0.2f, 1e-5f);
+            EXPECT_NEAR(hi.y, 0.6f, 1e-5f);
         }
     }
     r.Shutdown();
