@@ -59,8 +59,10 @@ void LoadAudioSource(AudioSource& s, Fields& f) {
     std::string clip;
     if (f.get("clip", clip)) {
         if (!ValidClipName(clip)) f.fail("clip", "'" + clip + "' is not a sound name");
+        // A sound the build lacks leaves its source silent: the scene
+        // (and the game) must still come up.
         auto c = LoadSoundClip(clip);
-        if (!c) f.fail("clip", "no sound '" + clip + "'");
+        if (!c) log::Error("no sound '" + clip + "': its source stays silent");
         s.SetClip(std::move(c));
     }
     bool loop = false;

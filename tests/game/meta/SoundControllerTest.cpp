@@ -1,3 +1,8 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "tests/game/meta/MetaFixture.h"
 
 namespace tb::test {
@@ -20,6 +25,30 @@ protected:
         return n;
     }
 };
+
+TEST_F(MetaFixture, ASoundTheBuildLacksLeavesItsSourceSilentAndTheObjectBuilt) {
+    const std::filesystem::path root = ContentRoot();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tb-soundless-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "prefabs");
+    std::ofstream(dir / "prefabs" / "Quiet.json")
+        << R"({"name": "Quiet", "components": [{"type": "AudioSource", "clip": "NoSuchSound", "loop": true}]})";
+    SetContentRoot(dir);
+    ClearContentCache();
+    std::string error;
+    GameObject* g = Instantiate("prefabs/Quiet", nullptr, &error);
+    SetContentRoot(root);
+    ClearContentCache();
+    std::filesystem::remove_all(dir);
+    ASSERT_NE(g, nullptr) << error;
+    AudioSource* s = g->GetComponent<AudioSource>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->clip(), nullptr);
+    EXPECT_TRUE(s->loop()) << "the rest of the source is read as usual";
+    EXPECT_TRUE(log::Contains("no sound 'NoSuchSound'"));
+    s->Play();  // plays nothing, breaks nothing
+    Engine::Get().Tick();
+}
 
 TEST_F(SoundTest, GroupsFollowTheSceneAndMissingKeysPlayNothing) {
     EXPECT_EQ(sound().audioSource.size(), 35u);
