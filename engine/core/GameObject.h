@@ -122,7 +122,9 @@ private:
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !activeInHierarchy()) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
+        // Most objects have none: the cached lookup says so without a cast per component.
+        if (GetComponent<T>())
+            for (auto* t : GetComponents<T>()) out.push_back(t);
         for (int i = 0; i < transform_.childCount(); ++i)
             transform_.GetChild(i)->gameObject()->collectInChildren<T>(out, includeInactive);
     }

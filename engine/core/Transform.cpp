@@ -126,9 +126,23 @@ void Transform::SetLocalRotation(const glm::quat& q) {
 }
 
 glm::mat4 Transform::localMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-    m *= glm::mat4_cast(localRotation());
-    return glm::scale(m, localScale_);
+    // translate(I, p) * mat4_cast(q) * scale(s), with the products' known
+    // zeros and ones filled in but every remaining term summed in the same
+    // order, so the result is the same to the bit (signed zeros included).
+    const glm::mat3 r = glm::mat3_cast(localRotation());
+    const glm::vec3 t = localPosition_ + 0.0f;  // the translation column as translate() leaves it
+    glm::mat4 m;
+    for (int i = 0; i < 3; ++i) {
+        glm::vec4 c;
+        for (int j = 0; j < 3; ++j) {
+            const float e0 = j == 0 ? 1.0f : 0.0f, e1 = j == 1 ? 1.0f : 0.0f, e2 = j == 2 ? 1.0f : 0.0f;
+            c[j] = e0 * r[i][0] + e1 * r[i][1] + e2 * r[i][2] + t[j] * 0.0f;
+        }
+        c.w = 0.0f * r[i][0] + 0.0f * r[i][1] + 0.0f * r[i][2] + 1.0f * 0.0f;
+        m[i] = c * localScale_[i];
+    }
+    m[3] = glm::vec4(t, 1.0f);
+    return m;
 }
 
 void Transform::invalidate(std::uint8_t parts) const {
@@ -179,7 +193,13 @@ glm::mat4 Transform::worldToLocal() const {
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
-    return glm::vec3(localToWorld()[3]);
+    if (!(dirty_ & kWorldMatrix)) return glm::vec3(world_[3]);
+    // Only the translation column of parent * local is wanted: the same terms
+    // in the same order as the full product, without building this world matrix.
+    parent_->refreshMatrix();
+    const glm::mat4& p = parent_->world_;
+    const glm::vec3 t = localPosition_ + 0.0f;
+    return glm::vec3(p[0] * t.x + p[1] * t.y + p[2] * t.z + p[3] * 1.0f);
 }
 
 void Transform::SetPosition(const glm::vec3& world) {

@@ -3,6 +3,9 @@
 // it was made.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -173,6 +176,62 @@ TEST_F(CachedWorld, ComponentLookupsFollowAddedAndDestroyedComponents) {
     EXPECT_EQ(go->GetComponent<Marker>(), plain);
     Destroy(go);
     EXPECT_EQ(go->GetComponent<Marker>(), nullptr) << "nothing on an object being destroyed";
+}
+
+// The local matrix (a root's world) is built without full matrix products; it must equal the
+// textbook translate * rotate * scale to the bit, signed zeros included, or
+// replayed games would drift.
+TEST_F(CachedWorld, LocalMatrixIsBitForBitTranslateRotateScale) {
+    struct Case {
+        glm::vec3 pos, euler, scale;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+        {{-0.0f, 0.0f, -0.0f}, {0, 0, 180}, {-1, 1, 1}},
+        {{3.5f, -2.25f, 10}, {0, 0, 37.5f}, {0.5f, 2, 1}},
+        {{-1e-7f, 1e6f, -3}, {10, -20, -95}, {-2, -0.25f, 3}},
+        {{0, -0.0f, 0}, {0, 0, -90}, {1, -1, -0.0f}},
+        {{7, 8, -0.0f}, {180, 0, 0}, {0, 1, 1}},
+    };
+    auto* go = GameObject::Create("m");
+    Transform& t = go->transform();
+    for (const Case& c : cases) {
+        t.SetLocalPosition(c.pos);
+        t.SetLocalEulerAngles(c.euler);
+        t.SetLocalScale(c.scale);
+        glm::mat4 want = glm::translate(glm::mat4(1.0f), c.pos);
+        want *= glm::mat4_cast(t.localRotation());
+        want = glm::scale(want, c.scale);
+        const glm::mat4 got = t.localToWorld();  // a root: its world is its local matrix
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                EXPECT_EQ(std::signbit(got[i][j]), std::signbit(want[i][j])) << i << "," << j;
+                EXPECT_EQ(got[i][j], want[i][j]) << i << "," << j;
+            }
+    }
+}
+
+// A world position read straight after a move skips building the world
+// matrix; it must be the matrix's own translation to the bit.
+TEST_F(CachedWorld, WorldPositionReadBeforeTheMatrixEqualsTheMatrixColumn) {
+    auto* parent = GameObject::Create("p");
+    auto* child = GameObject::Create("c", &parent->transform());
+    parent->transform().SetLocalPosition({1.3f, -7.1f, 0.25f});
+    parent->transform().SetLocalEulerAngles({0, 0, 33.3f});
+    parent->transform().SetLocalScale({1.7f, -0.6f, 1});
+    const glm::vec3 points[] = {{0, 0, 0}, {-0.0f, 0.0f, -0.0f}, {0.1f, 0.2f, 0.3f}, {-123.456f, 1e-6f, 5}};
+    for (const glm::vec3& p : points) {
+        Transform& t = child->transform();
+        t.SetLocalPosition(p);
+        const glm::vec3 quick = t.position();
+        const glm::vec3 full(t.localToWorld()[3]);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(quick[i], full[i]) << i;
+            EXPECT_EQ(std::signbit(quick[i]), std::signbit(full[i])) << i;
+        }
+        // Moving the parent afterwards reaches the quick read too.
+        parent->transform().SetLocalPosition(parent->transform().localPosition() + glm::vec3(0.5f, 0, 0));
+        EXPECT_EQ(t.position(), glm::vec3(t.localToWorld()[3]));
+    }
 }
 
 }  // namespace
