@@ -72,3 +72,22 @@ function(tb_window_test name)
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endfunction()
+
+# A check of the real game in its window: <name>_check is built from SOURCE
+# and run under Xvfb as `<check> <towerbrawl> [ARGS...] <build folder>/<OUT>`
+# (OUT: "out" by default).
+function(tb_game_window_check name)
+  cmake_parse_arguments(G "" "SOURCE;OUT" "ARGS" ${ARGN})
+  if(NOT TARGET tb_render OR NOT TARGET tb_window)
+    return()
+  endif()
+  if(NOT G_OUT)
+    set(G_OUT out)
+  endif()
+  find_package(nlohmann_json 3.9 REQUIRED)
+  add_executable(${name}_check ${G_SOURCE})
+  target_link_libraries(${name}_check PRIVATE tb_pixel_check tb_game_run nlohmann_json::nlohmann_json tb_warnings)
+  add_dependencies(${name}_check towerbrawl)
+  tb_window_test(${name}
+    COMMAND $<TARGET_FILE:${name}_check> $<TARGET_FILE:towerbrawl> ${G_ARGS} ${CMAKE_CURRENT_BINARY_DIR}/${G_OUT})
+endfunction()
