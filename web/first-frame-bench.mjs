@@ -9,8 +9,8 @@
 // TB_CPU_SLOWDOWN=4 runs the page's own thread four times slower (Chromium's
 // CPU throttling), as on a slow phone or a busy machine.
 // Build the site first: web/build-and-serve.sh --build-only
-import { execFileSync } from 'node:child_process';
 import { chromium } from 'playwright-core';
+import { findChromium } from './chromium.mjs';
 import { startServer } from './serve.mjs';
 
 const site = process.argv[2];
@@ -19,16 +19,6 @@ const baseline = process.argv[4];
 if (!site || !(runs >= 1)) {
   console.error('usage: node web/first-frame-bench.mjs <site folder> [runs] [baseline site folder]');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
 }
 
 const slowdown = Number(process.env.TB_CPU_SLOWDOWN || 1);

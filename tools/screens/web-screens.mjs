@@ -6,7 +6,6 @@
 // saves to start from (localStorage items by next level) and the page size.
 // Steps: wait, frames, tap, dragHero, waitUntil ("playable" or one of the
 // scene paths below, with "dismiss").
-import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { createRequire } from 'node:module';
@@ -20,17 +19,8 @@ const webDir = resolve(new URL('.', import.meta.url).pathname, '..', '..', 'web'
 const require = createRequire(join(webDir, 'package.json'));
 const { chromium } = require('playwright-core');
 const { startServer } = await import(join(webDir, 'serve.mjs'));
+const { findChromium } = await import(join(webDir, 'chromium.mjs'));
 const plan = JSON.parse(readFileSync(planFile, 'utf8'));
-
-function findChromium() {
-  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
-}
 
 // What the page can tell about a node the scripts wait for or answer.
 const shownChecks = {

@@ -6,11 +6,11 @@
 // popups answered "Later", and the win panel's buttons tapped.
 //   node web/tests/campaign.test.mjs <site folder>
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium } from '../chromium.mjs';
 import { startServer } from '../serve.mjs';
 
 const site = process.argv[2];
@@ -22,16 +22,6 @@ const LEVELS = 12;
 const content = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'content');
 const readJson = (p) => JSON.parse(readFileSync(join(content, p), 'utf8'));
 const campaign = readJson('levels/campaign.json').levelDataScriptables.map((f) => readJson(join('levels', f)));
-
-function findChromium() {
-  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
-}
 
 const server = await startServer({ root: site, port: 0 });
 const origin = `http://127.0.0.1:${server.address().port}`;

@@ -6,25 +6,15 @@
 // colour, and nothing on the floor above.
 //   node web/tests/screens.test.mjs <site folder>
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { findChromium } from '../chromium.mjs';
 import { startServer } from '../serve.mjs';
 
 const site = process.argv[2];
 if (!site) {
   console.error('usage: node screens.test.mjs <site folder>');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
 }
 
 // RGB(A) rows of an 8-bit PNG (what page.screenshot writes).

@@ -5,26 +5,16 @@
 // hero with touches; and starts it once more with a broken content file.
 //   node web/tests/showcase.test.mjs <site folder>
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { findChromium } from '../chromium.mjs';
 import { startServer } from '../serve.mjs';
 
 const site = process.argv[2];
 if (!site) {
   console.error('usage: node showcase.test.mjs <site folder>');
   process.exit(2);
-}
-
-function findChromium() {
-  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no Chromium on PATH');
 }
 
 // Where the scene puts its button and, beside it, the panel: fractions of
