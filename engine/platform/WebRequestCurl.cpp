@@ -1,12 +1,18 @@
 // Native web requests over the libcurl multi interface. Poll() drives every
 // transfer without blocking and runs completions on the caller's thread.
+// libcurl and the two dozen libraries it pulls in are loaded with the first
+// request: most runs send none, and loading them costs more than a short
+// headless run's whole play.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/platform/WebRequest.h"
@@ -14,6 +20,75 @@
 
 namespace tb {
 namespace {
+
+// The libcurl entry points used here, looked up once.
+struct Curl {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+
+    // Null (logged once) when no libcurl of this major version is installed.
+    static const Curl* Get() {
+        static const Curl* api = Load();
+        return api;
+    }
+
+private:
+    static const Curl* Load() {
+        // The name the development package links against first; the GnuTLS
+        // build has the same interface under its own name.
+        void* lib = nullptr;
+        std::string why;
+        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+            if (const char* e = dlerror()) why += std::string(why.empty() ? "" : "; ") + e;
+        }
+        if (!lib) {
+            log::Error("Web requests: libcurl cannot be loaded: " + why);
+            return nullptr;
+        }
+        static Curl c;
+        bool all = true;
+        const auto find = [&](auto& fn, const char* symbol) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            if (!fn) {
+                log::Error(std::string("Web requests: libcurl lacks ") + symbol);
+                all = false;
+            }
+        };
+        find(c.global_init, "curl_global_init");
+        find(c.multi_init, "curl_multi_init");
+        find(c.multi_cleanup, "curl_multi_cleanup");
+        find(c.multi_add_handle, "curl_multi_add_handle");
+        find(c.multi_remove_handle, "curl_multi_remove_handle");
+        find(c.multi_perform, "curl_multi_perform");
+        find(c.multi_info_read, "curl_multi_info_read");
+        find(c.easy_init, "curl_easy_init");
+        find(c.easy_cleanup, "curl_easy_cleanup");
+        find(c.easy_setopt, "curl_easy_setopt");
+        find(c.easy_getinfo, "curl_easy_getinfo");
+        find(c.easy_strerror, "curl_easy_strerror");
+        find(c.slist_append, "curl_slist_append");
+        find(c.slist_free_all, "curl_slist_free_all");
+        if (!all) return nullptr;
+        if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            log::Error("Web requests: libcurl did not start");
+            return nullptr;
+        }
+        return &c;
+    }
+};
 
 struct Transfer {
     WebRequestId id = 0;
@@ -27,8 +102,10 @@ struct Transfer {
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        // A transfer exists only once libcurl is loaded.
+        const Curl& c = *Curl::Get();
+        if (easy) c.easy_cleanup(easy);
+        c.slist_free_all(headers);
     }
 };
 
@@ -45,17 +122,21 @@ struct State {
     std::vector<Completion> due;  // finished, callback not run yet
     bool polling = false;
 
-    State() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
-    }
     ~State() {
-        for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
+        if (!multi) return;
+        for (auto& [id, t] : active) Detach(*t);
         active.clear();
-        curl_multi_cleanup(multi);
+        Curl::Get()->multi_cleanup(multi);
     }
 
-    void Detach(Transfer& t) { curl_multi_remove_handle(multi, t.easy); }
+    // The multi handle, made with the first request; null without libcurl.
+    CURLM* Multi() {
+        if (!multi)
+            if (const Curl* c = Curl::Get()) multi = c->multi_init();
+        return multi;
+    }
+
+    void Detach(Transfer& t) { Curl::Get()->multi_remove_handle(multi, t.easy); }
 };
 
 State& state() {
@@ -94,13 +175,19 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
         return id;
     }
 
+    CURLM* multi = s.Multi();
+    if (!multi) {
+        Fail(s, id, std::move(done), "the HTTP client could not start");
+        return id;
+    }
+    const Curl& c = *Curl::Get();
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->options = std::move(options);
     t->cap = t->options.maxResponseBytes ? t->options.maxResponseBytes : DefaultMaxResponseBytes();
     t->done = std::move(done);
-    t->easy = curl_easy_init();
-    if (!t->easy || !s.multi) {
+    t->easy = c.easy_init();
+    if (!t->easy) {
         Fail(s, id, std::move(t->done), "the HTTP client could not start");
         return id;
     }
@@ -109,44 +196,44 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     const double timeout = webrequest::EffectiveTimeout(o.timeoutSeconds);
     const long timeoutMs = static_cast<long>(std::ceil(timeout * 1000.0));
 
-    curl_easy_setopt(e, CURLOPT_URL, o.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever the library can decode
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    c.easy_setopt(e, CURLOPT_URL, o.url.c_str());
+    c.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    c.easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    c.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    c.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    c.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever the library can decode
+    c.easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
+    c.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    c.easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    c.easy_setopt(e, CURLOPT_PRIVATE, t.get());
 
     const std::string& method = o.method;
     if (method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        c.easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        c.easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") c.easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (method == "POST" || !o.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, o.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.body.size()));
+            c.easy_setopt(e, CURLOPT_POSTFIELDS, o.body.data());
+            c.easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.body.size()));
         }
     }
     bool hasExpect = false;
     for (const auto& [name, value] : o.headers) {
         std::string line = name + ":" + (value.empty() ? "" : " " + value);
         if (value.empty()) line = name + ";";  // curl's form for a header with an empty value
-        t->headers = curl_slist_append(t->headers, line.c_str());
+        t->headers = c.slist_append(t->headers, line.c_str());
         hasExpect = hasExpect || webrequest::EqualsNoCase(name, "Expect");
     }
     // No "Expect: 100-continue" round trip on larger bodies.
-    if (!hasExpect) t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (!hasExpect) t->headers = c.slist_append(t->headers, "Expect:");
+    c.easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
-    if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    if (c.multi_add_handle(multi, e) != CURLM_OK) {
         Fail(s, id, std::move(t->done), "the HTTP client could not start the request");
         return id;
     }
@@ -182,13 +269,14 @@ void WebRequests::Poll() {
     s.polling = true;
 
     if (!s.active.empty()) {
+        const Curl& c = *Curl::Get();
         int running = 0;
-        curl_multi_perform(s.multi, &running);
+        c.multi_perform(s.multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+        while (CURLMsg* msg = c.multi_info_read(s.multi, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* raw = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            c.easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
             const CURLcode result = msg->data.result;
             auto it = raw ? s.active.find(raw->id) : s.active.end();
             if (it == s.active.end()) continue;
@@ -199,7 +287,7 @@ void WebRequests::Poll() {
             WebResponse r;
             if (result == CURLE_OK) {
                 long code = 0;
-                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+                c.easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
                 r.status = static_cast<int>(code);
                 r.body = std::move(t->body);
                 if (!r.ok()) r.error = "HTTP " + std::to_string(code);
@@ -207,7 +295,7 @@ void WebRequests::Poll() {
                 r.error = webrequest::TooLargeError(t->cap);
                 log::Warning("Web request " + t->options.url + " refused: " + r.error);
             } else {
-                r.error = t->error[0] ? std::string(t->error) : std::string(curl_easy_strerror(result));
+                r.error = t->error[0] ? std::string(t->error) : std::string(c.easy_strerror(result));
             }
             s.due.push_back({t->id, std::move(t->done), std::move(r)});
         }

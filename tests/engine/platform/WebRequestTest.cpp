@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -220,6 +221,34 @@ TEST_F(WebRequestTest, CompletionsMaySendFollowUpRequests) {
     });
     PollUntilIdle();
     EXPECT_EQ(bodies, (std::vector<std::string>{"/first", "/second"}));
+}
+
+// CTest runs each test in a process of its own, where this one sees a fresh start.
+TEST_F(WebRequestTest, HttpLibraryLoadsWithTheFirstRequestOnly) {
+    const auto loaded = [] {
+        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
+            if (void* lib = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
+                dlclose(lib);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (loaded()) GTEST_SKIP() << "an earlier test of this process sent a request";
+    InstallPlatformFrameHooks();
+    Engine::Get().Tick();
+    WebRequests::Poll();
+    EXPECT_FALSE(WebRequests::Busy());
+    WebRequests::CancelAll();
+    EXPECT_FALSE(loaded()) << "frames and polls without a request load nothing";
+
+    LoopbackHttpServer server([](const HttpRequest&) { return HttpResponse{200, "late"}; });
+    Outcome out;
+    Send(Get(server.Url("/")), out);
+    EXPECT_TRUE(loaded());
+    PollUntilIdle();
+    EXPECT_EQ(out.calls, 1);
+    EXPECT_EQ(out.response.body, "late");
 }
 
 TEST_F(WebRequestTest, EngineFramesDriveRequestsOnceHooked) {
