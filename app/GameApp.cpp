@@ -122,7 +122,7 @@ bool BootGame(const GameOptions& options) {
     }
     InstallBoardLooks();
     InstallContentSceneBuilder();
-    Audio::Init(options.headless ? Audio::Mode::Silent : Audio::Mode::Auto);
+    Audio::Init(options.headless ? Audio::Mode::Headless : Audio::Mode::Auto);
     frameprofile::Mark("audio");
     // A headless run (tests, CI) never starts a browser: the address is logged.
     if (options.headless)

@@ -85,8 +85,12 @@ void applyBus() {
     if (s.out) s.out->SetMasterGain(s.master * s.limit);
 }
 
-void setLevel(int voice, float level) {
+// The level of a voice playing clip at gain. An output that keeps time only
+// has no mix to keep in headroom, and measuring the peak would read the clip.
+void setLevel(int voice, float gain, const AudioClip& clip) {
     State& s = state();
+    if (s.out && s.out->timeOnly()) return;
+    const float level = gain * clip.peak();
     auto it = std::find_if(s.levels.begin(), s.levels.end(), [&](const State::Level& l) { return l.voice == voice; });
     if (it == s.levels.end())
         s.levels.push_back({voice, level});
@@ -121,8 +125,8 @@ void open(std::unique_ptr<audio::Output> out) {
     applyBus();
 }
 
-void openSilent(const char* why, bool mixable = true) {
-    open(audio::MakeSilentOutput(mixable));
+void openSilent(const char* why, audio::SilentKind kind = audio::SilentKind::Mixable) {
+    open(audio::MakeSilentOutput(kind));
     log::Info(std::string("Audio: output is silent (") + why + ")");
 }
 
@@ -152,14 +156,14 @@ void Audio::Init(Mode mode) {
 #ifndef __EMSCRIPTEN__
     if (state().ahead.valid()) opened = state().ahead.get();
 #endif
-    if (mode == Mode::Silent) {
+    if (mode == Mode::Silent || mode == Mode::Headless) {
         opened = {};
-        openSilent("headless");
+        openSilent("headless", mode == Mode::Silent ? audio::SilentKind::Mixable : audio::SilentKind::TimeOnly);
         return;
     }
     if (mode == Mode::NoDevice) {
         opened = {};
-        openSilent("no device asked for", false);
+        openSilent("no device asked for", audio::SilentKind::StandIn);
         return;
     }
     if (!opened.out && opened.why.empty()) opened = openOpenAL();
@@ -169,7 +173,7 @@ void Audio::Init(Mode mode) {
     } else {
         // Stands in for the device the window lacks: like one, it needs no
         // samples kept, so the clips let theirs go as they would on a device.
-        openSilent(opened.why.c_str(), false);
+        openSilent(opened.why.c_str(), audio::SilentKind::StandIn);
     }
 }
 
@@ -354,23 +358,47 @@ const audio::PcmData& AudioClip::pcm() const {
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(std::string name, const std::string& path, std::string* error) {
-    auto pcm = audio::ReadWavFile(path, error);
-    if (!pcm) return nullptr;
+    auto info = audio::ReadWavInfo(path, error);
+    if (!info) return nullptr;
     auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}, [path] {
         std::string why;
         auto again = audio::ReadWavFile(path, &why);
         if (!again) throw std::runtime_error(why);
         return std::move(*again);
     }));
-    // Checked now, read again when first played: a scene names many sounds
-    // and plays few of them.
-    clip->remember(*pcm);
+    clip->check_ = [path](std::string* why) { return audio::ReadWavInfo(path, why); };
+    // Checked now, read when first played: a scene names many sounds and
+    // plays few of them.
+    clip->channels_ = info->channels;
+    clip->rate_ = info->sampleRate;
+    clip->frames_ = info->frames;
+    clip->known_ = true;
     return clip;
+}
+
+float AudioClip::checkedLength() const {
+    std::string why;
+    const auto info = check_(&why);
+    if (!info) {
+        log::Warning("sound " + name_ + ": " + why);
+        return 0.0f;
+    }
+    if (info->frames != frames_ || info->channels != channels_ || info->sampleRate != rate_) {
+        log::Warning("sound " + name_ + ": samples changed since the clip was loaded");
+        return 0.0f;
+    }
+    return length();
 }
 
 unsigned AudioClip::buffer() {
     audio::Output& out = output();
     if (generation_ != state().generation) {
+        // An output that only keeps time needs the file checked, not read.
+        if (out.timeOnly() && check_ && !held_) {
+            buffer_ = out.CreateTimedBuffer(checkedLength());
+            generation_ = state().generation;
+            return buffer_;
+        }
         buffer_ = out.CreateBuffer(pcm());
         generation_ = state().generation;
         if (source_ && !out.needsSamples()) {
@@ -417,12 +445,12 @@ void AudioSource::SetVolume(float volume) {
     if (!s.out) return;
     if (voice_ >= 0 && generation_ == s.generation) {
         s.out->SetGain(voice_, volume_);
-        if (playingClip_) setLevel(voice_, volume_ * playingClip_->peak());
+        if (playingClip_) setLevel(voice_, volume_, *playingClip_);
     }
     for (OneShot& o : s.pool)
         if (o.owner == this) {
             s.out->SetGain(o.voice, volume_ * o.scale);
-            setLevel(o.voice, volume_ * o.scale * o.clip->peak());
+            setLevel(o.voice, volume_ * o.scale, *o.clip);
         }
 }
 
@@ -439,7 +467,7 @@ void AudioSource::Play() {
     const int v = voice();
     if (!buffer || v < 0) return;
     playingClip_ = clip_;
-    setLevel(v, volume_ * clip_->peak());
+    setLevel(v, volume_, *clip_);
     output().Start(v, buffer, loop_, volume_);
 }
 
@@ -496,7 +524,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale
     slot->clip = std::move(clip);
     slot->scale = volumeScale < 0.0f ? 0.0f : volumeScale;
     slot->serial = ++s.serial;
-    setLevel(slot->voice, volume_ * slot->scale * slot->clip->peak());
+    setLevel(slot->voice, volume_ * slot->scale, *slot->clip);
     out.Start(slot->voice, buffer, false, volume_ * slot->scale);
     ++oneShotsStarted_;
 }

@@ -56,10 +56,15 @@ class AudioClip {
     AudioClip(std::string name, audio::PcmData pcm, std::function<audio::PcmData()> source);
     const audio::PcmData& pcm() const;
     void remember(const audio::PcmData& pcm) const;
+    // The length, once the file is checked again (0, with a warning, when it
+    // is gone or changed).
+    float checkedLength() const;
     std::string name_;
     mutable audio::PcmData pcm_;
     // Brings the samples (back); empty for a clip made from samples.
     std::function<audio::PcmData()> source_;
+    // Checks the file's shape without reading its samples (file clips only).
+    std::function<std::optional<audio::WavInfo>(std::string*)> check_;
     mutable bool held_ = false;
     mutable bool known_ = false;  // the shape below is known
     mutable int channels_ = 1, rate_ = 0;
@@ -119,10 +124,12 @@ class AudioSource : public Behaviour {
 
 class Audio {
   public:
-    enum class Mode { Auto, Silent, NoDevice };
-    // Auto: OpenAL when a device opens, else NoDevice. Headless runs pass
-    // Silent. Both silent outputs keep the same time; only Silent keeps the
-    // samples to render the mix (Mixdown), NoDevice stands in for a device.
+    enum class Mode { Auto, Silent, NoDevice, Headless };
+    // Auto: OpenAL when a device opens, else NoDevice. The silent outputs
+    // keep the same time; only Silent keeps the samples to render the mix
+    // (Mixdown), NoDevice stands in for a device, and Headless (the game's
+    // headless runs) reads no samples at all: a file clip is checked again
+    // when first played, and there is no mix, so no headroom either.
     // Replaces any output already open (what was playing stops).
     static void Init(Mode mode);
     // Starts opening the sound device on another thread (it can take tens of

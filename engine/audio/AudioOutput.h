@@ -18,6 +18,9 @@ class Output {
 
     // 0 when the buffer could not be made.
     virtual unsigned CreateBuffer(const PcmData& pcm) = 0;
+    // Plays nothing and mixes nothing: a buffer needs only its length.
+    virtual bool timeOnly() const { return false; }
+    virtual unsigned CreateTimedBuffer(double /*seconds*/) { return 0; }
     // The buffers need nothing of the clip's samples once made (the output
     // copied them, or never plays them): the clip may let them go.
     virtual bool needsSamples() const = 0;
@@ -42,9 +45,12 @@ class Output {
     virtual bool Render(float /*seconds*/, int /*rate*/, std::vector<float>& /*stereo*/) const { return false; }
 };
 
-// mixable: keeps the clips' samples so the mix can be rendered (tests,
-// headless runs); without it the output keeps only lengths.
-std::unique_ptr<Output> MakeSilentOutput(bool mixable = true);
+enum class SilentKind {
+    Mixable,   // keeps the clips' samples so the mix can be rendered (tests)
+    StandIn,   // keeps only lengths, takes samples as a device would
+    TimeOnly,  // keeps only lengths and is given nothing else
+};
+std::unique_ptr<Output> MakeSilentOutput(SilentKind kind = SilentKind::Mixable);
 // Nothing (and why set) when no device opens.
 std::unique_ptr<Output> MakeOpenALOutput(std::string* why);
 

@@ -13,14 +13,20 @@ namespace {
 
 class SilentOutput final : public Output {
   public:
-    explicit SilentOutput(bool mixable) : mixable_(mixable) {}
+    explicit SilentOutput(SilentKind kind) : mixable_(kind == SilentKind::Mixable), timeOnly_(kind == SilentKind::TimeOnly) {}
     const char* name() const override { return "silent"; }
     bool silent() const override { return true; }
     bool needsSamples() const override { return mixable_; }
+    bool timeOnly() const override { return timeOnly_; }
 
     unsigned CreateBuffer(const PcmData& pcm) override {
         lengths_.push_back(pcm.seconds());
         pcm_.push_back(mixable_ ? &pcm : nullptr);
+        return unsigned(lengths_.size());
+    }
+    unsigned CreateTimedBuffer(double seconds) override {
+        lengths_.push_back(seconds);
+        pcm_.push_back(nullptr);
         return unsigned(lengths_.size());
     }
     void DestroyBuffer(unsigned buffer) override {
@@ -118,12 +124,13 @@ class SilentOutput final : public Output {
     std::vector<const PcmData*> pcm_;
     float master_ = 1.0f;
     bool mixable_;
+    bool timeOnly_;
 };
 
 }  // namespace
 
-std::unique_ptr<Output> MakeSilentOutput(bool mixable) {
-    return std::make_unique<SilentOutput>(mixable);
+std::unique_ptr<Output> MakeSilentOutput(SilentKind kind) {
+    return std::make_unique<SilentOutput>(kind);
 }
 
 }  // namespace tb::audio

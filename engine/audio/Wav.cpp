@@ -43,31 +43,54 @@ constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 }  // namespace
 
-std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string* error) {
-    const std::uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    if (n < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
+namespace {
+
+struct Layout {
+    int channels = 1;
+    int sampleRate = 0;
+    std::size_t dataAt = 0;  // offset of the first sample
+    std::size_t frames = 0;
+};
+
+// Walks the chunks of an image of n bytes up to its data chunk. at(offset,
+// count) gives the bytes there (count is at most 40 and within the image).
+template <class At>
+std::optional<Layout> walk(std::size_t n, At at, std::string* error) {
+    if (n < 12) {
         fail(error, "not a RIFF/WAVE file");
         return std::nullopt;
     }
-    PcmData pcm;
+    {
+        const std::uint8_t* p = at(0, 12);
+        if (!p || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) {
+            fail(error, "not a RIFF/WAVE file");
+            return std::nullopt;
+        }
+    }
+    Layout layout;
     bool haveFormat = false;
-    std::size_t at = 12;
-    while (at + 8 <= n) {
-        const std::uint32_t size = u32(p + at + 4);
-        const std::uint8_t* body = p + at + 8;
-        const std::size_t left = n - (at + 8);
-        if (std::memcmp(p + at, "fmt ", 4) == 0) {
+    std::size_t pos = 12;
+    while (pos + 8 <= n) {
+        const std::uint8_t* head = at(pos, 8);
+        if (!head) break;
+        char tag[4];
+        std::memcpy(tag, head, 4);
+        const std::uint32_t size = u32(head + 4);
+        const std::size_t left = n - (pos + 8);
+        if (std::memcmp(tag, "fmt ", 4) == 0) {
             if (size < 16 || left < 16) {
                 fail(error, "truncated format chunk");
                 return std::nullopt;
             }
+            const bool extended = size >= 40 && left >= 40;
+            const std::uint8_t* body = at(pos + 8, extended ? 40 : 16);
+            if (!body) break;
             std::uint16_t format = u16(body);
             const int channels = u16(body + 2);
             const std::uint32_t rate = u32(body + 4);
             const int blockAlign = u16(body + 12);
             const int bits = u16(body + 14);
-            if (format == kFormatExtensible && size >= 40 && left >= 40) format = u16(body + 24);
+            if (format == kFormatExtensible && extended) format = u16(body + 24);
             if (format != kFormatPcm) {
                 fail(error, "not PCM (format tag " + std::to_string(format) + ")");
                 return std::nullopt;
@@ -88,10 +111,10 @@ std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string
                 fail(error, "inconsistent block size " + std::to_string(blockAlign));
                 return std::nullopt;
             }
-            pcm.channels = channels;
-            pcm.sampleRate = int(rate);
+            layout.channels = channels;
+            layout.sampleRate = int(rate);
             haveFormat = true;
-        } else if (std::memcmp(p + at, "data", 4) == 0) {
+        } else if (std::memcmp(tag, "data", 4) == 0) {
             if (!haveFormat) {
                 fail(error, "data chunk before format chunk");
                 return std::nullopt;
@@ -101,24 +124,61 @@ std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string
                                 " bytes)");
                 return std::nullopt;
             }
-            const std::size_t frameBytes = std::size_t(pcm.channels) * 2;
-            const std::size_t frames = size / frameBytes;
-            if (frames == 0) {
+            layout.frames = size / (std::size_t(layout.channels) * 2);
+            if (layout.frames == 0) {
                 fail(error, "no samples");
                 return std::nullopt;
             }
-            pcm.samples.resize(frames * std::size_t(pcm.channels));
-            for (std::size_t i = 0; i < pcm.samples.size(); ++i)
-                pcm.samples[i] = static_cast<std::int16_t>(u16(body + 2 * i));
-            return pcm;
+            layout.dataAt = pos + 8;
+            return layout;
         }
         // Chunks are padded to an even size.
         const std::size_t step = 8 + std::size_t(size) + (size & 1u);
-        if (step > n - at) break;
-        at += step;
+        if (step > n - pos) break;
+        pos += step;
     }
     fail(error, haveFormat ? "no data chunk" : "no format chunk");
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string* error) {
+    const std::uint8_t* p = bytes.data();
+    const auto layout = walk(bytes.size(), [p](std::size_t at, std::size_t) { return p + at; }, error);
+    if (!layout) return std::nullopt;
+    PcmData pcm;
+    pcm.channels = layout->channels;
+    pcm.sampleRate = layout->sampleRate;
+    pcm.samples.resize(layout->frames * std::size_t(pcm.channels));
+    const std::uint8_t* body = p + layout->dataAt;
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = static_cast<std::int16_t>(u16(body + 2 * i));
+    return pcm;
+}
+
+std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fail(error, path + ": cannot open");
+        return std::nullopt;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    std::uint8_t buffer[40];
+    // Only the chunk headers and the format are read, wherever they sit.
+    const auto at = [&](std::size_t offset, std::size_t count) -> const std::uint8_t* {
+        in.clear();
+        in.seekg(std::streamoff(offset), std::ios::beg);
+        in.read(reinterpret_cast<char*>(buffer), std::streamsize(count));
+        return in.gcount() == std::streamsize(count) ? buffer : nullptr;
+    };
+    std::string why;
+    const auto layout = walk(size > 0 ? std::size_t(size) : 0, at, &why);
+    if (!layout) {
+        fail(error, path + ": " + why);
+        return std::nullopt;
+    }
+    return WavInfo{layout->channels, layout->sampleRate, layout->frames};
 }
 
 std::optional<PcmData> ReadWavFile(const std::string& path, std::string* error) {

@@ -26,6 +26,15 @@ std::optional<PcmData> ParseWav(std::span<const std::uint8_t> bytes, std::string
 // Same for a file; the error names the file.
 std::optional<PcmData> ReadWavFile(const std::string& path, std::string* error = nullptr);
 
+// The shape of a file's samples, read from its chunk headers alone; the
+// same checks and errors as ReadWavFile, which can fail only where this does.
+struct WavInfo {
+    int channels = 1;
+    int sampleRate = 0;
+    std::size_t frames = 0;
+};
+std::optional<WavInfo> ReadWavInfo(const std::string& path, std::string* error = nullptr);
+
 std::vector<std::uint8_t> EncodeWav(const PcmData& pcm);
 bool WriteWavFile(const std::string& path, const PcmData& pcm, std::string* error = nullptr);
 

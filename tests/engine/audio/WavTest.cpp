@@ -10,6 +10,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/Wav.h"
+#include "engine/core/Log.h"
 #include "tests/engine/platform/TempDir.h"
 
 using namespace tb;
@@ -82,11 +83,47 @@ TEST(Wav, RejectsBadFilesWithTheReason) {
     cases.push_back({"block size of stereo", patched(good, 32, 4, 2), "inconsistent block size"});
     cases.push_back({"empty data", patched(good, 40, 0, 4), "no samples"});
     cases.push_back({"data first", patched(good, 12, 0x61746164, 4), "data chunk before format chunk"});
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = (dir / "case.wav").string();
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(audio::ParseWav(c.bytes, &error)) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        // The header-only reader of a file refuses the same files for the same reasons.
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_TRUE(f);
+            if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        std::string fileError;
+        EXPECT_FALSE(audio::ReadWavInfo(path, &fileError)) << c.what;
+        EXPECT_EQ(fileError, path + ": " + error) << c.what;
     }
+}
+
+TEST(Wav, HeaderOnlyReaderGivesTheShapeOfTheSamples) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = (dir / "s.wav").string();
+    // A stereo file with a padded chunk before its data.
+    auto bytes = audio::EncodeWav(ramp(2, 11025, 77));
+    std::vector<std::uint8_t> list = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    bytes.insert(bytes.begin() + 36, list.begin(), list.end());
+    bytes = patched(bytes, 4, std::uint32_t(bytes.size() - 8), 4);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::string error;
+    const auto info = audio::ReadWavInfo(path, &error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->channels, 2);
+    EXPECT_EQ(info->sampleRate, 11025);
+    EXPECT_EQ(info->frames, 77u);
 }
 
 TEST(Wav, FileErrorsNameTheFile) {
@@ -135,6 +172,67 @@ void openWindowOutput(bool device) {
 }
 
 }  // namespace
+
+// Headless runs keep time without reading a file clip's samples, yet a file
+// gone or changed since its scene loaded is still told, and plays as silence.
+TEST(ClipSamples, HeadlessOutputKeepsTimeWithoutReadingThem) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = (dir / "Music.wav").string();
+    std::string error;
+    ASSERT_TRUE(audio::WriteWavFile(path, ramp(1, 8000, 4000), &error)) << error;
+    auto clip = AudioClip::Load("Music", path, &error);
+    ASSERT_TRUE(clip) << error;
+    log::Clear();
+    Audio::Init(Audio::Mode::Headless);
+    const auto warnings = [] {
+        std::vector<std::string> out;
+        for (const auto& l : log::Lines())
+            if (l.text.rfind("sound Music: ", 0) == 0) out.push_back(l.text);
+        return out;
+    };
+    {
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        EXPECT_TRUE(source.isPlaying());
+        EXPECT_FALSE(clip->samplesHeld()) << "not read for an output that plays nothing";
+        std::vector<float> mix;
+        EXPECT_FALSE(Audio::Mixdown(0.1f, 8000, mix));
+        Audio::Update(0.4f);
+        EXPECT_TRUE(source.isPlaying());
+        Audio::Update(0.2f);
+        EXPECT_FALSE(source.isPlaying()) << "ends after its half second";
+        EXPECT_TRUE(warnings().empty());
+    }
+
+    const struct {
+        const char* what;
+        bool remove;
+        PcmData samples;
+        const char* warning;
+    } cases[] = {
+        {"changed", false, ramp(2, 8000, 10), "sound Music: samples changed since the clip was loaded"},
+        {"gone", true, {}, "cannot open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.remove)
+            std::filesystem::remove(path);
+        else
+            ASSERT_TRUE(audio::WriteWavFile(path, c.samples, &error)) << error;
+        log::Clear();
+        Audio::Init(Audio::Mode::Headless);  // a new output checks the file again
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        EXPECT_FALSE(source.isPlaying());
+        const auto told = warnings();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find(c.warning), std::string::npos) << told[0];
+    }
+    Audio::Shutdown();
+}
 
 // Scenes name many sounds and play few: a file clip is checked at load, read
 // when it is played, and let go again once the output holds its own copy.
