@@ -48,6 +48,18 @@
 #include <unistd.h>
 #endif
 
+// Builds whose leak checker reads the heap at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define TB_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TB_LEAK_CHECKED 1
+#endif
+#endif
+#ifndef TB_LEAK_CHECKED
+#define TB_LEAK_CHECKED 0
+#endif
+
 namespace tb {
 
 namespace {
@@ -276,9 +288,19 @@ void webFrame(void* loop) { static_cast<WindowLoop*>(loop)->frame(); }
 int RunHeadless(const GameOptions& options) {
     const int code = Driver::RunFiles(options.script, options.report, options.seed,
                                       [&options] { return BootGame(options); });
+#if !defined(__EMSCRIPTEN__) && !TB_LEAK_CHECKED
+    // The report is written and every save went through as it was made:
+    // freeing the world object by object would only delay the exit. The
+    // store is closed first, so its log is checkpointed as at any close.
+    PreferenceStore::Install(MakeMemoryPreferenceStore());
+    std::fflush(nullptr);
+    _exit(code);
+#else
+    // Leak checks look at what is left at exit: leave nothing.
     Engine::Get().Reset();
     Audio::Shutdown();
     return code;
+#endif
 }
 
 int RunWindowed(const GameOptions& given) {
