@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 
 #include "engine/core/Log.h"
 
@@ -19,6 +20,10 @@ extern char** environ;
 
 namespace tb {
 namespace {
+
+#ifndef __EMSCRIPTEN__
+constexpr std::chrono::milliseconds kReachableHoldsFor{1000};
+#endif
 
 #ifdef __EMSCRIPTEN__
 // clang-format off
@@ -175,6 +180,16 @@ bool IsNetworkReachable() {
 #ifdef __EMSCRIPTEN__
     return tb_online() != 0;
 #else
+    // Listing the interfaces is a netlink dump; callers ask at every level
+    // start and every few seconds, so an answer holds for a moment.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point checkedAt;
+    static bool answer = false, checked = false;
+    const auto now = Clock::now();
+    if (checked && now - checkedAt < kReachableHoldsFor) return answer;
+    checked = true;
+    checkedAt = now;
+    answer = false;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
     bool up = false;
@@ -186,6 +201,7 @@ bool IsNetworkReachable() {
         up = (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK);
     }
     freeifaddrs(list);
+    answer = up;
     return up;
 #endif
 }

@@ -29,7 +29,7 @@ bool SpawnDetached(const std::vector<std::string>& argv);
 void SetProcessSpawner(ProcessSpawner spawner);
 
 // True when any non-loopback network interface is up (a quick local check;
-// no server is contacted).
+// no server is contacted). An answer holds for a second.
 bool IsNetworkReachable();
 // Forces the answer of IsNetworkReachable (tests); nullopt restores the check.
 void SetNetworkReachableOverride(std::optional<bool> reachable);
