@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
 
 namespace tb::audio {
 
@@ -123,6 +124,9 @@ class OpenALOutput final : public Output {
 }  // namespace
 
 std::unique_ptr<Output> MakeOpenALOutput(std::string* why) {
+#ifndef __EMSCRIPTEN__
+    if (!OpenALLibrary().Open(why)) return nullptr;
+#endif
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         if (why) *why = "no sound device";

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
 #include "engine/platform/Input.h"
 
 #ifdef __EMSCRIPTEN__
@@ -150,6 +151,9 @@ bool Window::IsSoftwareRenderer(const std::string& renderer) {
 }
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* error) {
+#ifndef __EMSCRIPTEN__
+    if (!GlfwLibrary().Open(error)) return nullptr;
+#endif
     glfwSetErrorCallback(onError);
     if (g_windows == 0 && !glfwInit()) {
         if (error) *error = "cannot initialise GLFW (no display?)";

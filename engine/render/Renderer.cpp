@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
 #include "engine/render/BakedFont.h"
 #include "engine/render/GLBackend.h"
 #include "engine/render/OutlinePass.h"
@@ -521,6 +522,9 @@ bool Renderer::Init(Mode mode, std::string* error, std::filesystem::path program
     const BakedFont& font = DefaultBakedFont();
     impl_->solidUv = {font.solidU / float(font.width), font.solidV / float(font.height)};
     if (mode == Mode::GL) {
+#ifndef __EMSCRIPTEN__
+        if (!GlesLibrary().Open(error)) return false;
+#endif
         impl_->gl = GLBackend::Create(font, error, std::move(programDir));
         if (!impl_->gl) return false;
     }
