@@ -4,14 +4,7 @@
 
 #include "engine/core/SharedLibrary.h"
 
-namespace tb {
-SharedLibrary& OpenALLibrary() {
-    static SharedLibrary lib("sound (OpenAL)", {"libopenal.so.1"});
-    return lib;
-}
-}  // namespace tb
-
-using tb::OpenALLibrary;
+TB_SHARED_LIBRARY(OpenALLibrary, "sound (OpenAL)", "libopenal.so.1")
 
 // The OpenAL functions the sound output uses.
 // clang-format off

@@ -36,6 +36,16 @@ SharedLibrary& OpenALLibrary();
 
 }  // namespace tb
 
+// Defines tb::accessor(): the library of the first soname that opens.
+#define TB_SHARED_LIBRARY(accessor, what, ...)                   \
+    namespace tb {                                               \
+    SharedLibrary& accessor() {                                  \
+        static SharedLibrary library(what, {__VA_ARGS__});       \
+        return library;                                          \
+    }                                                            \
+    }                                                            \
+    using tb::accessor;
+
 // Defines the C function `name` declared by a library's header so that it
 // calls the library's own, looked up on the first call. Without the library
 // it does nothing and returns a zero value: callers check Open() first.

@@ -4,14 +4,7 @@
 
 #include "engine/core/SharedLibrary.h"
 
-namespace tb {
-SharedLibrary& GlfwLibrary() {
-    static SharedLibrary lib("window (GLFW)", {"libglfw.so.3"});
-    return lib;
-}
-}  // namespace tb
-
-using tb::GlfwLibrary;
+TB_SHARED_LIBRARY(GlfwLibrary, "window (GLFW)", "libglfw.so.3")
 
 // The GLFW functions the window uses.
 // clang-format off

@@ -4,7 +4,6 @@
 // request: most runs send none, and loading them costs more than a short
 // headless run's whole play.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +14,7 @@
 #include <type_traits>
 
 #include "engine/core/Log.h"
+#include "engine/core/SharedLibrary.h"
 #include "engine/platform/WebRequest.h"
 #include "engine/platform/WebRequestCheck.h"
 
@@ -48,20 +48,16 @@ private:
     static const Curl* Load() {
         // The name the development package links against first; the GnuTLS
         // build has the same interface under its own name.
-        void* lib = nullptr;
+        static SharedLibrary lib("HTTP (libcurl)", {"libcurl.so.4", "libcurl-gnutls.so.4"});
         std::string why;
-        for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-            if (const char* e = dlerror()) why += std::string(why.empty() ? "" : "; ") + e;
-        }
-        if (!lib) {
-            log::Error("Web requests: libcurl cannot be loaded: " + why);
+        if (!lib.Open(&why)) {
+            log::Error("Web requests: " + why);
             return nullptr;
         }
         static Curl c;
         bool all = true;
         const auto find = [&](auto& fn, const char* symbol) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, symbol));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.Find(symbol));
             if (!fn) {
                 log::Error(std::string("Web requests: libcurl lacks ") + symbol);
                 all = false;

@@ -3,14 +3,7 @@
 
 #include "engine/core/SharedLibrary.h"
 
-namespace tb {
-SharedLibrary& GlesLibrary() {
-    static SharedLibrary lib("OpenGL ES", {"libGLESv2.so.2"});
-    return lib;
-}
-}  // namespace tb
-
-using tb::GlesLibrary;
+TB_SHARED_LIBRARY(GlesLibrary, "OpenGL ES", "libGLESv2.so.2")
 
 // The GL functions the renderer uses.
 // clang-format off
