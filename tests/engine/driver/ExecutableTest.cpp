@@ -33,8 +33,8 @@ protected:
         return ss.str();
     }
     // Exit code of the executable run with args and no display.
-    int run(const std::string& args) {
-        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " " + args + " >" +
+    int run(const std::string& args, const std::string& env = "") {
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + env + quote(TB_TOWERBRAWL) + " " + args + " >" +
                           quote((dir / "out.txt").string()) + " 2>" + quote((dir / "err.txt").string());
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -81,6 +81,22 @@ TEST_F(ExecutableTest, MissingNodeEndsTheRunNonZeroAfterWritingTheReport) {
     EXPECT_EQ(report["steps"], 2);
     EXPECT_EQ(report["nodes"].size(), 1u);
     EXPECT_NE(report["error"].get<std::string>().find("World/Nope"), std::string::npos);
+}
+
+// The window's, GL's, sound device's and network's libraries are opened only
+// when used: the real game played headless, music and saves included, loads none.
+TEST_F(ExecutableTest, HeadlessGameLoadsNoWindowSoundOrNetworkLibrary) {
+    std::ofstream(dir / "script.json") << R"({"seed": 3, "steps": [{"wait": 6.0}]})";
+    ASSERT_EQ(run("--headless --fast-boot --script " + quote((dir / "script.json").string()) + " --report " +
+                      quote((dir / "report.json").string()) + " --data-dir " + quote((dir / "data").string()),
+                  "LD_DEBUG=files "),
+              0)
+        << read(dir / "err.txt");
+    const std::string loads = read(dir / "err.txt");
+    ASSERT_NE(loads.find("libsqlite3"), std::string::npos) << "the loader's list is there";
+    for (const char* lib : {"libglfw", "libGLESv2", "libopenal", "libcurl", "libX11"})
+        EXPECT_EQ(loads.find(lib), std::string::npos) << lib;
+    EXPECT_TRUE(Json::parse(read(dir / "report.json"))["error"].is_null());
 }
 
 TEST_F(ExecutableTest, BadInvocationsSayHowToRun) {
