@@ -90,6 +90,7 @@ public:
 private:
     Routine initConfigLater(float delay);
     Routine checkFPSRoutine(float delay);
+    void simpleRendering();
     std::unique_ptr<LiveConfiguration> live_;
 };
 

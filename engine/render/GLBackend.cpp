@@ -322,6 +322,7 @@ GLBackend::~GLBackend() {
     for (unsigned buffer : {frameVbo_, frameIbo_, scratchVbo_, scratchIbo_})
         if (buffer) glDeleteBuffers(1, &buffer);
     if (texture_) glDeleteTextures(1, &texture_);
+    if (offscreen_) glDeleteFramebuffers(1, &offscreen_);
     for (auto& [id, tex] : images_) glDeleteTextures(1, &tex);
     for (unsigned p : programs_)
         if (p) glDeleteProgram(p);
@@ -347,6 +348,55 @@ void GLBackend::Clear(glm::ivec2 fb, Color c) {
     glDisable(GL_SCISSOR_TEST);
     state_.scissor = false;
     state_.scissorKnown = true;
+}
+
+namespace {
+// The lowered frame's colours sit among the images, under an id CreateTexture never hands out.
+constexpr uint32_t kOffscreenImage = 0xFFFFFFFFu;
+}  // namespace
+
+bool GLBackend::BeginOffscreen(glm::ivec2 size) {
+    if (offscreenFailed_) return false;
+    if (size != offscreenSize_) {
+        if (!offscreen_) glGenFramebuffers(1, &offscreen_);
+        auto [it, fresh] = images_.try_emplace(kOffscreenImage, 0u);
+        if (fresh) glGenTextures(1, &it->second);
+        offscreenTexture_ = it->second;
+        glBindTexture(GL_TEXTURE_2D, offscreenTexture_);
+        state_.texture = offscreenTexture_;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreen_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTexture_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            offscreenFailed_ = true;
+            log::Error("renderer: no target for a lowered render resolution; drawing at full size");
+            return false;
+        }
+        offscreenSize_ = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen_);
+    target_ = offscreen_;
+    return true;
+}
+
+void GLBackend::PresentOffscreen(glm::ivec2 fb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target_ = 0;
+    Clear(fb, colors::Black);
+    // The target's first row is its bottom, as the frame's.
+    const uint32_t white = 0xFFFFFFFFu;
+    const RenderVertex quad[4] = {{-1, -1, 0, 0, white, -1, 0},
+                                  {1, -1, 1, 0, white, -1, 0},
+                                  {-1, 1, 0, 1, white, -1, 0},
+                                  {1, 1, 1, 1, white, -1, 0}};
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    Draw(quad, 4, idx, 6, glm::vec4(0.0f, 0.0f, -1.0f, -1.0f), fb, kOffscreenImage);
+    glDisable(GL_BLEND);
 }
 
 void GLBackend::Scissor(glm::vec4 clip, glm::ivec2 fb) {

@@ -50,6 +50,15 @@ public:
     // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
 
+    // A frame drawn at a lower resolution: BeginOffscreen binds a target of
+    // that size (false, logged once, when the GL cannot make one; the frame
+    // is then drawn as usual); PresentOffscreen binds the window again,
+    // clears it as Clear does and stretches the target over the frame.
+    bool BeginOffscreen(glm::ivec2 size);
+    void PresentOffscreen(glm::ivec2 framebuffer);
+    // The framebuffer drawings go to: 0 is the window's.
+    unsigned target() const { return target_; }
+
     // The frame's drawings: every batch's vertices and indices, uploaded at
     // once; then each batch is drawn from its range. Indices count from the
     // batch's first vertex.
@@ -96,6 +105,9 @@ private:
     bool linkFailed_[kPrograms] = {false, false, false, false};
     unsigned texture_ = 0;
     unsigned frameVbo_ = 0, frameIbo_ = 0, scratchVbo_ = 0, scratchIbo_ = 0;
+    unsigned offscreen_ = 0, offscreenTexture_ = 0, target_ = 0;
+    glm::ivec2 offscreenSize_{0, 0};
+    bool offscreenFailed_ = false;
     glm::ivec2 surface_{0, 0}, origin_{0, 0};
     std::unordered_map<uint32_t, unsigned> images_;
 
