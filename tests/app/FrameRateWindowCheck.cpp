@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++g_failures;
-}
+tb::test::Checks Check;
 
 // Mean colour step between horizontal and vertical neighbours: a picture
 // drawn small and stretched has softer edges, so a smaller sum.
@@ -94,6 +89,5 @@ int main(int argc, char** argv) {
     const double a = Sharpness(sharp), b = Sharpness(lowered);
     Check("and a softer one (edges " + std::to_string(b) + " against " + std::to_string(a) + ")", b < 0.85 * a);
 
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "passed", g_failures);
-    return g_failures ? 1 : 0;
+    return Check.Finish();
 }
