@@ -387,7 +387,16 @@ bool GLBackend::BeginOffscreen(glm::ivec2 size) {
 void GLBackend::PresentOffscreen(glm::ivec2 fb) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     target_ = 0;
-    Clear(fb, colors::Black);
+    ForgetState();
+    if (surface_.x <= 0 || surface_.y <= 0) surface_ = fb;
+    glDisable(GL_SCISSOR_TEST);
+    // Only the bars need clearing: the copy covers the whole frame.
+    if (surface_ != fb || origin_ != glm::ivec2(0)) {
+        glViewport(0, 0, surface_.x, surface_.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
     // The target's first row is its bottom, as the frame's.
     const uint32_t white = 0xFFFFFFFFu;
     const RenderVertex quad[4] = {{-1, -1, 0, 0, white, -1, 0},
@@ -395,8 +404,8 @@ void GLBackend::PresentOffscreen(glm::ivec2 fb) {
                                   {-1, 1, 0, 1, white, -1, 0},
                                   {1, 1, 1, 1, white, -1, 0}};
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
-    Draw(quad, 4, idx, 6, glm::vec4(0.0f, 0.0f, -1.0f, -1.0f), fb, kOffscreenImage);
-    glDisable(GL_BLEND);
+    // An opaque copy: blending it over the cleared frame would only cost time.
+    Draw(quad, 4, idx, 6, glm::vec4(0.0f, 0.0f, -1.0f, -1.0f), fb, kOffscreenImage, false);
 }
 
 void GLBackend::Scissor(glm::vec4 clip, glm::ivec2 fb) {
@@ -511,7 +520,7 @@ void GLBackend::DrawBatch(const Batch& b, glm::ivec2 fb) {
 }
 
 void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
-                     glm::ivec2 fb, uint32_t texture) {
+                     glm::ivec2 fb, uint32_t texture, bool blend) {
     const unsigned program = ProgramFor(kAny);
     if (!program) return;
     state_.scissorKnown = false;
@@ -519,7 +528,7 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(texture));
-    SetBlend(true);
+    SetBlend(blend);
     glBindBuffer(GL_ARRAY_BUFFER, scratchVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, scratchIbo_);

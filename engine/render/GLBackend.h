@@ -53,7 +53,7 @@ public:
     // A frame drawn at a lower resolution: BeginOffscreen binds a target of
     // that size (false, logged once, when the GL cannot make one; the frame
     // is then drawn as usual); PresentOffscreen binds the window again,
-    // clears it as Clear does and stretches the target over the frame.
+    // clears the bars around the frame and copies the target over the frame.
     bool BeginOffscreen(glm::ivec2 size);
     void PresentOffscreen(glm::ivec2 framebuffer);
     // The framebuffer drawings go to: 0 is the window's.
@@ -78,8 +78,9 @@ public:
     // silhouettes). Leaves the frame's buffers as they were.
     // clip: pixels from the top-left, negative width for none.
     // texture: 0 for the atlas, else an id given to UploadTexture.
+    // blend false: the drawing replaces what it covers.
     void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
-              glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0);
+              glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0, bool blend = true);
     // Another user of the GL changed its state: the next batch sets it all again.
     void ForgetState() { state_ = {}; }
 
