@@ -1,15 +1,20 @@
 #include "app/AppDriverSteps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "app/AppFrame.h"
 #include "app/AppLifecycle.h"
+#include "app/Boot.h"
 #include "app/GameClock.h"
 #include "app/RealTime.h"
 #include "engine/content/Fields.h"
 #include "engine/driver/Driver.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRender.h"
 
 namespace tb {
 
@@ -40,9 +45,36 @@ void RegisterAppDriverSteps() {
             ctx.Fail("\"advanceClock\" takes seconds (at most a hundred years either way)");
         GameClock::Advance(seconds);
     });
+    Driver::RegisterStep("deviceFrameTime", [](JsonFields& step, StepContext& ctx) {
+        double seconds = 0;
+        if (!step.has("deviceFrameTime") || step.isText("deviceFrameTime") || step.isArray("deviceFrameTime"))
+            ctx.Fail("\"deviceFrameTime\" takes seconds (0 gives the frame clock back)");
+        step.get("deviceFrameTime", seconds);
+        if (!std::isfinite(seconds) || seconds < 0.0 || seconds > 1.0)
+            ctx.Fail("\"deviceFrameTime\" takes seconds from 0 to 1");
+        if (seconds == 0.0) {
+            DontDestroyOnload::frameTime = nullptr;
+            return;
+        }
+        // A device bound by its drawing: the frame takes that long at the
+        // screen's full size and less as fewer pixels are drawn.
+        DontDestroyOnload::frameTime = [seconds] {
+            const glm::ivec2 full = AppFrame::screen(), drawn = Renderer::Get().DrawnSize();
+            const double share = double(drawn.x) * drawn.y / (double(full.x) * full.y);
+            return float(seconds * std::min(1.0, share));
+        };
+    });
     Driver::AddReportSection("app", [] {
         nlohmann::json r = nlohmann::json::object();
         r["background"] = AppLifecycle::inBackground();
+        const glm::ivec2 drawn = Renderer::Get().DrawnSize();
+        r["renderSize"] = {drawn.x, drawn.y};
+        const CameraComponent* cam = CameraComponent::Main();
+        r["simpleRendering"] = cam && cam->simpleRendering;
+        if (const DontDestroyOnload* boot = DontDestroyOnload::instance.get()) {
+            r["isCheckFPS"] = boot->isCheckFPS;
+            r["currentRateScreen"] = boot->currentRateScreen;
+        }
         RealTime* rt = RealTime::instance.get();
         r["dateString"] = rt ? nlohmann::json(rt->dateString) : nlohmann::json();
         return r.dump();

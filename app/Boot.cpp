@@ -172,6 +172,14 @@ std::vector<float> DontDestroyOnload::getRateScaleResolution() { return {1.0f, 0
 
 void DontDestroyOnload::checkFPSDefault(float delay) { StartCoroutine(checkFPSRoutine(delay)); }
 
+void DontDestroyOnload::simpleRendering() {
+    log::Info("DontDestroyOnload: the in-game camera takes the simplest rendering path");
+    if (setSimpleRendering)
+        setSimpleRendering();
+    else
+        log::UnwiredSeam("DontDestroyOnload::setSimpleRendering");
+}
+
 Routine DontDestroyOnload::checkFPSRoutine(float delay) {
     auto sample = [] { return frameTime ? frameTime() : Time::unscaledDeltaTime(); };
     isCheckFPS = true;
@@ -195,7 +203,7 @@ Routine DontDestroyOnload::checkFPSRoutine(float delay) {
     while (pos < rates.size() && std::fabs(rates[pos] - currentRateScreen) > 1e-4f) ++pos;
     for (;; ++pos) {
         if (pos >= rates.size()) {
-            if (setSimpleRendering) setSimpleRendering();
+            simpleRendering();
             isCheckFPS = false;
             co_return;
         }
@@ -203,11 +211,12 @@ Routine DontDestroyOnload::checkFPSRoutine(float delay) {
         co_await WaitSeconds{0.1f};
         const int w = int(std::nearbyint(double(defaultScreen.x) * r));
         const int h = int(std::nearbyint(double(defaultScreen.y) * r));
+        log::Info("DontDestroyOnload: " + std::to_string(int(std::lround(fps))) + " frames a second; render resolution " +
+                  std::to_string(w) + "x" + std::to_string(h));
         if (setScreenResolution)
             setScreenResolution(w, h);
         else
-            log::Info("DontDestroyOnload: screen resolution " + std::to_string(w) + "x" + std::to_string(h) +
-                      " (no display to apply it to)");
+            log::UnwiredSeam("DontDestroyOnload::setScreenResolution");
         co_await WaitSeconds{0.3f};
         currentRateScreen = r;
         sum = 0.0f;
@@ -220,7 +229,7 @@ Routine DontDestroyOnload::checkFPSRoutine(float delay) {
         }
         fps = sum > 0.0f ? 1.0f / (sum / 6.0f) : 1000.0f;
         if (fps > 55.0f) {
-            if (setSimpleRendering) setSimpleRendering();
+            simpleRendering();
             isCheckFPS = false;
             co_return;
         }

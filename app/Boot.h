@@ -64,9 +64,10 @@ public:
 
     // The play scene's session controller exists (installed by the session).
     static inline std::function<bool()> sessionControllerExists;
-    // Applies a screen resolution in pixels (the window installs it).
+    // Applies a render resolution in pixels; switches the in-game camera to
+    // its simplest rendering path. Both set by WireGame(); unset, the check
+    // logs an unwired seam.
     static inline std::function<void(int width, int height)> setScreenResolution;
-    // Switches the in-game camera to its simplest rendering path.
     static inline std::function<void()> setSimpleRendering;
     // The frame time the check samples (the engine's unscaled frame time when unset).
     static inline std::function<float()> frameTime;
@@ -90,6 +91,7 @@ public:
 private:
     Routine initConfigLater(float delay);
     Routine checkFPSRoutine(float delay);
+    void simpleRendering();
     std::unique_ptr<LiveConfiguration> live_;
 };
 

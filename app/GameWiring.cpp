@@ -2,6 +2,9 @@
 
 #include "ads/AdsHost.h"
 #include "app/Boot.h"
+#include "engine/core/Log.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRender.h"
 #include "game/session/GameplayController.h"
 #include "game/session/SessionWiring.h"
 
@@ -29,10 +32,29 @@ void wireAds() {
     };
 }
 
+// The frame-rate check's effects: the renderer draws at the lowered size
+// (the layout and the pointer keep the screen's), and the play scene's
+// board camera drops to the simplest path.
+void wireFrameRateCheck() {
+    DontDestroyOnload::setScreenResolution = [](int width, int height) {
+        Renderer::Get().SetRenderResolution({width, height});
+    };
+    DontDestroyOnload::setSimpleRendering = [] {
+        GameplayController* g = GameplayController::instance.get();
+        CameraComponent* cam = g ? g->cameraInGame.get() : nullptr;
+        if (!cam) {
+            log::Warning("frame-rate check: no in-game camera to simplify (the play scene is not up)");
+            return;
+        }
+        cam->simpleRendering = true;
+    };
+}
+
 }  // namespace
 
 void WireGame() {
     wireAds();
+    wireFrameRateCheck();
     ConnectSessionCalls();
 }
 

@@ -11,6 +11,9 @@ class Camera {
 public:
     float orthographicSize = 5.0f;  // half the visible height, world units
     glm::vec3 position{0.0f, 0.0f, -10.0f};
+    // The simplest rendering path: the world seen through it gets no
+    // outline passes (slow devices, after the frame-rate check).
+    bool simpleRendering = false;
 
     void SetViewport(glm::ivec2 pixels) { viewport_ = pixels; }
     glm::ivec2 viewport() const { return viewport_; }

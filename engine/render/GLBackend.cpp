@@ -322,6 +322,7 @@ GLBackend::~GLBackend() {
     for (unsigned buffer : {frameVbo_, frameIbo_, scratchVbo_, scratchIbo_})
         if (buffer) glDeleteBuffers(1, &buffer);
     if (texture_) glDeleteTextures(1, &texture_);
+    if (offscreen_) glDeleteFramebuffers(1, &offscreen_);
     for (auto& [id, tex] : images_) glDeleteTextures(1, &tex);
     for (unsigned p : programs_)
         if (p) glDeleteProgram(p);
@@ -347,6 +348,64 @@ void GLBackend::Clear(glm::ivec2 fb, Color c) {
     glDisable(GL_SCISSOR_TEST);
     state_.scissor = false;
     state_.scissorKnown = true;
+}
+
+namespace {
+// The lowered frame's colours sit among the images, under an id CreateTexture never hands out.
+constexpr uint32_t kOffscreenImage = 0xFFFFFFFFu;
+}  // namespace
+
+bool GLBackend::BeginOffscreen(glm::ivec2 size) {
+    if (offscreenFailed_) return false;
+    if (size != offscreenSize_) {
+        if (!offscreen_) glGenFramebuffers(1, &offscreen_);
+        auto [it, fresh] = images_.try_emplace(kOffscreenImage, 0u);
+        if (fresh) glGenTextures(1, &it->second);
+        offscreenTexture_ = it->second;
+        glBindTexture(GL_TEXTURE_2D, offscreenTexture_);
+        state_.texture = offscreenTexture_;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindFramebuffer(GL_FRAMEBUFFER, offscreen_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, offscreenTexture_, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            offscreenFailed_ = true;
+            log::Error("renderer: no target for a lowered render resolution; drawing at full size");
+            return false;
+        }
+        offscreenSize_ = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen_);
+    target_ = offscreen_;
+    return true;
+}
+
+void GLBackend::PresentOffscreen(glm::ivec2 fb) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target_ = 0;
+    ForgetState();
+    if (surface_.x <= 0 || surface_.y <= 0) surface_ = fb;
+    glDisable(GL_SCISSOR_TEST);
+    // Only the bars need clearing: the copy covers the whole frame.
+    if (surface_ != fb || origin_ != glm::ivec2(0)) {
+        glViewport(0, 0, surface_.x, surface_.y);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(origin_.x, surface_.y - origin_.y - fb.y, fb.x, fb.y);
+    // The target's first row is its bottom, as the frame's.
+    const uint32_t white = 0xFFFFFFFFu;
+    const RenderVertex quad[4] = {{-1, -1, 0, 0, white, -1, 0},
+                                  {1, -1, 1, 0, white, -1, 0},
+                                  {-1, 1, 0, 1, white, -1, 0},
+                                  {1, 1, 1, 1, white, -1, 0}};
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    // An opaque copy: blending it over the cleared frame would only cost time.
+    Draw(quad, 4, idx, 6, glm::vec4(0.0f, 0.0f, -1.0f, -1.0f), fb, kOffscreenImage, false);
 }
 
 void GLBackend::Scissor(glm::vec4 clip, glm::ivec2 fb) {
@@ -461,7 +520,7 @@ void GLBackend::DrawBatch(const Batch& b, glm::ivec2 fb) {
 }
 
 void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni, glm::vec4 clip,
-                     glm::ivec2 fb, uint32_t texture) {
+                     glm::ivec2 fb, uint32_t texture, bool blend) {
     const unsigned program = ProgramFor(kAny);
     if (!program) return;
     state_.scissorKnown = false;
@@ -469,7 +528,7 @@ void GLBackend::Draw(const RenderVertex* v, size_t nv, const uint16_t* idx, size
     glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(texture));
-    SetBlend(true);
+    SetBlend(blend);
     glBindBuffer(GL_ARRAY_BUFFER, scratchVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, scratchIbo_);

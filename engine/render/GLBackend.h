@@ -50,6 +50,15 @@ public:
     // Clears the surface outside the frame to black and the frame to color.
     void Clear(glm::ivec2 framebuffer, Color color);
 
+    // A frame drawn at a lower resolution: BeginOffscreen binds a target of
+    // that size (false, logged once, when the GL cannot make one; the frame
+    // is then drawn as usual); PresentOffscreen binds the window again,
+    // clears the bars around the frame and copies the target over the frame.
+    bool BeginOffscreen(glm::ivec2 size);
+    void PresentOffscreen(glm::ivec2 framebuffer);
+    // The framebuffer drawings go to: 0 is the window's.
+    unsigned target() const { return target_; }
+
     // The frame's drawings: every batch's vertices and indices, uploaded at
     // once; then each batch is drawn from its range. Indices count from the
     // batch's first vertex.
@@ -69,8 +78,9 @@ public:
     // silhouettes). Leaves the frame's buffers as they were.
     // clip: pixels from the top-left, negative width for none.
     // texture: 0 for the atlas, else an id given to UploadTexture.
+    // blend false: the drawing replaces what it covers.
     void Draw(const RenderVertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount,
-              glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0);
+              glm::vec4 clip, glm::ivec2 framebuffer, uint32_t texture = 0, bool blend = true);
     // Another user of the GL changed its state: the next batch sets it all again.
     void ForgetState() { state_ = {}; }
 
@@ -96,6 +106,9 @@ private:
     bool linkFailed_[kPrograms] = {false, false, false, false};
     unsigned texture_ = 0;
     unsigned frameVbo_ = 0, frameIbo_ = 0, scratchVbo_ = 0, scratchIbo_ = 0;
+    unsigned offscreen_ = 0, offscreenTexture_ = 0, target_ = 0;
+    glm::ivec2 offscreenSize_{0, 0};
+    bool offscreenFailed_ = false;
     glm::ivec2 surface_{0, 0}, origin_{0, 0};
     std::unordered_map<uint32_t, unsigned> images_;
 

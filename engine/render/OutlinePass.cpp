@@ -94,7 +94,7 @@ OutlinePass::~OutlinePass() {
     if (compositeProgram_) glDeleteProgram(compositeProgram_);
 }
 
-bool OutlinePass::Resize(glm::ivec2 size) {
+bool OutlinePass::Resize(glm::ivec2 size, unsigned frameTarget) {
     if (size == size_) return true;
     size_ = size;
     for (int i = 0; i < 3; ++i) {
@@ -107,7 +107,7 @@ bool OutlinePass::Resize(glm::ivec2 size) {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures_[i], 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, frameTarget);
             size_ = {0, 0};
             static bool logged = false;
             if (!logged) log::Error("outline: the small targets cannot be drawn into");
@@ -115,7 +115,7 @@ bool OutlinePass::Resize(glm::ivec2 size) {
             return false;
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameTarget);
     return true;
 }
 
@@ -135,7 +135,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
     const OutlineGroupStyle& style = settings.groups[size_t(group.id - 1)];
     const int offset = std::max(1, settings.offset);
     const glm::ivec2 small = glm::max(glm::ivec2(1), (fb + offset - 1) / offset);
-    if (!Resize(small)) return;
+    if (!Resize(small, gl.target())) return;
     const glm::vec2 toSmall = glm::vec2(small) / glm::vec2(fb);
     const uint32_t cutoff = uint32_t(std::clamp(settings.alphaCutoff, 0.0f, 1.0f) * 255.0f + 0.5f);
 
@@ -193,7 +193,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
         // All of it off screen: the rest of the frame draws where it did,
         // not into the small target.
         const glm::ivec2 surface = gl.surface().x > 0 ? gl.surface() : fb, origin = gl.origin();
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, gl.target());
         glViewport(origin.x, surface.y - origin.y - fb.y, fb.x, fb.y);
         return;
     }
@@ -234,7 +234,7 @@ void OutlinePass::Run(GLBackend& gl, glm::ivec2 fb, const OutlineSettings& setti
     Quad(blurProgram_);
 
     // The rim over the frame, where the frame sits in the surface.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl.target());
     const glm::ivec2 at(origin.x, surface.y - origin.y - fb.y);
     glViewport(at.x, at.y, fb.x, fb.y);
     glEnable(GL_SCISSOR_TEST);

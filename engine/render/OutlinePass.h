@@ -61,7 +61,7 @@ public:
 
 private:
     OutlinePass() = default;
-    bool Resize(glm::ivec2 size);
+    bool Resize(glm::ivec2 size, unsigned frameTarget);  // frameTarget: bound again after
     void Quad(unsigned program);
 
     unsigned blurProgram_ = 0, compositeProgram_ = 0, quad_ = 0;

@@ -293,7 +293,7 @@ struct Renderer::Impl {
         float depth = Map(d, cam, fb);
         commands.push_back(
             {d.layer, d.order, depth, seq++, uint32_t(vertices.size()), 0, uint32_t(indices.size()), 0, d.clip,
-             d.outline});
+             d.space == Space::World && cam.simpleRendering ? 0 : d.outline});
         open = &commands.back();
     }
 
@@ -640,24 +640,53 @@ void Renderer::EndFrame() {
 
     // The plan is walked again, now drawing its groups.
     for (OutlinePlan::Group& g : outlines.groups) g.done = false;
-    if (m.gl) {
-        const bool placed = surface_.x > 0 && surface_.y > 0;
+    const bool placed = surface_.x > 0 && surface_.y > 0;
+    // A lowered render resolution draws the frame into a smaller target,
+    // then stretches that over the frame. Clip boxes are in frame pixels.
+    const glm::ivec2 drawn = DrawnSize();
+    const bool lowered = m.gl && drawn != framebuffer_ && m.gl->BeginOffscreen(drawn);
+    if (lowered) {
+        const glm::vec2 s = glm::vec2(drawn) / glm::vec2(framebuffer_);
+        auto scaleClip = [s](glm::vec4& c) {
+            if (c.z >= 0.0f) c = {c.x * s.x, c.y * s.y, c.z * s.x, c.w * s.y};
+        };
+        for (GLBackend::Batch& b : m.batches) scaleClip(b.clip);
+        for (OutlinePlan::Group& g : outlines.groups) {
+            for (OutlineDrawing& d : g.marked) scaleClip(d.clip);
+            for (OutlineDrawing& d : g.occluders) scaleClip(d.clip);
+        }
+        m.gl->Place(drawn, glm::ivec2(0));
+    } else if (m.gl) {
         m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
-        m.gl->Clear(framebuffer_, clear);
+    }
+    const glm::ivec2 target = lowered ? drawn : framebuffer_;
+    if (m.gl) {
+        m.gl->Clear(target, clear);
         m.gl->UploadFrame(outVertices_.data(), outVertices_.size(), outIndices_.data(), outIndices_.size());
     }
     size_t step = 0;
     for (size_t i = 0; i <= m.batches.size(); ++i) {
         for (; step < outlineSteps.size() && outlineSteps[step].batch == i; ++step) {
-            RunOutlines(outlines, outlineSteps[step].position);
+            RunOutlines(outlines, outlineSteps[step].position, target);
             if (m.gl) m.gl->ForgetState();
         }
-        if (i < m.batches.size() && m.gl) m.gl->DrawBatch(m.batches[i], framebuffer_);
+        if (i < m.batches.size() && m.gl) m.gl->DrawBatch(m.batches[i], target);
     }
-    RunOutlines(outlines, order.size());
+    RunOutlines(outlines, order.size(), target);
+    if (lowered) {
+        m.gl->Place(placed ? surface_ : framebuffer_, placed ? origin_ : glm::ivec2(0));
+        m.gl->PresentOffscreen(framebuffer_);
+    }
 }
 
-void Renderer::RunOutlines(OutlinePlan& plan, size_t pos) {
+void Renderer::SetRenderResolution(glm::ivec2 pixels) { renderResolution_ = glm::max(pixels, glm::ivec2(0)); }
+
+glm::ivec2 Renderer::DrawnSize() const {
+    if (renderResolution_.x <= 0 || renderResolution_.y <= 0) return framebuffer_;
+    return glm::clamp(renderResolution_, glm::ivec2(1), framebuffer_);
+}
+
+void Renderer::RunOutlines(OutlinePlan& plan, size_t pos, glm::ivec2 target) {
     Impl& m = *impl_;
     for (const OutlinePlan::Group* g : plan.TakeDue(pos)) {
         ++stats_.outlinePasses;
@@ -665,7 +694,7 @@ void Renderer::RunOutlines(OutlinePlan& plan, size_t pos) {
         if (!m.gl) continue;
         if (!m.outlinePass) m.outlinePass = OutlinePass::Create();
         if (!m.outlinePass) continue;
-        m.outlinePass->Run(*m.gl, framebuffer_, outline_, *g, m.vertices.data(), m.indices.data());
+        m.outlinePass->Run(*m.gl, target, outline_, *g, m.vertices.data(), m.indices.data());
     }
 }
 

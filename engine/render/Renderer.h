@@ -151,6 +151,13 @@ public:
     // window shows the portrait game between bars): the surface's size and
     // the rect's top-left. Kept until changed; a zero surface is the frame itself.
     void SetSurface(glm::ivec2 surface, glm::ivec2 origin);
+    // Frames are drawn at this many pixels and stretched over the frame (a
+    // slow device trades sharpness for speed); a zero size, or one at
+    // least the frame's, draws at the frame's own size. Kept until changed.
+    void SetRenderResolution(glm::ivec2 pixels);
+    glm::ivec2 renderResolution() const { return renderResolution_; }
+    // The pixels the next frame is drawn at.
+    glm::ivec2 DrawnSize() const;
     void EndFrame();
     // Waits for the GL to finish the frame's drawing (profiling: a software
     // GL rasterises when asked to, so this makes drawing time measurable).
@@ -222,12 +229,13 @@ private:
     glm::ivec2 framebuffer_{540, 960};
     glm::ivec2 surface_{0, 0};
     glm::ivec2 origin_{0, 0};
+    glm::ivec2 renderResolution_{0, 0};
     RenderStats stats_;
     OutlineSettings outline_;
     std::vector<RenderVertex> outVertices_;
     std::vector<uint16_t> outIndices_;
     std::unique_ptr<Impl> impl_;
-    void RunOutlines(OutlinePlan& plan, size_t pos);
+    void RunOutlines(OutlinePlan& plan, size_t pos, glm::ivec2 target);
 };
 
 // Writes RGBA rows (top row first) to a PNG file.

@@ -43,6 +43,7 @@ int DrawTree(Renderer& r, Transform& t) {
 Camera CameraComponent::camera(glm::ivec2 viewport) const {
     Camera c;
     c.orthographicSize = orthographicSize;
+    c.simpleRendering = simpleRendering;
     c.position = transform().position();
     c.SetViewport(viewport);
     return c;

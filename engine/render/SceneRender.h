@@ -17,6 +17,7 @@ class Sprite;
 class CameraComponent : public Component {
 public:
     float orthographicSize = 5.0f;  // half the visible height, world units
+    bool simpleRendering = false;   // Camera::simpleRendering
 
     Camera camera(glm::ivec2 viewport) const;
     // Through the renderer's current framebuffer size.

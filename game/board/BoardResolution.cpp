@@ -28,11 +28,12 @@
 namespace tb {
 
 namespace {
-// Hides a character's model, except the branch that holds `keep` (the
-// transformation node sits inside the hero's model).
 // How much higher the hero's badge sits over the transformed figure.
 constexpr float kFigureBadgeRise = 1.12f;
 
+// Hides a character's model, except the branch that holds `keep` (the
+// transformation node sits inside the hero's model) and its shadow: the
+// transformed figure stands on the same spot of the ground.
 void HideModelAround(GameObject* model, Transform* keep) {
     Transform* branch = keep;
     while (branch && branch->parent() != &model->transform()) branch = branch->parent();
@@ -41,7 +42,7 @@ void HideModelAround(GameObject* model, Transform* keep) {
         return;
     }
     for (Transform* part : model->transform().children())
-        if (part != branch) part->gameObject()->SetActive(false);
+        if (part != branch && part->gameObject()->name() != "Shadow") part->gameObject()->SetActive(false);
 }
 
 Transform* Child(Transform* t, int i) { return t ? t->GetChild(i) : nullptr; }

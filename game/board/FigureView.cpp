@@ -20,4 +20,12 @@ void FigureView::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::ve
     DrawFigureParts(r, d, *root, true, figureToFrame, Color{1, 1, 1, alpha});
 }
 
+void FigureView::DescribeForReport(ReportFields& out) const {
+    const RectTransform* rt = gameObject()->GetComponent<RectTransform>();
+    if (!rt || !rt->canvas()) return;
+    const glm::vec2 feet = rt->canvas()->CanvasToScreen(rt->CanvasPoint(rt->rectMin() + rt->size() * footPoint));
+    const float values[2] = {feet.x, feet.y};
+    out.Vector("feet", values, 2);
+}
+
 }  // namespace tb

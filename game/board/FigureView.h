@@ -5,13 +5,14 @@
 // into the rectangle, so it sits between the panels it belongs to instead of
 // under them with the world.
 #include "engine/core/Ref.h"
+#include "engine/driver/Describe.h"
 #include "engine/ui/Ui.h"
 
 namespace tb {
 
 class Transform;
 
-class FigureView : public Graphic {
+class FigureView : public Graphic, public DescribedInReport {
 public:
     Ref<Transform> figure;   // the rig's root (default: the first child)
     float unitsHigh = 1.8f;  // figure units that fill the rectangle's height
@@ -20,6 +21,8 @@ public:
 
     FigureView() { raycastTarget = false; }
     void Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 size, float alpha) const override;
+    // "feet": the screen pixel the figure stands on, after the last layout.
+    void DescribeForReport(ReportFields& out) const override;
 };
 
 }  // namespace tb

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/HeadlessGame.h"
 
@@ -84,6 +85,49 @@ TEST(AppFrontDoor, ReturnFromTheBackgroundShowsTheResumeAppOpenAdOnceAfterTheDel
     game.play("twice", data, R"([{"wait": 1}, {"background": true}, {"background": true}])");
     EXPECT_EQ(game.exitCode(), 1);
     EXPECT_NE(game.output().find("already in the background"), std::string::npos) << game.output();
+}
+
+// The play scene runs the frame-rate check once it has settled. A device
+// bound by its drawing (its frame time shrinks with the pixels drawn) gets
+// the first resolution that passes 55 frames a second and the in-game
+// camera's simplest path; one too slow even at half size stays at half; a
+// device at 60 frames a second keeps everything.
+TEST(AppFrontDoor, FrameRateCheckLowersTheRenderResolutionOfASlowDevice) {
+    struct Case {
+        const char* what;
+        double frameTime;
+        std::vector<int> size;
+        double rate;
+        bool simple;
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        {"60 frames a second", 0.0, {540, 960}, 1.0, false, {}},
+        {"40 at full size, 62 at 0.8", 0.025, {432, 768}, 0.8, true, {"540x960", "486x864", "432x768"}},
+        {"10 at full size, 40 at half", 0.1, {270, 480}, 0.5, true,
+         {"540x960", "486x864", "432x768", "378x672", "324x576", "270x480"}},
+    };
+    for (const Case& c : cases) {
+        HeadlessGame game("app-fps");
+        const Json r = game.play("fps", "--fresh",
+                                 R"([{"deviceFrameTime": )" + std::to_string(c.frameTime) + R"(}, {"wait": 16}])");
+        ASSERT_EQ(game.exitCode(), 0) << c.what << game.output();
+        const Json& app = r["app"];
+        EXPECT_EQ(app["renderSize"], Json(c.size)) << c.what;
+        EXPECT_NEAR(app["currentRateScreen"].get<double>(), c.rate, 1e-6) << c.what;
+        EXPECT_EQ(app["simpleRendering"].get<bool>(), c.simple) << c.what;
+        EXPECT_FALSE(app["isCheckFPS"].get<bool>()) << c.what << ": the check has ended";
+        const auto tried = LogLines(r, "render resolution ");
+        ASSERT_EQ(tried.size(), c.tried.size()) << c.what << ::testing::PrintToString(tried);
+        for (size_t i = 0; i < tried.size(); ++i)
+            EXPECT_NE(tried[i].find("render resolution " + c.tried[i]), std::string::npos) << c.what << tried[i];
+        EXPECT_EQ(LogLines(r, "simplest rendering path").size(), c.simple ? 1u : 0u) << c.what;
+        ExpectNoUnwiredSeam(r);
+    }
+    HeadlessGame game("app-fps-bad");
+    game.play("bad", "--fresh", R"([{"deviceFrameTime": -1}])");
+    EXPECT_EQ(game.exitCode(), 1);
+    EXPECT_NE(game.output().find("deviceFrameTime"), std::string::npos) << game.output();
 }
 
 }  // namespace

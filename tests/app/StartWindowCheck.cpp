@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++g_failures;
-}
+tb::test::Checks Check;
 
 std::vector<fs::path> StoredPrograms(const fs::path& data) {
     std::vector<fs::path> files;
@@ -103,7 +98,6 @@ int main(int argc, char** argv) {
         Check(f.filename().string() + " is stored anew", fs::file_size(f, ec) > 64);
     }
 
-    if (g_failures == 0) fs::remove_all(data);
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "passed", g_failures);
-    return g_failures ? 1 : 0;
+    if (Check.failures() == 0) fs::remove_all(data);
+    return Check.Finish();
 }

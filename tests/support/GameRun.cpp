@@ -1,5 +1,7 @@
 #include "tests/support/GameRun.h"
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +45,16 @@ nlohmann::json ReadReport(const std::filesystem::path& p) {
             if (t.rfind(prefix, 0) == 0) std::filesystem::remove_all(t.substr(prefix.size()));
         }
     return r;
+}
+
+void Checks::operator()(const std::string& what, bool ok) {
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    if (!ok) ++failures_;
+}
+
+int Checks::Finish() const {
+    std::printf("%s: %d failure(s)\n", failures_ ? "FAILED" : "passed", failures_);
+    return failures_ ? 1 : 0;
 }
 
 }  // namespace tb::test

@@ -339,5 +339,48 @@ TEST_F(RendererTest, HeadlessDoesNothingAndCannotScreenshot) {
     EXPECT_EQ(r.stats().drawCalls, 0);
 }
 
+// The simplest rendering path leaves the world's drawings out of the outline
+// passes; the screen's keep theirs. Every drawing is still drawn.
+TEST_F(RendererTest, SimpleRenderingDropsOnlyTheWorldsOutlines) {
+    OutlineSettings settings;
+    settings.groups = {OutlineGroupStyle{}};
+    r.SetOutline(settings);
+    for (bool simple : {false, true}) {
+        r.BeginFrame({100, 100});
+        Camera cam;
+        cam.orthographicSize = 50;
+        cam.simpleRendering = simple;
+        r.SetCamera(cam);
+        Draw world = Draw::World(), screen = Draw::Screen();
+        world.outline = screen.outline = 1;
+        r.Rect(world, {0, 0}, {10, 10}, colors::White);
+        r.Rect(world, {20, 0}, {10, 10}, colors::White);
+        r.Rect(screen, {50, 50}, {10, 10}, colors::White);
+        r.EndFrame();
+        EXPECT_EQ(r.stats().outlined, simple ? 1 : 3) << "simple " << simple;
+        EXPECT_EQ(r.stats().outlinePasses, 1) << "simple " << simple;
+        EXPECT_EQ(r.stats().commands, 3) << "simple " << simple;
+    }
+    r.SetOutline({});
+}
+
+// The lowered resolution is kept within the frame; zero is the frame's own size.
+TEST_F(RendererTest, DrawnSizeFollowsTheRenderResolutionWithinTheFrame) {
+    struct Case {
+        glm::ivec2 asked, drawn;
+    };
+    const Case cases[] = {{{0, 0}, {540, 960}},
+                          {{270, 480}, {270, 480}},
+                          {{1080, 1920}, {540, 960}},
+                          {{-5, 480}, {540, 960}},
+                          {{432, 2000}, {432, 960}}};
+    for (const Case& c : cases) {
+        r.SetRenderResolution(c.asked);
+        r.BeginFrame({540, 960});
+        EXPECT_EQ(r.DrawnSize(), c.drawn) << c.asked.x << "x" << c.asked.y;
+    }
+    r.SetRenderResolution({0, 0});
+}
+
 }  // namespace
 }  // namespace tb

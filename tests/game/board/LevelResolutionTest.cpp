@@ -337,6 +337,8 @@ TEST_F(LevelResolution, TheKnockedOutBossFliesThroughItsTowerOntoTheLandingAndTh
     // The transformed figure shows in place of the hero's rig, which sits beside it in the model.
     EXPECT_TRUE(node->GetChild(0)->gameObject()->activeInHierarchy());
     EXPECT_FALSE(hero->modelPos->GetChild(0)->gameObject()->activeInHierarchy());
+    ASSERT_NE(hero->modelPos->Find("Shadow"), nullptr);
+    EXPECT_TRUE(hero->modelPos->Find("Shadow")->gameObject()->activeInHierarchy()) << "the figure keeps the hero's shadow";
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(node->GetChild(1)->GetChild(i)->gameObject()->activeInHierarchy()) << i;
     ASSERT_TRUE(scene.map->giantBossScriptPunch);
     EnemyCharacterScript* boss = scene.map->giantBossScriptPunch.get();

@@ -159,6 +159,11 @@ int main(int argc, char** argv) {
     Check("it is not cut by the screen's left edge", edge == 0);
     Check("the hero's badge shows", hero > 250);
     Check("the boss's badge shows", boss > 250);
+    // The ground shadow over the sky, on the hero's side of the boss: the
+    // transformed figure keeps the hero's.
+    const int shadow = Count(s, Color::Hex("#5B9CC0"), 0, s.w * 60 / 100);
+    std::printf("     hero's shadow %d px\n", shadow);
+    Check("the transformed hero stands on its shadow", shadow > 300);
 
     std::printf("%s\n", gFailures ? "boss finale window check FAILED" : "boss finale window check passed");
     return gFailures ? 1 : 0;

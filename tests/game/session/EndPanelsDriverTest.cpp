@@ -5,8 +5,10 @@
 // is closed early (a notice says so and nothing is granted).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/meta/UIController.h"
 #include "tests/support/HeadlessGame.h"
@@ -131,4 +133,94 @@ TEST(EndPanelsDriver, PanelsStopTheirMotionAndAVideoClosedEarlySaysSo) {
     EXPECT_EQ(r["session"]["savedLevel"], 4) << "a closed video skips nothing";
     for (const Json& e : Events(r, "earn_virtual_currency"))
         EXPECT_NE(Param(e, "source"), "reward_skip_lose") << "a gem for a closed video";
+}
+
+namespace {
+
+// Screen rect [x0, y0, x1, y1] (pixels, y down) of a listed item.
+std::vector<double> RectOf(const Json& layout, const std::string& path) {
+    for (const Json& it : layout["items"])
+        if (it["path"] == path) return it["rect"].get<std::vector<double>>();
+    return {};
+}
+
+// Pixels from where the panel's hero stands down to the top of its card
+// (negative: the feet are drawn below the card's edge).
+double GapUnderHero(const Json& hero, const Json& layout, const std::string& card) {
+    const std::vector<double> rect = RectOf(layout, card);
+    if (rect.empty() || !hero["fields"].contains("FigureView")) return 1e9;
+    return rect[1] - hero["fields"]["FigureView"]["feet"][1].get<double>();
+}
+
+}  // namespace
+
+// The end cards on the portrait phone and on a tall 19.5:9 one: the hero
+// stands on its card on both, the lose card's buttons sit together, and
+// "Try again" comes in later without moving them or covering anything.
+TEST(EndPanelsDriver, HeroesStandOnTheirCardsAndTheLoseButtonsCloseUp) {
+    constexpr const char* kWinHero = "Canvas/WinPanel/Hero";
+    constexpr const char* kLoseHeroView = "Canvas/LosePanel/Hero";
+    constexpr const char* kHome = "Canvas/LosePanel/Body/HomeButton";
+    constexpr const char* kTryAgain = "Canvas/LosePanel/Body/Buttons/NoThanksButton/NoThanksText";
+    constexpr const char* kLoseCard = "Canvas/LosePanel/Body/Card";
+    struct Shape {
+        const char* screen;
+        double winGap = 0, loseGap = 0;
+    };
+    Shape shapes[] = {{"540x960"}, {"540x1170"}};
+    for (Shape& shape : shapes) {
+        HeadlessGame game("end-cards");
+        std::ofstream(game.dir() / "pack.json") << Json({{"levelDataScriptables", {Duel(1, 10, 1), Duel(2, 1, 5)}}});
+        Json steps = Json::array();
+        auto add = [&](Json j) { steps.push_back(std::move(j)); };
+        add({{"layoutWatch", 6}});
+        add(WaitFor("playable", 20));
+        add({{"dragHero", {1, 0}}});
+        add(WaitFor(kBonus, 15));
+        add({{"wait", 1}});  // the card has grown in
+        add({{"dump", {kWinHero}}});
+        add({{"snapshot", "screenLayout"}});
+        add({{"tap", kBonus}});
+        add(WaitFor("playable", 20));
+        add({{"dragHero", {1, 0}}});
+        add(WaitFor(kSkip, 20));
+        add({{"wait", 1}});
+        add({{"dump", {kLoseHeroView}}});
+        add({{"snapshot", "screenLayout"}});
+        add({{"wait", 4.5}});
+        add({{"snapshot", "screenLayout"}});
+        const Json r = game.play("run",
+                                 std::string("--fresh --screen ") + shape.screen + " --level-pack " +
+                                     HeadlessGame::quote((game.dir() / "pack.json").string()),
+                                 steps.dump());
+        ASSERT_TRUE(r.is_object()) << game.output();
+        ASSERT_TRUE(r["error"].is_null()) << shape.screen << r["error"];
+        ASSERT_EQ(r["snapshots"].size(), 3u);
+        const Json& win = r["snapshots"][0]["value"];
+        const Json& lose = r["snapshots"][1]["value"];
+        const Json& later = r["snapshots"][2]["value"];
+        shape.winGap = GapUnderHero(Dumps(r, kWinHero).at(0), win, "Canvas/WinPanel/Body/Card");
+        shape.loseGap = GapUnderHero(Dumps(r, kLoseHeroView).at(0), lose, kLoseCard);
+        EXPECT_LT(std::abs(shape.winGap), 12.0) << shape.screen << ": the win hero stands on its card";
+        EXPECT_LT(std::abs(shape.loseGap), 12.0) << shape.screen << ": the lose hero stands on its card";
+
+        const auto skip = RectOf(lose, kSkip), home = RectOf(lose, kHome);
+        ASSERT_EQ(skip.size(), 4u) << shape.screen;
+        ASSERT_EQ(home.size(), 4u) << shape.screen;
+        EXPECT_TRUE(RectOf(lose, kTryAgain).empty()) << "Try again waits";
+        EXPECT_GT(home[1], skip[3]) << "HOME under the skip button";
+        EXPECT_LT(home[1] - skip[3], 40.0) << shape.screen << ": no empty slot between SKIP and HOME";
+        const auto skipLater = RectOf(later, kSkip), homeLater = RectOf(later, kHome),
+                   tryAgain = RectOf(later, kTryAgain), card = RectOf(later, kLoseCard);
+        ASSERT_EQ(tryAgain.size(), 4u) << shape.screen << ": Try again has come in";
+        // The skip button pulses: its centre stays.
+        ASSERT_EQ(skipLater.size(), 4u);
+        EXPECT_NEAR((skipLater[1] + skipLater[3]) / 2, (skip[1] + skip[3]) / 2, 8.0) << "the skip button stays";
+        EXPECT_EQ(homeLater, home) << "HOME stays where it was";
+        EXPECT_GE(tryAgain[1], card[3]) << "Try again comes in under the card";
+        for (const Json& f : r["layoutCheck"]["faults"])
+            EXPECT_EQ(f["message"].get<std::string>().find("LosePanel"), std::string::npos) << f.dump();
+    }
+    EXPECT_NEAR(shapes[0].winGap, shapes[1].winGap, 2.0) << "the tall screen leaves no gap under the win hero";
+    EXPECT_NEAR(shapes[0].loseGap, shapes[1].loseGap, 2.0);
 }
