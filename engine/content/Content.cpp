@@ -374,8 +374,8 @@ public:
     }
 
     static const Json* sharedExpansion(const Json& node) {
-        auto it = node.find(kShared);
-        return it == node.end() ? nullptr : expandedCache().list[it->get<std::size_t>()].get();
+        const Json* index = FindMember(node, kShared);
+        return index ? expandedCache().list[index->get<std::size_t>()].get() : nullptr;
     }
 
     // Every child of an expanded node, shared ones first, as copies.
@@ -394,7 +394,7 @@ public:
 
     void buildChildren(const Json& node, GameObject& go, const std::string& path) {
         if (const Json* shared = sharedExpansion(node)) buildChildren(*shared, go, path);
-        for (const auto& child : node["children"]) build(child, &go.transform(), path);
+        for (const auto& child : *FindMember(node, "children")) build(child, &go.transform(), path);
     }
 
     // Instance members and overrides: replace plain members, merge transform,
@@ -451,39 +451,42 @@ public:
     // --- building
 
     std::string label(const Json& node, const std::string& path) const {
-        if (node.contains("$from")) return path + " (prefab " + node["$from"].get<std::string>() + ")";
+        if (const Json* from = FindMember(node, "$from")) return path + " (prefab " + from->get<std::string>() + ")";
         return path;
     }
 
     GameObject* build(const Json& node, Transform* parent, const std::string& parentPath) {
-        std::string path = join(parentPath, node["name"].get<std::string>());
+        const std::string& name = FindMember(node, "name")->get_ref<const std::string&>();
+        std::string path = join(parentPath, name);
         std::string where = label(node, path);
-        GameObject* go = GameObject::Create(node["name"].get<std::string>(), parent);
+        GameObject* go = GameObject::Create(name, parent);
         if (!parent || parentPath.empty()) created_.push_back(go);
 
-        if (node.contains("active")) {
-            if (!node["active"].is_boolean()) fail(where, "\"active\" must be true or false");
-            if (!node["active"].get<bool>()) go->SetActive(false);
+        if (const Json* active = FindMember(node, "active")) {
+            if (!active->is_boolean()) fail(where, "\"active\" must be true or false");
+            if (!active->get<bool>()) go->SetActive(false);
         }
-        if (node.contains("tag")) {
-            if (!node["tag"].is_string()) fail(where, "\"tag\" must be a text");
-            go->SetTag(node["tag"].get<std::string>());
+        if (const Json* tag = FindMember(node, "tag")) {
+            if (!tag->is_string()) fail(where, "\"tag\" must be a text");
+            go->SetTag(tag->get<std::string>());
         }
-        if (node.contains("layer")) {
-            const Json& l = node["layer"];
+        if (const Json* layer = FindMember(node, "layer")) {
+            const Json& l = *layer;
             if (!l.is_number_integer() || l.get<long long>() < 0 || l.get<long long>() > 31)
                 fail(where, "\"layer\" must be a whole number from 0 to 31");
             go->SetLayer(l.get<int>());
         }
-        if (node.contains("transform") && node.contains("rect")) fail(where, "a node has a transform or a rect, not both");
+        const Json* transform = FindMember(node, "transform");
+        const Json* rect = FindMember(node, "rect");
+        if (transform && rect) fail(where, "a node has a transform or a rect, not both");
         try {
-            if (node.contains("transform")) readTransform(node["transform"], *go, false);
-            if (node.contains("rect")) readTransform(node["rect"], *go, true);
+            if (transform) readTransform(*transform, *go, false);
+            if (rect) readTransform(*rect, *go, true);
         } catch (const ContentError& e) {
-            fail(where, std::string(node.contains("rect") ? "rect: " : "transform: ") + e.what());
+            fail(where, std::string(rect ? "rect: " : "transform: ") + e.what());
         }
 
-        for (const auto& c : node["components"]) addComponent(c, *go, where);
+        for (const auto& c : *FindMember(node, "components")) addComponent(c, *go, where);
         buildChildren(node, *go, path);
         return go;
     }
@@ -511,7 +514,7 @@ public:
     }
 
     void addComponent(const Json& c, GameObject& go, const std::string& where) {
-        const std::string type = c["type"].get<std::string>();
+        const std::string& type = FindMember(c, "type")->get_ref<const std::string&>();
         auto& reg = registry().byName;
         auto it = reg.find(type);
         if (it == reg.end()) fail(where, "unknown component type '" + type + "'");

@@ -1,6 +1,7 @@
 #pragma once
 // Loader state shared by Fields.cpp and Content.cpp (not for other modules).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,5 +26,13 @@ struct Fields::Context {
 };
 
 std::string DescribeJsonType(const Json& j);
+
+// An object's member by name, or null; no text is made of the name.
+inline const Json* FindMember(const Json& j, std::string_view name) {
+    if (!j.is_object()) return nullptr;
+    for (const auto& m : j.get_ref<const Json::object_t&>())
+        if (m.first == name) return &m.second;
+    return nullptr;
+}
 
 }  // namespace tb

@@ -159,9 +159,19 @@ const void* JsonFields::member(std::string_view name) {
     const std::ptrdiff_t i = indexOf(j, name);
     if (i < 0) return nullptr;
     const auto& members = j.get_ref<const Json::object_t&>();
-    if (read_.size() < members.size()) read_.resize(members.size());
-    read_[static_cast<std::size_t>(i)] = true;
+    const auto at = static_cast<std::size_t>(i);
+    if (at < 64) {
+        readFirst_ |= std::uint64_t{1} << at;
+    } else {
+        if (readMore_.size() < members.size() - 64) readMore_.resize(members.size() - 64);
+        readMore_[at - 64] = true;
+    }
     return &members.begin()[i].second;
+}
+
+bool JsonFields::wasRead(std::size_t i) const {
+    if (i < 64) return (readFirst_ >> i) & 1u;
+    return i - 64 < readMore_.size() && readMore_[i - 64];
 }
 
 void JsonFields::skip(std::string_view name) { member(name); }
@@ -172,7 +182,7 @@ std::vector<std::string> JsonFields::unread() const {
     if (!j.is_object()) return out;
     const auto& members = j.get_ref<const Json::object_t&>();
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (!isNote(members.begin()[i].first) && !(i < read_.size() && read_[i])) out.push_back(members.begin()[i].first);
+        if (!isNote(members.begin()[i].first) && !wasRead(i)) out.push_back(members.begin()[i].first);
     return out;
 }
 
