@@ -95,50 +95,11 @@ private:
     using Number = fast_json::detail::Number;
     static constexpr int kMaxDepth = json_limits::kMaxDepth;
 
-    // An object at `depth`; each member's value is read by member(key).
     template <class F>
     bool members(int depth, F&& member) {
-        if (depth > kMaxDepth || !take('{')) return false;
-        skipSpace();
-        if (peek() == '}') return take('}');
-        std::string key;
-        for (;;) {
-            key.clear();
-            if (peek() != '"' || !string(key) || !take(':')) return false;
-            skipSpace();
-            if (!member(key)) return false;
-            bool more = false;
-            if (!separator('}', more)) return false;
-            if (!more) return true;
-        }
+        return Scanner::members(depth, kMaxDepth, std::forward<F>(member));
     }
-
-    // An array; each item is read by item().
-    template <class F>
-    bool items(F&& item) {
-        if (!take('[')) return false;
-        skipSpace();
-        if (peek() == ']') return take(']');
-        for (;;) {
-            skipSpace();
-            if (!item()) return false;
-            bool more = false;
-            if (!separator(']', more)) return false;
-            if (!more) return true;
-        }
-    }
-
-    bool num(Number& n) {
-        skipSpace();
-        return number(n);
-    }
-
-    // Once each: a second `seen` of the same member gives up.
-    static bool once(unsigned& seen, unsigned bit) {
-        if (seen & bit) return false;
-        seen |= bit;
-        return true;
-    }
+    bool num(Number& n) { return numberValue(n); }
 
     static bool isFloat(const Number& n) { return std::fabs(n.as<double>()) <= std::numeric_limits<float>::max(); }
 

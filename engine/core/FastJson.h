@@ -81,6 +81,53 @@ public:
         return true;
     }
 
+    // An object at `depth`: member(key) reads each member's value (spaces
+    // before it skipped) and says whether to go on.
+    template <class F>
+    bool members(int depth, int maxDepth, F&& member) {
+        if (depth > maxDepth || !take('{')) return false;
+        skipSpace();
+        if (peek() == '}') return take('}');
+        std::string key;
+        for (;;) {
+            key.clear();
+            if (peek() != '"' || !string(key) || !take(':')) return false;
+            skipSpace();
+            if (!member(key)) return false;
+            bool more = false;
+            if (!separator('}', more)) return false;
+            if (!more) return true;
+        }
+    }
+
+    // An array: item() reads each item (spaces before it skipped).
+    template <class F>
+    bool items(F&& item) {
+        if (!take('[')) return false;
+        skipSpace();
+        if (peek() == ']') return take(']');
+        for (;;) {
+            skipSpace();
+            if (!item()) return false;
+            bool more = false;
+            if (!separator(']', more)) return false;
+            if (!more) return true;
+        }
+    }
+
+    // For a member that may come once: false the second time its bit is seen.
+    static bool once(unsigned& seen, unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
+        return true;
+    }
+
+    // A number after spaces.
+    bool numberValue(Number& n) {
+        skipSpace();
+        return number(n);
+    }
+
     // Any value, read and dropped; nesting past maxDepth gives up.
     bool skipValue(int depth, int maxDepth) {
         skipSpace();
