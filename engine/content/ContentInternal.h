@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Fields.h"
+#include "engine/core/FastJson.h"
 
 namespace tb {
 
@@ -31,7 +32,7 @@ std::string DescribeJsonType(const Json& j);
 inline const Json* FindMember(const Json& j, std::string_view name) {
     if (!j.is_object()) return nullptr;
     for (const auto& m : j.get_ref<const Json::object_t&>())
-        if (m.first == name) return &m.second;
+        if (fast_json::SameText(m.first, name)) return &m.second;
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/content/Content.h"
 #include "engine/content/ContentInternal.h"
 #include "engine/content/Operations.h"
+#include "engine/core/FastJson.h"
 
 namespace tb {
 
@@ -62,9 +63,14 @@ void toFloats(const JsonFields& f, std::string_view name, const Json& j, float* 
         f.fail(name, "expected an array of " + std::to_string(minCount) +
                          (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
     }
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) f.fail(name, "expected an array of numbers");
-        out[i] = j[i].get<float>();
+    // The items read in place: a transform has several of these per node.
+    const auto& items = j.get_ref<const Json::array_t&>();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& e = items[i];
+        if (e.is_number_float()) out[i] = static_cast<float>(e.get_ref<const Json::number_float_t&>());
+        else if (e.is_number_unsigned()) out[i] = static_cast<float>(e.get_ref<const Json::number_unsigned_t&>());
+        else if (e.is_number_integer()) out[i] = static_cast<float>(e.get_ref<const Json::number_integer_t&>());
+        else f.fail(name, "expected an array of numbers");
     }
 }
 
@@ -128,7 +134,7 @@ std::ptrdiff_t indexOf(const Json& j, std::string_view name) {
     if (!j.is_object()) return -1;
     const auto& members = j.get_ref<const Json::object_t&>();
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (members.begin()[i].first == name) return static_cast<std::ptrdiff_t>(i);
+        if (fast_json::SameText(members.begin()[i].first, name)) return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
 const Json* memberAt(const Json& j, std::string_view name) {

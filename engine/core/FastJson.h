@@ -20,6 +20,12 @@
 
 namespace tb::fast_json {
 
+// Equal texts; the length and first letter are compared before the rest,
+// which tells most member names apart without a call.
+inline bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
 namespace detail {
 
 // A number as written: whole numbers unsigned, or signed when negative; the
@@ -431,7 +437,7 @@ private:
                 if (!fresh) it->second = std::move(v);
             } else {
                 auto same = list->begin();
-                while (same != list->end() && same->first != key) ++same;
+                while (same != list->end() && !SameText(same->first, key)) ++same;
                 if (same != list->end()) same->second = std::move(v);
                 else list->emplace_back(std::move(key), std::move(v));
             }
