@@ -249,11 +249,11 @@ public:
     // --- expansion: prefab instances and repeats become plain nodes.
 
     static void checkKeys(const Loader& l, const Json& node, const std::string& where,
-                          std::initializer_list<const char*> allowed, const char* what) {
+                          std::initializer_list<std::string_view> allowed, const char* what) {
         for (auto it = node.begin(); it != node.end(); ++it) {
             if (isNote(it.key())) continue;
             bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
+            for (std::string_view a : allowed) ok = ok || fast_json::SameText(it.key(), a);
             if (!ok) l.fail(where, std::string("unknown ") + what + " member '" + it.key() + "'");
         }
     }
@@ -264,22 +264,33 @@ public:
 
     // repeated: the node came from a children list with "repeat", which the caller handles.
     // Expansion consumes its input: members are moved, not copied, into the result.
+    static Json* memberOf(Json& node, std::string_view name) { return const_cast<Json*>(FindMember(node, name)); }
+
+    // Members of a fresh object, each name once: appended without a search.
+    static void append(Json& object, std::string key, Json value) {
+        object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(std::move(key), std::move(value));
+    }
+
     Json expandNode(Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
-        std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
-                                : node.contains("prefab") && node["prefab"].is_string()
-                                    ? node["prefab"].get<std::string>()
-                                    : std::string("?");
+        // Moving members out leaves the node's member list as it is, so these stay valid.
+        Json* const name = memberOf(node, "name");
+        Json* const prefab = memberOf(node, "prefab");
+        Json* const children = memberOf(node, "children");
+        Json* const overrides = memberOf(node, "overrides");
+        std::string shownName = name && name->is_string()       ? name->get<std::string>()
+                                : prefab && prefab->is_string() ? prefab->get<std::string>()
+                                                                : std::string("?");
         std::string where = join(parentPath, shownName);
         if (!node.is_object()) fail(parentPath, "a node must be an object, found " + DescribeJsonType(node));
         checkKeys(*this, node, where,
                   {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
                    "overrides", "repeat"},
                   "node");
-        if (!repeated && node.contains("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (!repeated && memberOf(node, "repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
 
         Json out;
-        if (node.contains("prefab")) {
-            const Json& pf = node["prefab"];
+        if (prefab) {
+            const Json& pf = *prefab;
             if (!pf.is_string()) fail(where, "\"prefab\" must be a content path text");
             std::string file = withJson(pf.get<std::string>());
             for (const auto& open : prefabStack_)
@@ -300,26 +311,28 @@ public:
             applyPartial(out, node, where, origin);
             if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
             where = join(parentPath, out["name"].get<std::string>());
-            if (node.contains("children")) {
-                Json kids = expandChildren(node["children"], origin, join(parentPath, out["name"].get<std::string>()));
-                for (auto& k : kids) out["children"].push_back(std::move(k));
+            if (children) {
+                Json kids = expandChildren(*children, origin, join(parentPath, out["name"].get<std::string>()));
+                Json& into = *memberOf(out, "children");
+                for (auto& k : kids) into.push_back(std::move(k));
             }
-            if (node.contains("overrides")) applyOverrides(out, node["overrides"], where, file, origin);
+            if (overrides) applyOverrides(out, *overrides, where, file, origin);
             return out;
         }
 
-        if (node.contains("overrides")) fail(where, "\"overrides\" needs \"prefab\"");
-        if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
+        if (overrides) fail(where, "\"overrides\" needs \"prefab\"");
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty())
             fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
         out = Json::object();
-        out["name"] = std::move(node["name"]);
-        if (origin != file_) out["$from"] = origin;
-        out["components"] = Json::array();
-        out["children"] = Json::array();
-        for (const char* k : {"active", "tag", "layer", "transform", "rect"})
-            if (node.contains(k)) out[k] = std::move(node[k]);
-        if (node.contains("components")) mergeComponents(out["components"], node["components"], where);
-        if (node.contains("children")) out["children"] = expandChildren(node["children"], origin, where);
+        out.get_ref<Json::object_t&>().reserve(9);
+        append(out, "name", std::move(*name));
+        if (origin != file_) append(out, "$from", origin);
+        append(out, "components", Json::array());
+        append(out, "children", Json::array());
+        for (std::string_view k : {"active", "tag", "layer", "transform", "rect"})
+            if (Json* m = memberOf(node, k)) append(out, std::string(k), std::move(*m));
+        if (Json* list = memberOf(node, "components")) mergeComponents(*memberOf(out, "components"), *list, where);
+        if (children) *memberOf(out, "children") = expandChildren(*children, origin, where);
         return out;
     }
 
@@ -328,9 +341,10 @@ public:
         Json out = Json::array();
         for (auto& child : list) {
             int count = 1;
-            const bool repeated = child.is_object() && child.contains("repeat");
+            const Json* const repeat = FindMember(child, "repeat");
+            const bool repeated = repeat != nullptr;
             if (repeated) {
-                const Json& r = child["repeat"];
+                const Json& r = *repeat;
                 if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 10000)
                     fail(path, "\"repeat\" must be a whole number from 0 to 10000");
                 count = r.get<int>();
@@ -338,11 +352,12 @@ public:
             Json one = expandNode(child, origin, path, repeated);
             for (int i = 0; i < count; ++i) {
                 Json n = i + 1 == count ? std::move(one) : one;
-                std::string name = n["name"].get<std::string>();
-                if (name.find("{i}") != std::string::npos) {
+                Json& shown = *memberOf(n, "name");
+                if (shown.get_ref<const std::string&>().find("{i}") != std::string::npos) {
+                    std::string name = shown.get<std::string>();
                     for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
                         name.replace(at, 3, std::to_string(i));
-                    n["name"] = name;
+                    shown = name;
                 }
                 out.push_back(std::move(n));
             }
@@ -353,11 +368,12 @@ public:
     void mergeComponents(Json& into, Json& list, const std::string& where) {
         if (!list.is_array()) fail(where, "\"components\" must be an array");
         for (auto& c : list) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                fail(where, "each component needs a \"type\" text");
+            const Json* type = FindMember(c, "type");
+            if (!type || !type->is_string()) fail(where, "each component needs a \"type\" text");
+            const std::string& name = type->get_ref<const std::string&>();
             Json* same = nullptr;
             for (auto& have : into)
-                if (have["type"] == c["type"]) {
+                if (FindMember(have, "type")->get_ref<const std::string&>() == name) {
                     same = &have;
                     break;
                 }
