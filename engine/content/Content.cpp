@@ -479,15 +479,14 @@ public:
 
     // --- building
 
-    std::string label(const Json& node, const std::string& path) const {
-        if (const Json* from = FindMember(node, "$from")) return path + " (prefab " + from->get<std::string>() + ")";
-        return path;
-    }
-
     GameObject* build(const Json& node, Transform* parent, const std::string& parentPath) {
         const std::string& name = FindMember(node, "name")->get_ref<const std::string&>();
         std::string path = join(parentPath, name);
-        std::string where = label(node, path);
+        // Errors name the prefab a node came from.
+        std::string labelled;
+        if (const Json* from = FindMember(node, "$from"))
+            labelled = path + " (prefab " + from->get_ref<const std::string&>() + ")";
+        const std::string& where = labelled.empty() ? path : labelled;
         GameObject* go = GameObject::Create(name, parent);
         if (!parent || parentPath.empty()) created_.push_back(go);
 
@@ -547,8 +546,8 @@ public:
         auto& reg = registry().byName;
         auto it = reg.find(type);
         if (it == reg.end()) fail(where, "unknown component type '" + type + "'");
-        std::string at = "component " + type;
-        ctx_.where = where + ": " + at;
+        ctx_.node = &where;
+        ctx_.component = &type;
         try {
             Component* comp = it->second.factory(go);
             Fields f(&c, &ctx_, &go);
@@ -563,12 +562,13 @@ public:
             auto left = f.unread();
             if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
         } catch (const ContentError& e) {
-            fail(where, at + ": " + e.what());
+            fail(where, "component " + type + ": " + e.what());
         } catch (const LoadFailure&) {
             throw;
         } catch (const std::exception& e) {
-            fail(where, at + ": " + e.what());
+            fail(where, "component " + type + ": " + e.what());
         }
+        ctx_.node = ctx_.component = nullptr;
     }
 
     GameObject* resolve(GameObject* from, const std::string& path, std::string& err) const {

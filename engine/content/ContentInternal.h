@@ -23,7 +23,11 @@ struct Fields::Context {
         Assign assign;
     };
     std::vector<PendingRef> refs;
-    std::string where;  // node path and component being read
+    // The node path and component being read, put together only when a
+    // reference needs it (most components have none).
+    const std::string* node = nullptr;
+    const std::string* component = nullptr;
+    std::string where() const { return (node ? *node : std::string()) + ": component " + (component ? *component : std::string()); }
 };
 
 std::string DescribeJsonType(const Json& j);

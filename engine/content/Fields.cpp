@@ -274,7 +274,7 @@ bool Fields::refImpl(std::string_view name, Assign assign) {
         return true;
     }
     if (!p->is_string()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, p->get<std::string>(), ctx_->where + ": field '" + std::string(name) + "'",
+    ctx_->refs.push_back({owner_, p->get<std::string>(), ctx_->where() + ": field '" + std::string(name) + "'",
                           std::move(assign)});
     return true;
 }
@@ -292,7 +292,7 @@ bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)>
         const Json& e = (*p)[i];
         if (e.is_null()) continue;
         ctx_->refs.push_back({owner_, e.get<std::string>(),
-                              ctx_->where + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
+                              ctx_->where() + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
                               [shared, i](GameObject* go) { return (*shared)(i, go); }});
     }
     return true;
@@ -324,7 +324,7 @@ void readAction(Fields& f, std::string_view name, const Json& j, Action& out, Fi
     if (!a->is_string()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, a->get<std::string>(), ctx->where + ": field '" + std::string(name) + "' arg",
+    ctx->refs.push_back({owner, a->get<std::string>(), ctx->where() + ": field '" + std::string(name) + "' arg",
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +
