@@ -12,17 +12,23 @@
 namespace tb {
 namespace {
 
-// Broken sprite documents never crash or throw; a refused one always says
-// why, and an accepted one has shapes to draw.
-TEST(SpriteFuzz, MalformedDocumentsAreRefusedWithAReason) {
+// The shipped sprite files' texts.
+std::vector<std::string> ShippedSprites() {
     namespace fs = std::filesystem;
-    std::vector<std::string> seeds;
+    std::vector<std::string> texts;
     for (const auto& e : fs::directory_iterator(fs::path(TB_SOURCE_ROOT) / "content/sprites")) {
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
-        seeds.push_back(s.str());
+        texts.push_back(s.str());
     }
+    return texts;
+}
+
+// Broken sprite documents never crash or throw; a refused one always says
+// why, and an accepted one has shapes to draw.
+TEST(SpriteFuzz, MalformedDocumentsAreRefusedWithAReason) {
+    const std::vector<std::string> seeds = ShippedSprites();
     ASSERT_FALSE(seeds.empty());
 
     std::mt19937 rng(31337);
@@ -94,15 +100,9 @@ TEST(SpriteFuzz, BothReadersReadTheSame) {
     };
     for (const char* c : cases) EXPECT_TRUE(AgreesWithDocument(c)) << c;
 
-    namespace fs = std::filesystem;
-    std::vector<std::string> seeds;
-    for (const auto& e : fs::directory_iterator(fs::path(TB_SOURCE_ROOT) / "content/sprites")) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        seeds.push_back(s.str());
-        ASSERT_TRUE(AgreesWithDocument(seeds.back())) << e.path().filename();
-    }
+    const std::vector<std::string> seeds = ShippedSprites();
+    ASSERT_GT(seeds.size(), 50u);
+    for (const std::string& text : seeds) ASSERT_TRUE(AgreesWithDocument(text)) << text.substr(0, 200);
     std::mt19937 rng(77);
     for (int i = 0; i < fuzz::Rounds(800); ++i) {
         const std::string text = fuzz::MalformedJson(rng, seeds[fuzz::Pick(rng, seeds.size())]);
