@@ -64,6 +64,118 @@ bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
     return true;
 }
 
+// Reads a controller straight from its text into clips, without a document
+// in between. It takes only what the document path takes the same way: on
+// anything else (a repeated member, a value of another kind, a broken rule,
+// bad JSON) it gives up and the document path reads the text or says why not.
+class QuickController : fast_json::detail::Scanner {
+public:
+    explicit QuickController(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
+
+    bool read(AnimatorController& out) {
+        skipBom();
+        bool clips = false;
+        if (!members(1, [&](const std::string& key) {
+                if (key != "clips") return skipValue(1, kMaxDepth);
+                if (clips) return false;
+                clips = true;
+                return items([&] {
+                    auto clip = std::make_shared<AnimationClip>();
+                    if (!readClip(*clip)) return false;
+                    out.clips.push_back(std::move(clip));
+                    return true;
+                });
+            }))
+            return false;
+        skipSpace();
+        return clips && atEnd();
+    }
+
+private:
+    using Number = fast_json::detail::Number;
+    static constexpr int kMaxDepth = json_limits::kMaxDepth;
+
+    template <class F>
+    bool members(int depth, F&& member) {
+        return Scanner::members(depth, kMaxDepth, std::forward<F>(member));
+    }
+    bool num(Number& n) { return numberValue(n); }
+
+    static bool isFloat(const Number& n) { return std::fabs(n.as<double>()) <= std::numeric_limits<float>::max(); }
+
+    // Depths as the document reader counts them: document 1, clips 2, clip 3,
+    // events and tracks 4, an event and a bone 5.
+    bool readClip(AnimationClip& clip) {
+        unsigned seen = 0;
+        Number length;
+        std::vector<AnimationEvent> events;
+        const bool ok = members(3, [&](const std::string& key) {
+            if (key == "name") return once(seen, 1) && peek() == '"' && string(clip.name);
+            if (key == "length") return once(seen, 2) && num(length);
+            if (key == "loop") {
+                if (!once(seen, 4)) return false;
+                if (literal("true", 4)) clip.wrapMode = WrapMode::Loop;
+                else return literal("false", 5);
+                return true;
+            }
+            if (key == "events") return once(seen, 8) && items([&] { return readEvent(events); });
+            if (key == "tracks") return once(seen, 16) && readTracks(clip);
+            return skipValue(3, kMaxDepth);
+        });
+        if (!ok || !(seen & 1) || !(seen & 2)) return false;
+        if (!(length.as<double>() > 0) || length.as<double>() > 1e6) return false;
+        clip.length = length.as<float>();
+        for (const auto& e : events)
+            if (e.time < 0 || e.time > clip.length + 1e-4f) return false;
+        clip.events = std::move(events);
+        return true;
+    }
+
+    bool readEvent(std::vector<AnimationEvent>& events) {
+        unsigned seen = 0;
+        AnimationEvent e;
+        Number time;
+        const bool ok = members(5, [&](const std::string& key) {
+            if (key == "function") return once(seen, 1) && peek() == '"' && string(e.functionName);
+            if (key == "time") return once(seen, 2) && num(time);
+            if (key == "parameter") return once(seen, 4) && peek() == '"' && string(e.stringParameter);
+            return skipValue(5, kMaxDepth);
+        });
+        if (!ok || !(seen & 1) || !(seen & 2)) return false;
+        e.time = time.as<float>();
+        events.push_back(std::move(e));
+        return true;
+    }
+
+    bool readTracks(AnimationClip& clip) {
+        return members(4, [&](const std::string& bone) {
+            BoneTrack t;
+            unsigned seen = 0;
+            const bool ok = members(5, [&](const std::string& key) {
+                if (key == "position") return once(seen, 1) && readKeys(t.position);
+                if (key == "rotation") return once(seen, 2) && readKeys(t.rotation);
+                if (key == "scale") return once(seen, 4) && readKeys(t.scale);
+                return skipValue(5, kMaxDepth);
+            });
+            return ok && clip.tracks.emplace(bone, std::move(t)).second;
+        });
+    }
+
+    bool readKeys(std::vector<VectorKey>& out) {
+        const bool ok = items([&] {
+            Number t, v[3];
+            if (!take('[') || !num(t) || !take(',') || !take('[') || !num(v[0]) || !take(',') || !num(v[1]) ||
+                !take(',') || !num(v[2]) || !take(']') || !take(']'))
+                return false;
+            if (!isFloat(t) || !isFloat(v[0]) || !isFloat(v[1]) || !isFloat(v[2])) return false;
+            out.push_back({t.as<float>(), {v[0].as<float>(), v[1].as<float>(), v[2].as<float>()}});
+            return true;
+        });
+        std::stable_sort(out.begin(), out.end(), [](const VectorKey& a, const VectorKey& b) { return a.time < b.time; });
+        return ok;
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<AnimationClip> AnimatorController::Find(std::string_view clip) const {
@@ -72,8 +184,20 @@ std::shared_ptr<AnimationClip> AnimatorController::Find(std::string_view clip) c
     return nullptr;
 }
 
+bool controller_read::Direct(std::string_view text, AnimatorController& out) {
+    return text.size() <= json_limits::kMaxBytes && QuickController(text).read(out);
+}
+
 std::optional<AnimatorController> AnimatorController::FromJson(const std::string& name, const std::string& text,
                                                                std::string* error) {
+    AnimatorController quick;
+    quick.name = name;
+    if (controller_read::Direct(text, quick)) return quick;
+    return controller_read::Document(name, text, error);
+}
+
+std::optional<AnimatorController> controller_read::Document(const std::string& name, const std::string& text,
+                                                             std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<AnimatorController> {
         if (error) *error = "animator " + name + ": " + why;
         return std::nullopt;

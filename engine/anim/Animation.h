@@ -51,6 +51,14 @@ struct AnimatorController {
                                                       std::string* error);
 };
 
+namespace controller_read {
+// The two readers FromJson tries in turn, apart for the tests that hold them
+// to each other: straight from the text into clips (false where it leaves the
+// text to the other), and through a parsed document (with the messages).
+bool Direct(std::string_view text, AnimatorController& out);
+std::optional<AnimatorController> Document(const std::string& name, const std::string& text, std::string* error);
+}  // namespace controller_read
+
 class AnimationLibrary {
 public:
     // Loaded once per name and shared; null (with a log error) when missing or broken.

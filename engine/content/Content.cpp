@@ -75,12 +75,25 @@ bool safeContentPath(std::string_view name) {
 std::optional<std::string> readFile(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read in one go at the size the file has (a stream copy costs more
+    // than the parse of a small file), then whatever grew after it.
+    std::string text;
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.good() && in.peek() != std::ifstream::traits_type::eof()) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        text += rest.str();
+    }
     if (in.bad()) return std::nullopt;
-    return ss.str();
+    return text;
 }
 }  // namespace
 
@@ -236,11 +249,11 @@ public:
     // --- expansion: prefab instances and repeats become plain nodes.
 
     static void checkKeys(const Loader& l, const Json& node, const std::string& where,
-                          std::initializer_list<const char*> allowed, const char* what) {
+                          std::initializer_list<std::string_view> allowed, const char* what) {
         for (auto it = node.begin(); it != node.end(); ++it) {
             if (isNote(it.key())) continue;
             bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
+            for (std::string_view a : allowed) ok = ok || fast_json::SameText(it.key(), a);
             if (!ok) l.fail(where, std::string("unknown ") + what + " member '" + it.key() + "'");
         }
     }
@@ -251,22 +264,33 @@ public:
 
     // repeated: the node came from a children list with "repeat", which the caller handles.
     // Expansion consumes its input: members are moved, not copied, into the result.
+    static Json* memberOf(Json& node, std::string_view name) { return const_cast<Json*>(FindMember(node, name)); }
+
+    // Members of a fresh object, each name once: appended without a search.
+    static void append(Json& object, std::string key, Json value) {
+        object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(std::move(key), std::move(value));
+    }
+
     Json expandNode(Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
-        std::string shownName = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>()
-                                : node.contains("prefab") && node["prefab"].is_string()
-                                    ? node["prefab"].get<std::string>()
-                                    : std::string("?");
+        // Moving members out leaves the node's member list as it is, so these stay valid.
+        Json* const name = memberOf(node, "name");
+        Json* const prefab = memberOf(node, "prefab");
+        Json* const children = memberOf(node, "children");
+        Json* const overrides = memberOf(node, "overrides");
+        std::string shownName = name && name->is_string()       ? name->get<std::string>()
+                                : prefab && prefab->is_string() ? prefab->get<std::string>()
+                                                                : std::string("?");
         std::string where = join(parentPath, shownName);
         if (!node.is_object()) fail(parentPath, "a node must be an object, found " + DescribeJsonType(node));
         checkKeys(*this, node, where,
                   {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
                    "overrides", "repeat"},
                   "node");
-        if (!repeated && node.contains("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (!repeated && memberOf(node, "repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
 
         Json out;
-        if (node.contains("prefab")) {
-            const Json& pf = node["prefab"];
+        if (prefab) {
+            const Json& pf = *prefab;
             if (!pf.is_string()) fail(where, "\"prefab\" must be a content path text");
             std::string file = withJson(pf.get<std::string>());
             for (const auto& open : prefabStack_)
@@ -287,26 +311,28 @@ public:
             applyPartial(out, node, where, origin);
             if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
             where = join(parentPath, out["name"].get<std::string>());
-            if (node.contains("children")) {
-                Json kids = expandChildren(node["children"], origin, join(parentPath, out["name"].get<std::string>()));
-                for (auto& k : kids) out["children"].push_back(std::move(k));
+            if (children) {
+                Json kids = expandChildren(*children, origin, join(parentPath, out["name"].get<std::string>()));
+                Json& into = *memberOf(out, "children");
+                for (auto& k : kids) into.push_back(std::move(k));
             }
-            if (node.contains("overrides")) applyOverrides(out, node["overrides"], where, file, origin);
+            if (overrides) applyOverrides(out, *overrides, where, file, origin);
             return out;
         }
 
-        if (node.contains("overrides")) fail(where, "\"overrides\" needs \"prefab\"");
-        if (!node.contains("name") || !node["name"].is_string() || node["name"].get<std::string>().empty())
+        if (overrides) fail(where, "\"overrides\" needs \"prefab\"");
+        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty())
             fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
         out = Json::object();
-        out["name"] = std::move(node["name"]);
-        if (origin != file_) out["$from"] = origin;
-        out["components"] = Json::array();
-        out["children"] = Json::array();
-        for (const char* k : {"active", "tag", "layer", "transform", "rect"})
-            if (node.contains(k)) out[k] = std::move(node[k]);
-        if (node.contains("components")) mergeComponents(out["components"], node["components"], where);
-        if (node.contains("children")) out["children"] = expandChildren(node["children"], origin, where);
+        out.get_ref<Json::object_t&>().reserve(9);
+        append(out, "name", std::move(*name));
+        if (origin != file_) append(out, "$from", origin);
+        append(out, "components", Json::array());
+        append(out, "children", Json::array());
+        for (std::string_view k : {"active", "tag", "layer", "transform", "rect"})
+            if (Json* m = memberOf(node, k)) append(out, std::string(k), std::move(*m));
+        if (Json* list = memberOf(node, "components")) mergeComponents(*memberOf(out, "components"), *list, where);
+        if (children) *memberOf(out, "children") = expandChildren(*children, origin, where);
         return out;
     }
 
@@ -315,9 +341,10 @@ public:
         Json out = Json::array();
         for (auto& child : list) {
             int count = 1;
-            const bool repeated = child.is_object() && child.contains("repeat");
+            const Json* const repeat = FindMember(child, "repeat");
+            const bool repeated = repeat != nullptr;
             if (repeated) {
-                const Json& r = child["repeat"];
+                const Json& r = *repeat;
                 if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 10000)
                     fail(path, "\"repeat\" must be a whole number from 0 to 10000");
                 count = r.get<int>();
@@ -325,11 +352,12 @@ public:
             Json one = expandNode(child, origin, path, repeated);
             for (int i = 0; i < count; ++i) {
                 Json n = i + 1 == count ? std::move(one) : one;
-                std::string name = n["name"].get<std::string>();
-                if (name.find("{i}") != std::string::npos) {
+                Json& shown = *memberOf(n, "name");
+                if (shown.get_ref<const std::string&>().find("{i}") != std::string::npos) {
+                    std::string name = shown.get<std::string>();
                     for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
                         name.replace(at, 3, std::to_string(i));
-                    n["name"] = name;
+                    shown = name;
                 }
                 out.push_back(std::move(n));
             }
@@ -340,11 +368,12 @@ public:
     void mergeComponents(Json& into, Json& list, const std::string& where) {
         if (!list.is_array()) fail(where, "\"components\" must be an array");
         for (auto& c : list) {
-            if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                fail(where, "each component needs a \"type\" text");
+            const Json* type = FindMember(c, "type");
+            if (!type || !type->is_string()) fail(where, "each component needs a \"type\" text");
+            const std::string& name = type->get_ref<const std::string&>();
             Json* same = nullptr;
             for (auto& have : into)
-                if (have["type"] == c["type"]) {
+                if (FindMember(have, "type")->get_ref<const std::string&>() == name) {
                     same = &have;
                     break;
                 }
@@ -374,8 +403,8 @@ public:
     }
 
     static const Json* sharedExpansion(const Json& node) {
-        auto it = node.find(kShared);
-        return it == node.end() ? nullptr : expandedCache().list[it->get<std::size_t>()].get();
+        const Json* index = FindMember(node, kShared);
+        return index ? expandedCache().list[index->get<std::size_t>()].get() : nullptr;
     }
 
     // Every child of an expanded node, shared ones first, as copies.
@@ -394,7 +423,7 @@ public:
 
     void buildChildren(const Json& node, GameObject& go, const std::string& path) {
         if (const Json* shared = sharedExpansion(node)) buildChildren(*shared, go, path);
-        for (const auto& child : node["children"]) build(child, &go.transform(), path);
+        for (const auto& child : *FindMember(node, "children")) build(child, &go.transform(), path);
     }
 
     // Instance members and overrides: replace plain members, merge transform,
@@ -450,40 +479,42 @@ public:
 
     // --- building
 
-    std::string label(const Json& node, const std::string& path) const {
-        if (node.contains("$from")) return path + " (prefab " + node["$from"].get<std::string>() + ")";
-        return path;
-    }
-
     GameObject* build(const Json& node, Transform* parent, const std::string& parentPath) {
-        std::string path = join(parentPath, node["name"].get<std::string>());
-        std::string where = label(node, path);
-        GameObject* go = GameObject::Create(node["name"].get<std::string>(), parent);
+        const std::string& name = FindMember(node, "name")->get_ref<const std::string&>();
+        std::string path = join(parentPath, name);
+        // Errors name the prefab a node came from.
+        std::string labelled;
+        if (const Json* from = FindMember(node, "$from"))
+            labelled = path + " (prefab " + from->get_ref<const std::string&>() + ")";
+        const std::string& where = labelled.empty() ? path : labelled;
+        GameObject* go = GameObject::Create(name, parent);
         if (!parent || parentPath.empty()) created_.push_back(go);
 
-        if (node.contains("active")) {
-            if (!node["active"].is_boolean()) fail(where, "\"active\" must be true or false");
-            if (!node["active"].get<bool>()) go->SetActive(false);
+        if (const Json* active = FindMember(node, "active")) {
+            if (!active->is_boolean()) fail(where, "\"active\" must be true or false");
+            if (!active->get<bool>()) go->SetActive(false);
         }
-        if (node.contains("tag")) {
-            if (!node["tag"].is_string()) fail(where, "\"tag\" must be a text");
-            go->SetTag(node["tag"].get<std::string>());
+        if (const Json* tag = FindMember(node, "tag")) {
+            if (!tag->is_string()) fail(where, "\"tag\" must be a text");
+            go->SetTag(tag->get<std::string>());
         }
-        if (node.contains("layer")) {
-            const Json& l = node["layer"];
+        if (const Json* layer = FindMember(node, "layer")) {
+            const Json& l = *layer;
             if (!l.is_number_integer() || l.get<long long>() < 0 || l.get<long long>() > 31)
                 fail(where, "\"layer\" must be a whole number from 0 to 31");
             go->SetLayer(l.get<int>());
         }
-        if (node.contains("transform") && node.contains("rect")) fail(where, "a node has a transform or a rect, not both");
+        const Json* transform = FindMember(node, "transform");
+        const Json* rect = FindMember(node, "rect");
+        if (transform && rect) fail(where, "a node has a transform or a rect, not both");
         try {
-            if (node.contains("transform")) readTransform(node["transform"], *go, false);
-            if (node.contains("rect")) readTransform(node["rect"], *go, true);
+            if (transform) readTransform(*transform, *go, false);
+            if (rect) readTransform(*rect, *go, true);
         } catch (const ContentError& e) {
-            fail(where, std::string(node.contains("rect") ? "rect: " : "transform: ") + e.what());
+            fail(where, std::string(rect ? "rect: " : "transform: ") + e.what());
         }
 
-        for (const auto& c : node["components"]) addComponent(c, *go, where);
+        for (const auto& c : *FindMember(node, "components")) addComponent(c, *go, where);
         buildChildren(node, *go, path);
         return go;
     }
@@ -511,12 +542,12 @@ public:
     }
 
     void addComponent(const Json& c, GameObject& go, const std::string& where) {
-        const std::string type = c["type"].get<std::string>();
+        const std::string& type = FindMember(c, "type")->get_ref<const std::string&>();
         auto& reg = registry().byName;
         auto it = reg.find(type);
         if (it == reg.end()) fail(where, "unknown component type '" + type + "'");
-        std::string at = "component " + type;
-        ctx_.where = where + ": " + at;
+        ctx_.node = &where;
+        ctx_.component = &type;
         try {
             Component* comp = it->second.factory(go);
             Fields f(&c, &ctx_, &go);
@@ -531,12 +562,13 @@ public:
             auto left = f.unread();
             if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
         } catch (const ContentError& e) {
-            fail(where, at + ": " + e.what());
+            fail(where, "component " + type + ": " + e.what());
         } catch (const LoadFailure&) {
             throw;
         } catch (const std::exception& e) {
-            fail(where, at + ": " + e.what());
+            fail(where, "component " + type + ": " + e.what());
         }
+        ctx_.node = ctx_.component = nullptr;
     }
 
     GameObject* resolve(GameObject* from, const std::string& path, std::string& err) const {

@@ -1,11 +1,13 @@
 #pragma once
 // Loader state shared by Fields.cpp and Content.cpp (not for other modules).
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/content/Fields.h"
+#include "engine/core/FastJson.h"
 
 namespace tb {
 
@@ -21,9 +23,21 @@ struct Fields::Context {
         Assign assign;
     };
     std::vector<PendingRef> refs;
-    std::string where;  // node path and component being read
+    // The node path and component being read, put together only when a
+    // reference needs it (most components have none).
+    const std::string* node = nullptr;
+    const std::string* component = nullptr;
+    std::string where() const { return (node ? *node : std::string()) + ": component " + (component ? *component : std::string()); }
 };
 
 std::string DescribeJsonType(const Json& j);
+
+// An object's member by name, or null; no text is made of the name.
+inline const Json* FindMember(const Json& j, std::string_view name) {
+    if (!j.is_object()) return nullptr;
+    for (const auto& m : j.get_ref<const Json::object_t&>())
+        if (fast_json::SameText(m.first, name)) return &m.second;
+    return nullptr;
+}
 
 }  // namespace tb

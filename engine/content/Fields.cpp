@@ -6,6 +6,7 @@
 #include "engine/content/Content.h"
 #include "engine/content/ContentInternal.h"
 #include "engine/content/Operations.h"
+#include "engine/core/FastJson.h"
 
 namespace tb {
 
@@ -62,9 +63,14 @@ void toFloats(const JsonFields& f, std::string_view name, const Json& j, float* 
         f.fail(name, "expected an array of " + std::to_string(minCount) +
                          (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
     }
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) f.fail(name, "expected an array of numbers");
-        out[i] = j[i].get<float>();
+    // The items read in place: a transform has several of these per node.
+    const auto& items = j.get_ref<const Json::array_t&>();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& e = items[i];
+        if (e.is_number_float()) out[i] = static_cast<float>(e.get_ref<const Json::number_float_t&>());
+        else if (e.is_number_unsigned()) out[i] = static_cast<float>(e.get_ref<const Json::number_unsigned_t&>());
+        else if (e.is_number_integer()) out[i] = static_cast<float>(e.get_ref<const Json::number_integer_t&>());
+        else f.fail(name, "expected an array of numbers");
     }
 }
 
@@ -128,7 +134,7 @@ std::ptrdiff_t indexOf(const Json& j, std::string_view name) {
     if (!j.is_object()) return -1;
     const auto& members = j.get_ref<const Json::object_t&>();
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (members.begin()[i].first == name) return static_cast<std::ptrdiff_t>(i);
+        if (fast_json::SameText(members.begin()[i].first, name)) return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
 const Json* memberAt(const Json& j, std::string_view name) {
@@ -159,9 +165,19 @@ const void* JsonFields::member(std::string_view name) {
     const std::ptrdiff_t i = indexOf(j, name);
     if (i < 0) return nullptr;
     const auto& members = j.get_ref<const Json::object_t&>();
-    if (read_.size() < members.size()) read_.resize(members.size());
-    read_[static_cast<std::size_t>(i)] = true;
+    const auto at = static_cast<std::size_t>(i);
+    if (at < 64) {
+        readFirst_ |= std::uint64_t{1} << at;
+    } else {
+        if (readMore_.size() < members.size() - 64) readMore_.resize(members.size() - 64);
+        readMore_[at - 64] = true;
+    }
     return &members.begin()[i].second;
+}
+
+bool JsonFields::wasRead(std::size_t i) const {
+    if (i < 64) return (readFirst_ >> i) & 1u;
+    return i - 64 < readMore_.size() && readMore_[i - 64];
 }
 
 void JsonFields::skip(std::string_view name) { member(name); }
@@ -172,7 +188,7 @@ std::vector<std::string> JsonFields::unread() const {
     if (!j.is_object()) return out;
     const auto& members = j.get_ref<const Json::object_t&>();
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (!isNote(members.begin()[i].first) && !(i < read_.size() && read_[i])) out.push_back(members.begin()[i].first);
+        if (!isNote(members.begin()[i].first) && !wasRead(i)) out.push_back(members.begin()[i].first);
     return out;
 }
 
@@ -258,7 +274,7 @@ bool Fields::refImpl(std::string_view name, Assign assign) {
         return true;
     }
     if (!p->is_string()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, p->get<std::string>(), ctx_->where + ": field '" + std::string(name) + "'",
+    ctx_->refs.push_back({owner_, p->get<std::string>(), ctx_->where() + ": field '" + std::string(name) + "'",
                           std::move(assign)});
     return true;
 }
@@ -276,7 +292,7 @@ bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)>
         const Json& e = (*p)[i];
         if (e.is_null()) continue;
         ctx_->refs.push_back({owner_, e.get<std::string>(),
-                              ctx_->where + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
+                              ctx_->where() + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
                               [shared, i](GameObject* go) { return (*shared)(i, go); }});
     }
     return true;
@@ -308,7 +324,7 @@ void readAction(Fields& f, std::string_view name, const Json& j, Action& out, Fi
     if (!a->is_string()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, a->get<std::string>(), ctx->where + ": field '" + std::string(name) + "' arg",
+    ctx->refs.push_back({owner, a->get<std::string>(), ctx->where() + ": field '" + std::string(name) + "' arg",
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +

@@ -10,6 +10,7 @@
 // Every get returns true when the member is present and leaves the value
 // alone otherwise. A member of the wrong type throws ContentError; members
 // nobody read are reported as unknown fields by the caller.
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -96,8 +97,11 @@ public:
 protected:
     const void* member(std::string_view name);  // marks it read; null when absent
     const void* node_;
-    // One flag per member of the node, in file order: read or skipped.
-    std::vector<bool> read_;
+    // One flag per member of the node, in file order: read or skipped. The
+    // first 64 need no allocation (a node rarely has more).
+    std::uint64_t readFirst_ = 0;
+    std::vector<bool> readMore_;
+    bool wasRead(std::size_t i) const;
 };
 
 // A component's fields inside a scene or prefab load.

@@ -20,63 +20,60 @@
 
 namespace tb::fast_json {
 
+// Equal texts; the length and first letter are compared before the rest,
+// which tells most member names apart without a call.
+inline bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
+
 namespace detail {
 
-template <class J>
-class Reader {
-public:
-    Reader(const char* p, const char* end, int maxDepth) : p_(p), end_(end), maxDepth_(maxDepth) {}
+// A number as written: whole numbers unsigned, or signed when negative; the
+// rest doubles (nlohmann's three number types).
+struct Number {
+    enum class Kind { Unsigned, Signed, Float } kind = Kind::Unsigned;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double d = 0;
+    // As nlohmann's get<T>() converts each kind.
+    template <class T>
+    T as() const {
+        return kind == Kind::Unsigned ? static_cast<T>(u) : kind == Kind::Signed ? static_cast<T>(i) : static_cast<T>(d);
+    }
+};
 
-    bool document(J& out) {
+// The character-level reading shared by the document reader and the readers
+// that fill a content format's own structures straight from the text.
+class Scanner {
+public:
+    Scanner(const char* p, const char* end) : p_(p), end_(end) {}
+
+    void skipBom() {
         if (end_ - p_ >= 3 && static_cast<unsigned char>(p_[0]) == 0xEF && static_cast<unsigned char>(p_[1]) == 0xBB &&
             static_cast<unsigned char>(p_[2]) == 0xBF)
             p_ += 3;
-        skipSpace();
-        if (!value(out, 0)) return false;
-        skipSpace();
-        return p_ == end_;
     }
-
-private:
-    const char* p_;
-    const char* end_;
-    const int maxDepth_;
 
     void skipSpace() {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool atEnd() const { return p_ == end_; }
+    // The next character, or 0 at the end.
+    char peek() const { return p_ < end_ ? *p_ : '\0'; }
+
+    // The character c, after spaces.
+    bool take(char c) {
+        skipSpace();
+        if (p_ == end_ || *p_ != c) return false;
+        ++p_;
+        return true;
     }
 
     bool literal(const char* word, std::size_t n) {
         if (static_cast<std::size_t>(end_ - p_) < n || std::string_view(p_, n) != std::string_view(word, n)) return false;
         p_ += n;
         return true;
-    }
-
-    bool value(J& out, int depth) {
-        if (p_ == end_) return false;
-        switch (*p_) {
-            case '{': return object(out, depth + 1);
-            case '[': return array(out, depth + 1);
-            case '"': {
-                std::string s;
-                if (!string(s)) return false;
-                out = std::move(s);
-                return true;
-            }
-            case 't':
-                if (!literal("true", 4)) return false;
-                out = true;
-                return true;
-            case 'f':
-                if (!literal("false", 5)) return false;
-                out = false;
-                return true;
-            case 'n':
-                if (!literal("null", 4)) return false;
-                out = nullptr;
-                return true;
-            default: return number(out);
-        }
     }
 
     // After an item or member: a comma (more follows) or the closing bracket.
@@ -90,94 +87,92 @@ private:
         return true;
     }
 
-    // A repeated key keeps its first place and takes the last value.
-    bool object(J& out, int depth) {
-        if (depth > maxDepth_) return false;
-        ++p_;
+    // An object at `depth`: member(key) reads each member's value (spaces
+    // before it skipped) and says whether to go on.
+    template <class F>
+    bool members(int depth, int maxDepth, F&& member) {
+        if (depth > maxDepth || !take('{')) return false;
         skipSpace();
-        if (p_ < end_ && *p_ == '}') {
-            ++p_;
-            out = J::object();
-            return true;
-        }
-        using Members = typename J::object_t;
-        // std::map allocates a node per member whatever is done; a vector of
-        // members (the ordered map) is filled once at its final size.
-        constexpr bool sorted = requires(Members m, std::string k, J v) { m.try_emplace(std::move(k), std::move(v)); };
-        std::vector<std::pair<std::string, J>>* list = nullptr;
-        if constexpr (sorted) out = J::object();
-        else list = &listAt(memberLists_, depth);
+        if (peek() == '}') return take('}');
+        std::string key;
         for (;;) {
-            if (p_ == end_ || *p_ != '"') return false;
-            std::string key;
-            if (!string(key)) return false;
+            key.clear();
+            if (peek() != '"' || !string(key) || !take(':')) return false;
             skipSpace();
-            if (p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            skipSpace();
-            J v;
-            if (!value(v, depth)) return false;
-            if constexpr (sorted) {
-                auto& members = out.template get_ref<Members&>();
-                auto [it, fresh] = members.try_emplace(std::move(key), std::move(v));
-                if (!fresh) it->second = std::move(v);
-            } else {
-                auto same = list->begin();
-                while (same != list->end() && same->first != key) ++same;
-                if (same != list->end()) same->second = std::move(v);
-                else list->emplace_back(std::move(key), std::move(v));
-            }
+            if (!member(key)) return false;
             bool more = false;
             if (!separator('}', more)) return false;
-            if (!more) break;
+            if (!more) return true;
         }
-        if constexpr (!sorted) {
-            out = J::object();
-            auto& members = out.template get_ref<Members&>();
-            members.reserve(list->size());
-            for (auto& [k, v] : *list) members.Members::Container::emplace_back(std::move(k), std::move(v));
-            list->clear();
-        }
-        return true;
     }
 
-    // Items and members are gathered in a reused list per depth and moved
-    // into a container of the final size: one allocation per array instead
-    // of a growing vector's several.
-    std::deque<std::vector<J>> itemLists_;
-    std::deque<std::vector<std::pair<std::string, J>>> memberLists_;
-
-    template <class List>
-    static List& listAt(std::deque<List>& lists, int depth) {
-        while (static_cast<int>(lists.size()) <= depth) lists.emplace_back();
-        List& list = lists[static_cast<std::size_t>(depth)];
-        list.clear();
-        return list;
-    }
-
-    bool array(J& out, int depth) {
-        if (depth > maxDepth_) return false;
-        ++p_;
+    // An array: item() reads each item (spaces before it skipped).
+    template <class F>
+    bool items(F&& item) {
+        if (!take('[')) return false;
         skipSpace();
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            out = J::array();
-            return true;
-        }
-        std::vector<J>& list = listAt(itemLists_, depth);
+        if (peek() == ']') return take(']');
         for (;;) {
-            list.emplace_back();
-            if (!value(list.back(), depth)) return false;
+            skipSpace();
+            if (!item()) return false;
             bool more = false;
             if (!separator(']', more)) return false;
-            if (!more) break;
+            if (!more) return true;
         }
-        out = J::array();
-        auto& items = out.template get_ref<typename J::array_t&>();
-        items.reserve(list.size());
-        for (J& v : list) items.push_back(std::move(v));
-        list.clear();
+    }
+
+    // For a member that may come once: false the second time its bit is seen.
+    static bool once(unsigned& seen, unsigned bit) {
+        if (seen & bit) return false;
+        seen |= bit;
         return true;
+    }
+
+    // A number after spaces.
+    bool numberValue(Number& n) {
+        skipSpace();
+        return number(n);
+    }
+
+    // Any value, read and dropped; nesting past maxDepth gives up.
+    bool skipValue(int depth, int maxDepth) {
+        skipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+            case '[': {
+                const char close = *p_ == '{' ? '}' : ']';
+                if (depth + 1 > maxDepth) return false;
+                ++p_;
+                skipSpace();
+                if (p_ < end_ && *p_ == close) {
+                    ++p_;
+                    return true;
+                }
+                std::string key;
+                for (;;) {
+                    if (close == '}') {
+                        key.clear();
+                        if (p_ == end_ || *p_ != '"' || !string(key) || !take(':')) return false;
+                    }
+                    if (!skipValue(depth + 1, maxDepth)) return false;
+                    bool more = false;
+                    if (!separator(close, more)) return false;
+                    if (!more) return true;
+                }
+            }
+            case '"': {
+                std::string s;
+                return string(s);
+            }
+            case 't': return literal("true", 4);
+            case 'f': return literal("false", 5);
+            case 'n': return literal("null", 4);
+            default: {
+                Number n;
+                return number(n);
+            }
+        }
     }
 
     static int hex(char c) {
@@ -291,7 +286,7 @@ private:
 
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? ; whole numbers are
     // unsigned, or signed when negative; the rest are doubles.
-    bool number(J& out) {
+    bool number(Number& out) {
         const char* start = p_;
         bool negative = false, whole = true;
         if (p_ < end_ && *p_ == '-') {
@@ -320,12 +315,14 @@ private:
                 std::int64_t v;
                 auto r = std::from_chars(start, p_, v);
                 if (r.ec != std::errc() || r.ptr != p_) return false;
-                out = static_cast<typename J::number_integer_t>(v);
+                out.kind = Number::Kind::Signed;
+                out.i = v;
             } else {
                 std::uint64_t v;
                 auto r = std::from_chars(start, p_, v);
                 if (r.ec != std::errc() || r.ptr != p_) return false;
-                out = static_cast<typename J::number_unsigned_t>(v);
+                out.kind = Number::Kind::Unsigned;
+                out.u = v;
             }
             return true;
         }
@@ -347,9 +344,156 @@ private:
         if (stop != buffer + n) return false;
 #endif
         if (!std::isfinite(v)) return false;
-        out = static_cast<typename J::number_float_t>(v);
+        out.kind = Number::Kind::Float;
+        out.d = v;
         return true;
     }
+
+protected:
+    const char* p_;
+    const char* end_;
+};
+
+template <class J>
+class Reader : public Scanner {
+public:
+    Reader(const char* p, const char* end, int maxDepth) : Scanner(p, end), maxDepth_(maxDepth) {}
+
+    bool document(J& out) {
+        skipBom();
+        skipSpace();
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    const int maxDepth_;
+
+    bool value(J& out, int depth) {
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{': return object(out, depth + 1);
+            case '[': return array(out, depth + 1);
+            case '"': {
+                std::string s;
+                if (!string(s)) return false;
+                out = std::move(s);
+                return true;
+            }
+            case 't':
+                if (!literal("true", 4)) return false;
+                out = true;
+                return true;
+            case 'f':
+                if (!literal("false", 5)) return false;
+                out = false;
+                return true;
+            case 'n':
+                if (!literal("null", 4)) return false;
+                out = nullptr;
+                return true;
+            default: {
+                Number n;
+                if (!number(n)) return false;
+                if (n.kind == Number::Kind::Unsigned) out = static_cast<typename J::number_unsigned_t>(n.u);
+                else if (n.kind == Number::Kind::Signed) out = static_cast<typename J::number_integer_t>(n.i);
+                else out = static_cast<typename J::number_float_t>(n.d);
+                return true;
+            }
+        }
+    }
+
+    // A repeated key keeps its first place and takes the last value.
+    bool object(J& out, int depth) {
+        if (depth > maxDepth_) return false;
+        ++p_;
+        skipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            out = J::object();
+            return true;
+        }
+        using Members = typename J::object_t;
+        // std::map allocates a node per member whatever is done; a vector of
+        // members (the ordered map) is filled once at its final size.
+        constexpr bool sorted = requires(Members m, std::string k, J v) { m.try_emplace(std::move(k), std::move(v)); };
+        std::vector<std::pair<std::string, J>>* list = nullptr;
+        if constexpr (sorted) out = J::object();
+        else list = &listAt(memberLists_, depth);
+        for (;;) {
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            skipSpace();
+            J v;
+            if (!value(v, depth)) return false;
+            if constexpr (sorted) {
+                auto& members = out.template get_ref<Members&>();
+                auto [it, fresh] = members.try_emplace(std::move(key), std::move(v));
+                if (!fresh) it->second = std::move(v);
+            } else {
+                auto same = list->begin();
+                while (same != list->end() && !SameText(same->first, key)) ++same;
+                if (same != list->end()) same->second = std::move(v);
+                else list->emplace_back(std::move(key), std::move(v));
+            }
+            bool more = false;
+            if (!separator('}', more)) return false;
+            if (!more) break;
+        }
+        if constexpr (!sorted) {
+            out = J::object();
+            auto& members = out.template get_ref<Members&>();
+            members.reserve(list->size());
+            for (auto& [k, v] : *list) members.Members::Container::emplace_back(std::move(k), std::move(v));
+            list->clear();
+        }
+        return true;
+    }
+
+    // Items and members are gathered in a reused list per depth and moved
+    // into a container of the final size: one allocation per array instead
+    // of a growing vector's several.
+    std::deque<std::vector<J>> itemLists_;
+    std::deque<std::vector<std::pair<std::string, J>>> memberLists_;
+
+    template <class List>
+    static List& listAt(std::deque<List>& lists, int depth) {
+        while (static_cast<int>(lists.size()) <= depth) lists.emplace_back();
+        List& list = lists[static_cast<std::size_t>(depth)];
+        list.clear();
+        return list;
+    }
+
+    bool array(J& out, int depth) {
+        if (depth > maxDepth_) return false;
+        ++p_;
+        skipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            out = J::array();
+            return true;
+        }
+        std::vector<J>& list = listAt(itemLists_, depth);
+        for (;;) {
+            list.emplace_back();
+            if (!value(list.back(), depth)) return false;
+            bool more = false;
+            if (!separator(']', more)) return false;
+            if (!more) break;
+        }
+        out = J::array();
+        auto& items = out.template get_ref<typename J::array_t&>();
+        items.reserve(list.size());
+        for (J& v : list) items.push_back(std::move(v));
+        list.clear();
+        return true;
+    }
+
 };
 
 }  // namespace detail

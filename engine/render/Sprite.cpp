@@ -162,9 +162,209 @@ void ShapeReach(const SpriteShape& s, glm::vec2& lo, glm::vec2& hi) {
     hi = glm::max(hi, b + grow);
 }
 
+// Reads a sprite straight from its text, without a document in between. It
+// takes only what the document path takes the same way: on anything else (a
+// repeated or unexpected member, a broken rule, bad JSON) it gives up, and
+// the document path reads the text or says what is wrong.
+class QuickSprite : fast_json::detail::Scanner {
+public:
+    explicit QuickSprite(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
+
+    bool read(Sprite& s) {
+        skipBom();
+        unsigned seen = 0;
+        float box[4] = {0, 0, 0, 0};
+        if (!members(1, kMaxDepth, [&](const std::string& key) {
+                if (key == "shapes") return once(seen, 1) && items([&] {
+                    SpriteShape shape;
+                    if (!readShape(shape)) return false;
+                    s.shapes.push_back(std::move(shape));
+                    return true;
+                });
+                if (key == "box") {
+                    int n = 0;
+                    return once(seen, 2) && items([&] {
+                        Number v;
+                        if (n == 4 || !number(v)) return false;
+                        box[n++] = v.as<float>();
+                        return true;
+                    }) && n == 4;
+                }
+                return skipValue(1, kMaxDepth);
+            }))
+            return false;
+        skipSpace();
+        if (!atEnd() || s.shapes.empty()) return false;
+        glm::vec2 lo(1e30f), hi(-1e30f);
+        for (const SpriteShape& shape : s.shapes) {
+            Bounds(shape, lo, hi);
+            ShapeReach(shape, s.reachMin, s.reachMax);
+        }
+        if (seen & 2) {
+            lo = {box[0], box[1]};
+            hi = {box[2], box[3]};
+            if (hi.x <= lo.x || hi.y <= lo.y) return false;
+        }
+        s.boxMin = lo;
+        s.boxMax = hi;
+        return true;
+    }
+
+private:
+    using Number = fast_json::detail::Number;
+    static constexpr int kMaxDepth = json_limits::kMaxDepth;
+
+    bool vec2(glm::vec2& out) {
+        Number x, y;
+        if (!take('[') || !numberValue(x) || !take(',') || !numberValue(y) || !take(']')) return false;
+        out = {x.as<float>(), y.as<float>()};
+        return true;
+    }
+
+    bool colour(Color& out) {
+        std::string text;
+        return peek() == '"' && string(text) && Color::Parse(text, &out);
+    }
+
+    bool flag(bool& out) {
+        if (literal("true", 4)) out = true;
+        else if (literal("false", 5)) out = false;
+        else return false;
+        return true;
+    }
+
+    bool fill(Fill& out) {
+        if (peek() == '"') {
+            Color c;
+            if (!colour(c)) return false;
+            out = Fill(c);
+            return true;
+        }
+        unsigned seen = 0;
+        Color from, to;
+        Number angle;
+        angle.kind = Number::Kind::Float;
+        angle.d = 90.0;
+        if (!members(4, kMaxDepth, [&](const std::string& key) {
+                if (key == "from") return once(seen, 1) && colour(from);
+                if (key == "to") return once(seen, 2) && colour(to);
+                if (key == "angle") return once(seen, 4) && number(angle);
+                return skipValue(4, kMaxDepth);
+            }))
+            return false;
+        if ((seen & 3) != 3) return false;
+        out = Fill::Linear(from, to, angle.as<float>());
+        return true;
+    }
+
+    // The members every kind may have, each read by its own rule; those a
+    // kind does not use are still read (and must be right) but not applied.
+    enum Member : unsigned {
+        kType = 1, kCenter = 2, kSize = 4, kRadii = 8, kRadius = 16, kInner = 32, kStart = 64, kSweep = 128,
+        kPoints = 256, kWidth = 512, kClosed = 1024, kFill = 2048, kOutline = 4096, kTint = 8192
+    };
+
+    bool readShape(SpriteShape& s) {
+        unsigned seen = 0;
+        std::string type;
+        glm::vec2 center(0.0f), size(0.0f), radii(0.0f);
+        Number radius, inner, start, sweep, width;
+        std::vector<glm::vec2> points;
+        bool closed = false, tint = true;
+        Fill paint{colors::White};
+        Number outlineWidth;
+        Color outlineColour = colors::Black;
+        const bool ok = members(3, kMaxDepth, [&](const std::string& key) {
+            if (key == "type") return once(seen, kType) && peek() == '"' && string(type);
+            if (key == "center") return once(seen, kCenter) && vec2(center);
+            if (key == "size") return once(seen, kSize) && vec2(size);
+            if (key == "radii") return once(seen, kRadii) && vec2(radii);
+            if (key == "radius") return once(seen, kRadius) && number(radius);
+            if (key == "inner") return once(seen, kInner) && number(inner);
+            if (key == "start") return once(seen, kStart) && number(start);
+            if (key == "sweep") return once(seen, kSweep) && number(sweep);
+            if (key == "width") return once(seen, kWidth) && number(width);
+            if (key == "closed") return once(seen, kClosed) && flag(closed);
+            if (key == "tint") return once(seen, kTint) && flag(tint);
+            if (key == "fill") return once(seen, kFill) && fill(paint);
+            if (key == "points") return once(seen, kPoints) && items([&] {
+                glm::vec2 p;
+                if (!vec2(p)) return false;
+                points.push_back(p);
+                return true;
+            });
+            if (key == "outline") {
+                unsigned in = 0;
+                return once(seen, kOutline) && members(4, kMaxDepth, [&](const std::string& k) {
+                    if (k == "width") return once(in, 1) && number(outlineWidth);
+                    if (k == "color") return once(in, 2) && colour(outlineColour);
+                    return skipValue(4, kMaxDepth);
+                }) && in == 3;
+            }
+            return skipValue(3, kMaxDepth);
+        });
+        if (!ok || !(seen & kType) || !(seen & kFill)) return false;
+        const auto has = [&](unsigned m) { return (seen & m) != 0; };
+        const auto value = [&](unsigned m, const Number& n, float fallback) { return has(m) ? n.as<float>() : fallback; };
+        s.center = center;
+        if (type == "rect") {
+            if (!has(kSize)) return false;
+            s.kind = SpriteShape::Kind::Rect;
+            s.size = size;
+            s.radius = value(kRadius, radius, 0.0f);
+        } else if (type == "circle") {
+            if (!has(kRadius)) return false;
+            s.kind = SpriteShape::Kind::Circle;
+            s.radius = radius.as<float>();
+        } else if (type == "ellipse") {
+            if (!has(kRadii)) return false;
+            s.kind = SpriteShape::Kind::Ellipse;
+            s.size = radii;
+        } else if (type == "arc") {
+            if (!has(kRadius)) return false;
+            s.kind = SpriteShape::Kind::Arc;
+            s.radius = radius.as<float>();
+            s.inner = value(kInner, inner, 0.0f);
+            s.start = value(kStart, start, 0.0f);
+            s.sweep = value(kSweep, sweep, 360.0f);
+        } else if (type == "polygon" || type == "line") {
+            const bool line = type == "line";
+            if (!has(kPoints) || points.size() < (line ? 2u : 3u)) return false;
+            s.kind = line ? SpriteShape::Kind::Line : SpriteShape::Kind::Polygon;
+            s.points = std::move(points);
+            if (line) {
+                s.width = value(kWidth, width, 0.1f);
+                s.closed = closed;
+            }
+        } else {
+            return false;
+        }
+        if (s.size.x < 0 || s.size.y < 0 || s.radius < 0 || s.inner < 0 || s.width <= 0) return false;
+        s.fill = paint;
+        if (has(kOutline)) {
+            s.outlineWidth = outlineWidth.as<float>();
+            s.outlineColor = outlineColour;
+        }
+        s.tint = tint;
+        return true;
+    }
+};
+
 }  // namespace
 
 bool Sprite::Parse(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
+    if (text.size() <= json_limits::kMaxBytes) {
+        Sprite quick;
+        quick.name = name;
+        if (QuickSprite(text).read(quick)) {
+            if (out) *out = std::move(quick);
+            return true;
+        }
+    }
+    return ParseDocument(text, name, out, error);
+}
+
+bool Sprite::ParseDocument(std::string_view text, const std::string& name, Sprite* out, std::string* error) {
     try {
         json doc;
         if (!fast_json::ParseWithinLimits(text, doc, json_limits::kMaxBytes, json_limits::kMaxDepth)) {

@@ -40,6 +40,9 @@ public:
 
     // Parses one sprite document. False with a message naming the field.
     static bool Parse(std::string_view json, const std::string& name, Sprite* out, std::string* error);
+    // The same through a parsed document, which Parse falls back on for the
+    // texts it does not read straight into shapes (and for the messages).
+    static bool ParseDocument(std::string_view json, const std::string& name, Sprite* out, std::string* error);
 };
 
 class SpriteLibrary {

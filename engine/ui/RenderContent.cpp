@@ -32,7 +32,17 @@ void GetLayer(Fields& f, int& layer) {
 
 }  // namespace
 
-void EnsureContentSprites() { SpriteLibrary::Get().SetDirectory((ContentRoot() / "sprites").string()); }
+void EnsureContentSprites() {
+    // Every image that names a sprite asks; the folder is put together again
+    // only when the content folder moves.
+    static std::string root, dir;
+    const std::filesystem::path now = ContentRoot();
+    if (dir.empty() || now.native() != root) {
+        root = now.native();
+        dir = (now / "sprites").string();
+    }
+    if (SpriteLibrary::Get().directory() != dir) SpriteLibrary::Get().SetDirectory(dir);
+}
 
 void RegisterRenderContent() {
     static bool done = false;
