@@ -198,6 +198,7 @@ struct BodyStep {
     bool turnDirty = true;      // the angle is not written yet (only the prediction turns it)
     bool written = false;       // in the current write
     bool turned = false;        // its rotation was written in the current write
+    std::uint64_t writtenAt = 0;  // when it was last written, in the step's count of writes
 };
 
 void notify(GameObject* go, Collider* other, const Collision* c) {
@@ -389,25 +390,45 @@ void Physics::Step(float dt) {
                     s.above = &other;
                     break;
                 }
-    bool posesChanged = true;
-    auto writeAll = [&]() {
-        if (!posesChanged) return;
-        posesChanged = false;
-        for (auto* s : order) s->written = s->turned = false;
-        for (auto* s : order) {
-            const bool turn = s->turnDirty || (s->above && s->above->turned);
-            if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
-            glm::vec3 cur = s->body->transform().position();
-            s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
-            if (turn && !s->body->freezeRotation) {
-                setZAngle(s->body->transform(), s->angle);
-                s->turned = true;
-            }
-            s->dirty = s->turnDirty = false;
-            s->written = true;
+    // The first write places and turns every body.
+    std::uint64_t writes = 0;
+    for (auto* s : order) {
+        const bool turn = s->turnDirty || (s->above && s->above->turned);
+        if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
+        glm::vec3 cur = s->body->transform().position();
+        s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
+        if (turn && !s->body->freezeRotation) {
+            setZAngle(s->body->transform(), s->angle);
+            s->turned = true;
         }
+        s->dirty = s->turnDirty = false;
+        s->written = true;
+        s->writtenAt = ++writes;
+    }
+    // Later corrections only move bodies. A body is written again when it
+    // moved or a body above it was written after it, and only once something
+    // reads its transform or one below it: a body's local position follows
+    // from its own target and the pose above it alone, so the writes skipped
+    // in between would be overwritten unread.
+    auto settle = [&](auto& self, BodyStep* s) -> void {
+        if (!s) return;
+        self(self, s->above);
+        if (!s->dirty && !(s->above && s->above->writtenAt > s->writtenAt)) return;
+        glm::vec3 cur = s->body->transform().position();
+        s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
+        s->dirty = false;
+        s->writtenAt = ++writes;
     };
-    writeAll();
+    auto settleAll = [&]() {
+        for (auto* s : order) settle(settle, s);
+    };
+    // The nearest body step at or above a transform: what must be written before it is read.
+    auto nearestStep = [&](const Transform* t) -> BodyStep* {
+        for (; t; t = t->parent())
+            for (auto& s : steps)
+                if (&s.body->transform() == t) return &s;
+        return nullptr;
+    };
 
     // What the passes ask for again and again, looked up once a step.
     struct JointStep {
@@ -415,6 +436,8 @@ void Physics::Step(float dt) {
         Rigidbody* a;
         Rigidbody* b;
         float wa, wb;
+        BodyStep* readA;  // the steps to settle before reading each end
+        BodyStep* readB;
     };
     std::vector<JointStep> joints;
     joints.reserve(w.joints.size());
@@ -427,7 +450,7 @@ void Physics::Step(float dt) {
         Rigidbody* b = j->connectedBody.get();
         const float wa = invMass(a), wb = invMass(b);
         if (wa + wb <= 0) continue;  // both ends held: nothing to correct
-        joints.push_back({j, a, b, wa, wb});
+        joints.push_back({j, a, b, wa, wb, nearestStep(&a->transform()), b ? nearestStep(&b->transform()) : nullptr});
     }
     struct ColliderStep {
         Collider* collider;
@@ -436,6 +459,7 @@ void Physics::Step(float dt) {
         bool hasBody, dynamic, trigger;
         bool moves;  // a dynamic body carries it: its shape changes between passes
         int layer;
+        BodyStep* read;  // the step to settle before reading its shape
     };
     std::vector<Transform*> dynamicTransforms;
     for (auto& s : steps)
@@ -446,12 +470,13 @@ void Physics::Step(float dt) {
     for (auto& r : w.colliders) {
         Collider* c = r.get();
         ColliderStep cs{c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c), false, false, c->isTrigger,
-                        false, c->gameObject()->layer()};
+                        false, c->gameObject()->layer(), nullptr};
         cs.hasBody = cs.body && usable(cs.body);
         cs.dynamic = dynamicBody(cs.body);
         cs.moves = cs.dynamic;
         for (std::size_t d = 0; d < dynamicTransforms.size() && !cs.moves; ++d)
             cs.moves = c->transform().IsChildOf(dynamicTransforms[d]);
+        if (cs.moves) cs.read = nearestStep(&c->transform());
         if (cs.moves || cs.trigger) busy.push_back(cols.size());
         cols.push_back(cs);
     }
@@ -467,9 +492,15 @@ void Physics::Step(float dt) {
     const int passes = 4;
     std::vector<Shape> shapes;
     shapes.reserve(cols.size());
+    auto reshape = [&](std::size_t i) {
+        const ColliderStep& cs = cols[i];
+        settle(settle, cs.read);
+        shapes[i] = shapeOf(cs.collider, cs.body, cs.circle);
+    };
     for (int pass = 0; pass < passes; ++pass) {
         for (const JointStep& js : joints) {
-            writeAll();
+            settle(settle, js.readA);
+            settle(settle, js.readB);
             glm::vec2 pa(js.a->transform().TransformPoint(glm::vec3(js.joint->anchor, 0.0f)));
             glm::vec2 pb = js.b ? glm::vec2(js.b->transform().TransformPoint(glm::vec3(js.joint->connectedAnchor, 0.0f)))
                                 : js.joint->connectedAnchor;
@@ -483,16 +514,17 @@ void Physics::Step(float dt) {
                     sb->pos -= err * (js.wb / (js.wa + js.wb));
                     sb->dirty = true;
                 }
-            posesChanged = true;
         }
-        writeAll();
         // Contacts. Two colliders that do not move meet the same way in every
         // pass, so after the first they are skipped.
         if (pass == 0) {
-            for (const ColliderStep& cs : cols) shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+            for (const ColliderStep& cs : cols) {
+                settle(settle, cs.read);
+                shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+            }
         } else {
             for (std::size_t i = 0; i < cols.size(); ++i)
-                if (cols[i].moves) shapes[i] = shapeOf(cols[i].collider, cols[i].body, cols[i].circle);
+                if (cols[i].moves) reshape(i);
         }
         auto consider = [&](std::size_t i, std::size_t k) {
             const ColliderStep& CA = cols[i];
@@ -528,10 +560,8 @@ void Physics::Step(float dt) {
                 sb->pos += push * wb;
                 sb->dirty = true;
             }
-            posesChanged = true;
-            writeAll();
-            A = shapeOf(CA.collider, CA.body, CA.circle);
-            B = shapeOf(CB.collider, CB.body, CB.circle);
+            reshape(i);
+            reshape(k);
         };
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const ColliderStep& CA = cols[i];
@@ -547,6 +577,8 @@ void Physics::Step(float dt) {
             }
         }
     }
+
+    settleAll();
 
     // 3. Velocities from the corrected moves; kinematic bodies keep theirs.
     for (auto& s : steps) {
