@@ -13,6 +13,9 @@ public:
     Transform& transform() const;
     // Behaviours override; plain components are always "enabled".
     virtual bool isBehaviour() const { return false; }
+    // A component whose object roots a region other systems keep plans of
+    // (a UI canvas): changes at, above or below it move GameObject::regionVersion.
+    virtual bool rootsRegion() const { return false; }
 
 private:
     friend class GameObject;

@@ -13,7 +13,8 @@ GameObject::GameObject(std::string name) : name_(std::move(name)) {
 }
 
 GameObject::~GameObject() {
-    SceneChanged();
+    SceneChanged(this);
+    forgetRegionRoots(false);
     for (auto* c : transform_.children_) {
         c->parent_ = nullptr;
         c->invalidateWorld();
@@ -28,12 +29,12 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
     GameObject* raw = obj.get();
     raw->scene_ = SceneManager::activeSceneName();
     Engine::Get().registerObject(std::move(obj));
-    SceneChanged();
+    SceneChanged(raw);
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
         raw->refreshActiveTree();
-        SceneChanged();
+        SceneChanged(raw);
     }
     return raw;
 }
@@ -55,7 +56,7 @@ void GameObject::SetActive(bool active) {
     bool was = activeInHierarchy();
     activeSelf_ = active;
     refreshActiveTree();
-    SceneChanged();
+    SceneChanged(this);
     propagateActive(was);
 }
 
@@ -93,9 +94,23 @@ void GameObject::propagateActive(bool wasActive) {
     walk(this, wasActive, activeInHierarchy());
 }
 
+bool GameObject::nearRegion(const GameObject& go) {
+    for (const GameObject* root : regionRoots_)
+        if (root->transform_.IsChildOf(&go.transform_) || go.transform_.IsChildOf(&root->transform_)) return true;
+    return false;
+}
+
+void GameObject::forgetRegionRoots(bool pendingOnly) {
+    for (auto& c : components_)
+        if (c->rootsRegion() && (!pendingOnly || c->destroyPending()))
+            if (auto at = std::find(regionRoots_.begin(), regionRoots_.end(), this); at != regionRoots_.end())
+                regionRoots_.erase(at);
+}
+
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
+    if (raw->rootsRegion()) regionRoots_.push_back(this);
     components_.push_back(std::move(c));
     componentsChanged();
     if (!raw->isBehaviour()) return;
@@ -112,6 +127,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
 
 void GameObject::removeDestroyedComponents() {
     componentsChanged();
+    forgetRegionRoots(true);
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
                       components_.end());

@@ -23,7 +23,7 @@ public:
     const std::string& tag() const { return tag_; }
     void SetTag(std::string tag) {
         tag_ = std::move(tag);
-        SceneChanged();
+        SceneChanged(this);
     }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
@@ -33,12 +33,24 @@ public:
     bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
     // A new, reordered, re-tagged or destroyed object or component anywhere:
-    // lookups cached on the scene's shape are stale.
-    static void SceneChanged() { ++sceneVersion_; }
+    // lookups cached on the scene's shape are stale. Given the object the
+    // change is at, the region version moves too when that object is at,
+    // above or below a region's root; without one it always moves.
+    static void SceneChanged(const GameObject* where = nullptr) {
+        ++sceneVersion_;
+        if (regionVersion_ == regionVersionRead_ && (!where || nearRegion(*where))) ++regionVersion_;
+    }
     // After an activation or re-parenting: the hierarchy flags of this
     // object and everything below it.
     void refreshActiveTree();
     static std::uint64_t sceneVersion() { return sceneVersion_; }
+    // Moves only on changes that may touch a region (GameObject::SceneChanged):
+    // plans of a region (the UI's) stay valid while the board's objects come
+    // and go. Reading it arms the next change to move it again.
+    static std::uint64_t regionVersion() {
+        regionVersionRead_ = regionVersion_;
+        return regionVersion_;
+    }
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -77,7 +89,7 @@ public:
     // A component was added, removed or marked destroyed.
     void componentsChanged() {
         ++componentsVersion_;
-        SceneChanged();
+        SceneChanged(this);
     }
     template <class T>
     std::vector<T*> GetComponents() const {
@@ -135,6 +147,11 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     static inline std::uint64_t sceneVersion_ = 1;
+    static inline std::uint64_t regionVersion_ = 1, regionVersionRead_ = 0;
+    // Objects holding a region root, once per such component.
+    static inline std::vector<const GameObject*> regionRoots_;
+    static bool nearRegion(const GameObject& go);
+    void forgetRegionRoots(bool pendingOnly);
     bool activeInHierarchy_ = true;
     std::uint32_t componentsVersion_ = 1;
     mutable std::uint32_t lookupsVersion_ = 0;

@@ -29,7 +29,7 @@ void Transform::SetSiblingIndex(int index) {
     s.erase(std::find(s.begin(), s.end(), this));
     index = std::clamp(index, 0, static_cast<int>(s.size()));
     s.insert(s.begin() + index, this);
-    GameObject::SceneChanged();
+    GameObject::SceneChanged(gameObject());
 }
 
 bool Transform::IsChildOf(const Transform* other) const {
@@ -40,11 +40,12 @@ bool Transform::IsChildOf(const Transform* other) const {
 
 void Transform::detachFromParent() {
     if (!parent_) return;
+    GameObject::SceneChanged(gameObject());  // where it leaves
     auto& s = parent_->children_;
     s.erase(std::find(s.begin(), s.end(), this));
     parent_ = nullptr;
     gameObject()->refreshActiveTree();
-    GameObject::SceneChanged();
+    GameObject::SceneChanged(gameObject());
     invalidateWorld();
 }
 
@@ -59,7 +60,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPosition) {
     parent_ = parent;
     if (parent) parent->children_.push_back(this);
     gameObject()->refreshActiveTree();
-    GameObject::SceneChanged();
+    GameObject::SceneChanged(gameObject());
     invalidateWorld();
     if (keepWorldPosition) {
         SetPosition(worldPos);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -58,6 +59,15 @@ float cross(const glm::vec2& a, const glm::vec2& b) { return a.x * b.y - a.y * b
 // As isActiveAndEnabled, inline: the step asks it of every body, collider and joint.
 bool usable(const Behaviour* b) {
     return b && b->enabled() && !b->destroyPending() && b->gameObject() && b->gameObject()->activeInHierarchy();
+}
+
+// Drops what was destroyed or switched off. Most steps drop nothing: only
+// a list with a drop is compacted.
+template <class T>
+void pruneUnusable(std::vector<Ref<T>>& list) {
+    auto first = std::find_if(list.begin(), list.end(), [](const Ref<T>& r) { return !usable(r.get()); });
+    if (first == list.end()) return;
+    list.erase(std::remove_if(first, list.end(), [](const Ref<T>& r) { return !usable(r.get()); }), list.end());
 }
 
 struct Shape {
@@ -198,6 +208,73 @@ struct BodyStep {
     bool turnDirty = true;      // the angle is not written yet (only the prediction turns it)
     bool written = false;       // in the current write
     bool turned = false;        // its rotation was written in the current write
+    std::uint64_t writtenAt = 0;  // when it was last written, in the step's count of writes
+};
+
+// Writes a step's predicted poses into the transforms, parents first so
+// children land where computed. The first write places and turns every body
+// that moved or sits below a written one (it carried them along); an angle is
+// written only then, as joints and contacts only move bodies. Later, a body
+// is written again when it moved or a body above it was written after it,
+// and only once something reads its transform or one below it: a body's
+// local position follows from its own target and the pose above it alone, so
+// the writes skipped in between would be overwritten unread.
+class Poses {
+public:
+    explicit Poses(std::vector<BodyStep>& steps) {
+        order_.reserve(steps.size());
+        for (auto& s : steps) order_.push_back(&s);
+        std::stable_sort(order_.begin(), order_.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
+        byTransform_.reserve(steps.size());
+        for (auto& s : steps) byTransform_.emplace_back(&s.body->transform(), &s);
+        std::sort(byTransform_.begin(), byTransform_.end());
+        for (auto& s : steps) s.above = Nearest(s.body->transform().parent());
+    }
+
+    void WriteFirst() {
+        for (auto* s : order_) {
+            const bool turn = s->turnDirty || (s->above && s->above->turned);
+            if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
+            glm::vec3 cur = s->body->transform().position();
+            s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
+            if (turn && !s->body->freezeRotation) {
+                setZAngle(s->body->transform(), s->angle);
+                s->turned = true;
+            }
+            s->dirty = s->turnDirty = false;
+            s->written = true;
+            s->writtenAt = ++writes_;
+        }
+    }
+
+    // Before a read of s's transform or one below it.
+    void Settle(BodyStep* s) {
+        if (!s) return;
+        Settle(s->above);
+        if (!s->dirty && !(s->above && s->above->writtenAt > s->writtenAt)) return;
+        glm::vec3 cur = s->body->transform().position();
+        s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
+        s->dirty = false;
+        s->writtenAt = ++writes_;
+    }
+    void SettleAll() {
+        for (auto* s : order_) Settle(s);
+    }
+
+    // The nearest body step at or above a transform: what to settle before reading it.
+    BodyStep* Nearest(const Transform* t) const {
+        for (; t; t = t->parent()) {
+            auto at = std::lower_bound(byTransform_.begin(), byTransform_.end(), t,
+                                       [](const auto& e, const Transform* key) { return std::less<>()(e.first, key); });
+            if (at != byTransform_.end() && at->first == t) return at->second;
+        }
+        return nullptr;
+    }
+
+private:
+    std::vector<BodyStep*> order_;
+    std::vector<std::pair<const Transform*, BodyStep*>> byTransform_;
+    std::uint64_t writes_ = 0;
 };
 
 void notify(GameObject* go, Collider* other, const Collision* c) {
@@ -338,13 +415,9 @@ void Physics::Step(float dt) {
     auto& w = world();
     if (dt <= 0) return;
     // Drop what was destroyed or switched off since the last step.
-    auto prune = [](auto& list) {
-        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& r) { return !usable(r.get()); }),
-                   list.end());
-    };
-    prune(w.bodies);
-    prune(w.colliders);
-    prune(w.joints);
+    pruneUnusable(w.bodies);
+    pruneUnusable(w.colliders);
+    pruneUnusable(w.joints);
 
     // 1. Predict positions (position-based dynamics: velocities follow from moves).
     // Kinematic bodies follow their transforms: nothing is predicted, written
@@ -373,41 +446,8 @@ void Physics::Step(float dt) {
             if (s.body == b) return &s;
         return nullptr;
     };
-    // Write predicted poses, parents first so children land where computed.
-    // Only poses that changed, and those below a body that was written (it
-    // carried them along): writing unchanged poses again moves nothing.
-    // Joints and contacts only move bodies, so an angle is written again only
-    // when a body above was turned.
-    std::vector<BodyStep*> order;
-    order.reserve(steps.size());
-    for (auto& s : steps) order.push_back(&s);
-    std::stable_sort(order.begin(), order.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
-    for (auto& s : steps)
-        for (Transform* t = s.body->transform().parent(); t && !s.above; t = t->parent())
-            for (auto& other : steps)
-                if (&other.body->transform() == t) {
-                    s.above = &other;
-                    break;
-                }
-    bool posesChanged = true;
-    auto writeAll = [&]() {
-        if (!posesChanged) return;
-        posesChanged = false;
-        for (auto* s : order) s->written = s->turned = false;
-        for (auto* s : order) {
-            const bool turn = s->turnDirty || (s->above && s->above->turned);
-            if (!s->dirty && !turn && !(s->above && s->above->written)) continue;
-            glm::vec3 cur = s->body->transform().position();
-            s->body->transform().SetPosition({s->pos.x, s->pos.y, cur.z});
-            if (turn && !s->body->freezeRotation) {
-                setZAngle(s->body->transform(), s->angle);
-                s->turned = true;
-            }
-            s->dirty = s->turnDirty = false;
-            s->written = true;
-        }
-    };
-    writeAll();
+    Poses poses(steps);
+    poses.WriteFirst();
 
     // What the passes ask for again and again, looked up once a step.
     struct JointStep {
@@ -415,6 +455,8 @@ void Physics::Step(float dt) {
         Rigidbody* a;
         Rigidbody* b;
         float wa, wb;
+        BodyStep* readA;  // the steps to settle before reading each end
+        BodyStep* readB;
     };
     std::vector<JointStep> joints;
     joints.reserve(w.joints.size());
@@ -427,7 +469,7 @@ void Physics::Step(float dt) {
         Rigidbody* b = j->connectedBody.get();
         const float wa = invMass(a), wb = invMass(b);
         if (wa + wb <= 0) continue;  // both ends held: nothing to correct
-        joints.push_back({j, a, b, wa, wb});
+        joints.push_back({j, a, b, wa, wb, poses.Nearest(&a->transform()), b ? poses.Nearest(&b->transform()) : nullptr});
     }
     struct ColliderStep {
         Collider* collider;
@@ -436,6 +478,7 @@ void Physics::Step(float dt) {
         bool hasBody, dynamic, trigger;
         bool moves;  // a dynamic body carries it: its shape changes between passes
         int layer;
+        BodyStep* read;  // the step to settle before reading its shape
     };
     std::vector<Transform*> dynamicTransforms;
     for (auto& s : steps)
@@ -446,12 +489,13 @@ void Physics::Step(float dt) {
     for (auto& r : w.colliders) {
         Collider* c = r.get();
         ColliderStep cs{c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c), false, false, c->isTrigger,
-                        false, c->gameObject()->layer()};
+                        false, c->gameObject()->layer(), nullptr};
         cs.hasBody = cs.body && usable(cs.body);
         cs.dynamic = dynamicBody(cs.body);
         cs.moves = cs.dynamic;
         for (std::size_t d = 0; d < dynamicTransforms.size() && !cs.moves; ++d)
             cs.moves = c->transform().IsChildOf(dynamicTransforms[d]);
+        if (cs.moves) cs.read = poses.Nearest(&c->transform());
         if (cs.moves || cs.trigger) busy.push_back(cols.size());
         cols.push_back(cs);
     }
@@ -467,9 +511,15 @@ void Physics::Step(float dt) {
     const int passes = 4;
     std::vector<Shape> shapes;
     shapes.reserve(cols.size());
+    auto reshape = [&](std::size_t i) {
+        const ColliderStep& cs = cols[i];
+        poses.Settle(cs.read);
+        shapes[i] = shapeOf(cs.collider, cs.body, cs.circle);
+    };
     for (int pass = 0; pass < passes; ++pass) {
         for (const JointStep& js : joints) {
-            writeAll();
+            poses.Settle(js.readA);
+            poses.Settle(js.readB);
             glm::vec2 pa(js.a->transform().TransformPoint(glm::vec3(js.joint->anchor, 0.0f)));
             glm::vec2 pb = js.b ? glm::vec2(js.b->transform().TransformPoint(glm::vec3(js.joint->connectedAnchor, 0.0f)))
                                 : js.joint->connectedAnchor;
@@ -483,16 +533,17 @@ void Physics::Step(float dt) {
                     sb->pos -= err * (js.wb / (js.wa + js.wb));
                     sb->dirty = true;
                 }
-            posesChanged = true;
         }
-        writeAll();
         // Contacts. Two colliders that do not move meet the same way in every
         // pass, so after the first they are skipped.
         if (pass == 0) {
-            for (const ColliderStep& cs : cols) shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+            for (const ColliderStep& cs : cols) {
+                poses.Settle(cs.read);
+                shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+            }
         } else {
             for (std::size_t i = 0; i < cols.size(); ++i)
-                if (cols[i].moves) shapes[i] = shapeOf(cols[i].collider, cols[i].body, cols[i].circle);
+                if (cols[i].moves) reshape(i);
         }
         auto consider = [&](std::size_t i, std::size_t k) {
             const ColliderStep& CA = cols[i];
@@ -528,10 +579,8 @@ void Physics::Step(float dt) {
                 sb->pos += push * wb;
                 sb->dirty = true;
             }
-            posesChanged = true;
-            writeAll();
-            A = shapeOf(CA.collider, CA.body, CA.circle);
-            B = shapeOf(CB.collider, CB.body, CB.circle);
+            reshape(i);
+            reshape(k);
         };
         for (std::size_t i = 0; i < shapes.size(); ++i) {
             const ColliderStep& CA = cols[i];
@@ -547,6 +596,8 @@ void Physics::Step(float dt) {
             }
         }
     }
+
+    poses.SettleAll();
 
     // 3. Velocities from the corrected moves; kinematic bodies keep theirs.
     for (auto& s : steps) {

@@ -228,13 +228,13 @@ void UiSystem::BuildPlan() {
         pc.nodeCount = static_cast<std::uint32_t>(plan_.size()) - pc.firstNode;
         planCanvases_.push_back(std::move(pc));
     }
-    planVersion_ = GameObject::sceneVersion();
+    planVersion_ = GameObject::regionVersion();
 }
 
 void UiSystem::Layout(glm::ivec2 screen) {
     screen_ = glm::max(screen, glm::ivec2(1));
     nodes_.clear();
-    if (planVersion_ != GameObject::sceneVersion()) BuildPlan();
+    if (planVersion_ != GameObject::regionVersion()) BuildPlan();
     canvasOrder_.clear();
     for (const PlanCanvas& pc : planCanvases_) canvasOrder_.push_back(&pc);
     std::stable_sort(canvasOrder_.begin(), canvasOrder_.end(), [](const PlanCanvas* a, const PlanCanvas* b) {

@@ -72,6 +72,7 @@ public:
     glm::vec2 CanvasToScreen(glm::vec2 canvas) const;
 
     static float ScaleFor(glm::vec2 screen, glm::vec2 reference, float match);
+    bool rootsRegion() const override { return true; }
 
 private:
     friend class UiSystem;
@@ -211,8 +212,8 @@ private:
     bool overUi_ = false;
     glm::ivec2 screen_{1080, 1920};
 
-    // What a layout visits, found again only after the scene's shape changed
-    // (GameObject::SceneChanged): the nodes of each canvas depth first, each
+    // What a layout visits, found again only after the shape of the scene
+    // changed at, above or below a canvas (GameObject::regionVersion): the nodes of each canvas depth first, each
     // with the components the layout reads. Values (rectangles, transforms,
     // alphas) are read afresh every layout.
     struct PlanNode {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,66 @@ TEST_F(ObjectTest, AsyncSceneLoadRisesToNinetyThenActivates) {
     EXPECT_NE(Engine::Get().FindPath("FromScene"), nullptr);
     EXPECT_EQ(Engine::Get().FindPath("Old"), nullptr);
     SceneManager::SetBuilder(nullptr);
+}
+
+struct RegionRoot : Component {
+    bool rootsRegion() const override { return true; }
+};
+
+// Plans kept of a region (the UI under its canvases) are redone only when a
+// change reaches it: at, above or below its root. Changes elsewhere leave the
+// version where it was, however often the board's objects come and go.
+TEST_F(ObjectTest, RegionVersionMovesOnlyForChangesThatReachARegion) {
+    GameObject* screen = GameObject::Create("screen");
+    GameObject* ui = GameObject::Create("ui", &screen->transform());
+    ui->AddComponent<RegionRoot>();
+    GameObject* panel = GameObject::Create("panel", &ui->transform());
+    GameObject* board = GameObject::Create("board");
+    GameObject* piece = GameObject::Create("piece", &board->transform());
+    GameObject* stray = GameObject::Create("stray", &board->transform());
+
+    std::uint64_t seen = GameObject::regionVersion();
+    auto moved = [&] {
+        const std::uint64_t now = GameObject::regionVersion();
+        const bool changed = now != seen;
+        seen = now;
+        return changed;
+    };
+    // Elsewhere: nothing moves.
+    GameObject::Create("spark", &piece->transform());
+    piece->SetActive(false);
+    piece->AddComponent<Lifecycle>();
+    Destroy(piece);
+    Engine::Get().FlushDestroys();
+    EXPECT_FALSE(moved());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"an object made below", [&] { GameObject::Create("label", &panel->transform()); }},
+        {"switched off below", [&] { panel->SetActive(false); }},
+        {"switched off above", [&] { screen->SetActive(false); }},
+        {"switched on above", [&] { screen->SetActive(true); }},
+        {"a component above", [&] { screen->AddComponent<Lifecycle>(); }},
+        {"a component destroyed below", [&] { Destroy(panel->AddComponent<Lifecycle>()); }},
+        {"moved in from elsewhere", [&] { stray->transform().SetParent(&panel->transform()); }},
+        {"moved out to elsewhere", [&] { stray->transform().SetParent(&board->transform()); }},
+        {"reordered below", [&] { GameObject::Create("x", &ui->transform())->transform().SetAsFirstSibling(); }},
+        {"a new root of its own", [&] { GameObject::Create("popup")->AddComponent<RegionRoot>(); }},
+        {"the root itself destroyed", [&] {
+             Destroy(ui);
+             Engine::Get().FlushDestroys();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_TRUE(moved()) << c.what;
+    }
+    // With that root gone, its old place is elsewhere too.
+    GameObject::Create("after", &screen->transform());
+    EXPECT_FALSE(moved());
 }
 
 TEST(RandomTest, SeededAndInRange) {

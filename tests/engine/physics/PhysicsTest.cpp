@@ -129,6 +129,22 @@ TEST_F(PhysicsTest, NestedLimbStaysAtItsSocketWhileTheBodyAboveTurnsAndFlies) {
     EXPECT_GT(hips->transform().position().x, 0.5f) << "and the pair moved";
 }
 
+// A free body under one that lands: the landing pushes the body above out of
+// the ground, and the one below still ends every step where its own motion
+// put it (here: nowhere), not carried along by the push.
+TEST_F(PhysicsTest, BodyBelowALandingBodyEndsWhereItsOwnStepPutIt) {
+    auto* hips = ball("hips", {0, 1.6f, 0});
+    box("ground", {0, 0, 0}, {10, 1});
+    auto* hand = GameObject::Create("hand", &hips->transform());
+    hand->transform().SetPosition({3, 2, 0});
+    hand->AddComponent<Rigidbody>()->gravityScale = 0;
+    Engine::Get().TickSeconds(2.0);
+    EXPECT_NEAR(hips->transform().position().y, 1.0f, 0.05f) << "the body above rests on the ground";
+    const glm::vec3 p = hand->transform().position();
+    EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 2.0f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, SameInputsGiveTheSamePositions) {
     auto run = [&]() {
         Engine::Get().Reset();

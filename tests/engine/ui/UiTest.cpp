@@ -168,6 +168,57 @@ TEST_F(UiTest, KeptLayoutFollowsValuesAndShapeChanges) {
     EXPECT_EQ(button->clicks, 2) << "a group's flag, read each layout";
 }
 
+// The kept layout is redone for changes that reach a canvas from outside it
+// (its ancestors, objects moved in or out, a new canvas), while the board's
+// own changes leave it as it was.
+TEST_F(UiTest, KeptLayoutFollowsChangesAroundItsCanvases) {
+    GameObject* board = GameObject::Create("Board");
+    GameObject* piece = GameObject::Create("Piece", &board->transform());
+    Clickable* play = MakeButton("Play", canvas->transform(), {100, 100}, {100, 100});
+    Tap({100, 100});
+    ASSERT_EQ(play->clicks, 1);
+
+    for (int i = 0; i < 3; ++i) GameObject::Create("Spark", &piece->transform())->SetActive(i % 2 == 0);
+    Destroy(piece);
+    Engine::Get().FlushDestroys();
+    Tap({100, 100});
+    EXPECT_EQ(play->clicks, 2) << "board changes keep the canvas as laid out";
+
+    // A canvas under a switched-off holder, then the holder switched on.
+    GameObject* holder = GameObject::Create("Holder");
+    canvas->transform().SetParent(&holder->transform());
+    holder->SetActive(false);
+    Tap({100, 100});
+    EXPECT_EQ(play->clicks, 2) << "an ancestor switched off";
+    holder->SetActive(true);
+    Tap({100, 100});
+    EXPECT_EQ(play->clicks, 3);
+
+    // A button built on the board, then moved into the canvas and out again.
+    GameObject* spare = GameObject::Create("Spare", &board->transform());
+    Clickable* moved = MakeButton("Moved", spare->transform(), {300, 300}, {100, 100});
+    Tap({300, 300});
+    EXPECT_EQ(moved->clicks, 0) << "outside every canvas";
+    moved->button->transform().SetParent(&canvas->transform(), false);
+    Tap({300, 300});
+    EXPECT_EQ(moved->clicks, 1) << "moved into the canvas";
+    moved->button->transform().SetParent(&spare->transform(), false);
+    Tap({300, 300});
+    EXPECT_EQ(moved->clicks, 1) << "moved out again";
+
+    // A new canvas drawn over the first takes the pointer; destroyed, it gives it back.
+    Canvas* popup = MakeCanvas("Popup", 5);
+    Clickable* shield = MakeButton("Shield", popup->transform(), {100, 100}, {200, 200});
+    Tap({100, 100});
+    EXPECT_EQ(shield->clicks, 1);
+    EXPECT_EQ(play->clicks, 3);
+    Destroy(popup->gameObject());
+    Engine::Get().FlushDestroys();
+    Tap({100, 100});
+    EXPECT_EQ(play->clicks, 4);
+    EXPECT_EQ(ui.laidOut().size(), 1u) << "only the first canvas's button is left";
+}
+
 TEST_F(UiTest, TopmostTargetGetsTheClick) {
     Transform& root = canvas->transform();
     Clickable* a = MakeButton("A", root, {500, 500}, {200, 200});
