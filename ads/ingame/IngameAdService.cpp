@@ -15,11 +15,14 @@ namespace tb {
 namespace {
 
 // A short jingle made here, so the audio ad needs no file of its own.
-std::shared_ptr<AudioClip> MakeJingle(float seconds) {
+constexpr int kJingleRate = 22050;
+int JingleFrames(float seconds) { return int(seconds * float(kJingleRate)); }
+
+audio::PcmData RenderJingle(float seconds) {
     audio::PcmData pcm;
-    pcm.sampleRate = 22050;
+    pcm.sampleRate = kJingleRate;
     pcm.channels = 1;
-    const int frames = int(seconds * float(pcm.sampleRate));
+    const int frames = JingleFrames(seconds);
     const float notes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     pcm.samples.resize(size_t(frames));
     for (int i = 0; i < frames; ++i) {
@@ -30,7 +33,15 @@ std::shared_ptr<AudioClip> MakeJingle(float seconds) {
         const float v = env * std::sin(2.0f * 3.14159265f * notes[note] * t);
         pcm.samples[size_t(i)] = int16_t(v * 32767.0f);
     }
-    return AudioClip::FromPcm("AudioAd", std::move(pcm));
+    return pcm;
+}
+
+// Rendered when an output first wants the samples: a headless run only keeps its time.
+std::shared_ptr<AudioClip> MakeJingle(float seconds) {
+    audio::WavInfo shape;
+    shape.sampleRate = kJingleRate;
+    shape.frames = std::size_t(JingleFrames(seconds));
+    return AudioClip::Deferred("AudioAd", shape, [seconds] { return RenderJingle(seconds); });
 }
 
 Ref<AudioSource>& AudioAdSource() {

@@ -285,6 +285,17 @@ std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, std::function<a
     return clip;
 }
 
+std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, audio::WavInfo shape,
+                                               std::function<audio::PcmData()> render) {
+    auto clip = std::shared_ptr<AudioClip>(new AudioClip(std::move(name), {}, std::move(render)));
+    clip->channels_ = shape.channels;
+    clip->rate_ = shape.sampleRate;
+    clip->frames_ = shape.frames;
+    clip->known_ = true;
+    clip->shapeGiven_ = true;
+    return clip;
+}
+
 bool AudioClip::RenderAhead() {
     auto& list = pendingClips();
     static int done = 0;
@@ -394,8 +405,8 @@ unsigned AudioClip::buffer() {
     audio::Output& out = output();
     if (generation_ != state().generation) {
         // An output that only keeps time needs the file checked, not read.
-        if (out.timeOnly() && check_ && !held_) {
-            buffer_ = out.CreateTimedBuffer(checkedLength());
+        if (out.timeOnly() && (check_ || shapeGiven_) && !held_) {
+            buffer_ = out.CreateTimedBuffer(check_ ? checkedLength() : length());
             generation_ = state().generation;
             return buffer_;
         }

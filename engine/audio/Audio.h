@@ -28,6 +28,10 @@ class AudioClip {
     // Samples made by render on first use (a synthesised sound), or earlier by
     // RenderAhead; rendered again only for an output opened later.
     static std::shared_ptr<AudioClip> Deferred(std::string name, std::function<audio::PcmData()> render);
+    // A synthesised sound whose shape is known beforehand: rendered when an
+    // output first needs its samples (never on an output that only keeps time).
+    static std::shared_ptr<AudioClip> Deferred(std::string name, audio::WavInfo shape,
+                                               std::function<audio::PcmData()> render);
     // Renders the oldest deferred clip not yet rendered and hands it to the
     // output; false when none is left. Called once a frame so sounds are
     // ready before they are first played.
@@ -65,6 +69,7 @@ class AudioClip {
     std::function<audio::PcmData()> source_;
     // Checks the file's shape without reading its samples (file clips only).
     std::function<std::optional<audio::WavInfo>(std::string*)> check_;
+    bool shapeGiven_ = false;  // made with its shape: time is kept without rendering
     mutable bool held_ = false;
     mutable bool known_ = false;  // the shape below is known
     mutable int channels_ = 1, rate_ = 0;

@@ -94,10 +94,17 @@ public:
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
+        ForEachComponent<T>([&](T* t) { out.push_back(t); });
+        return out;
+    }
+    // GetComponents without the list: for per-frame walks.
+    template <class T, class F>
+    void ForEachComponent(F&& f) const {
+        // The cached lookup says "none" without a cast per component.
+        if (!GetComponent<T>()) return;
         for (auto& c : components_)
             if (!c->destroyPending())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        return out;
+                if (auto* t = dynamic_cast<T*>(c.get())) f(t);
     }
     // Depth first, this object first; includeInactive as the engine's usual flag.
     template <class T>
@@ -135,8 +142,7 @@ private:
     void collectInChildren(std::vector<T*>& out, bool includeInactive) {
         if (!includeInactive && !activeInHierarchy()) return;
         // Most objects have none: the cached lookup says so without a cast per component.
-        if (GetComponent<T>())
-            for (auto* t : GetComponents<T>()) out.push_back(t);
+        ForEachComponent<T>([&](T* t) { out.push_back(t); });
         for (int i = 0; i < transform_.childCount(); ++i)
             transform_.GetChild(i)->gameObject()->collectInChildren<T>(out, includeInactive);
     }

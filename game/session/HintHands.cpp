@@ -12,7 +12,8 @@ void HintHands::LateUpdate() {
     const bool holding = joy && joy->isHold;
     Transform& hints = transform();
     for (int i = 0; i < hints.childCount(); ++i)
-        for (auto* sprite : hints.GetChild(i)->gameObject()->GetComponents<SpriteRenderer>()) sprite->enabled = !holding;
+        hints.GetChild(i)->gameObject()->ForEachComponent<SpriteRenderer>(
+            [holding](SpriteRenderer* sprite) { sprite->enabled = !holding; });
 }
 
 void HintHands::DescribeForReport(ReportFields& out) const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -231,6 +232,45 @@ TEST(ClipSamples, HeadlessOutputKeepsTimeWithoutReadingThem) {
         ASSERT_EQ(told.size(), 1u);
         EXPECT_NE(told[0].find(c.warning), std::string::npos) << told[0];
     }
+    Audio::Shutdown();
+}
+
+// A synthesised clip made with its shape keeps time headless without being
+// rendered, and is rendered once an output that mixes wants its samples.
+TEST(ClipSamples, ShapedSynthesisedClipRendersOnlyForAnOutputThatMixes) {
+    int renders = 0;
+    audio::WavInfo shape;
+    shape.sampleRate = 8000;
+    shape.frames = 4000;
+    auto clip = AudioClip::Deferred("Jingle", shape, [&renders] {
+        ++renders;
+        return ramp(1, 8000, 4000);
+    });
+    EXPECT_FLOAT_EQ(clip->length(), 0.5f);
+    Audio::Init(Audio::Mode::Headless);
+    {
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        EXPECT_TRUE(source.isPlaying());
+        Audio::Update(0.4f);
+        EXPECT_TRUE(source.isPlaying());
+        Audio::Update(0.2f);
+        EXPECT_FALSE(source.isPlaying()) << "ends after its half second";
+    }
+    EXPECT_EQ(renders, 0);
+    Audio::Init(Audio::Mode::Silent);
+    {
+        AudioSource source;
+        source.SetClip(clip);
+        source.Play();
+        std::vector<float> mix;
+        ASSERT_TRUE(Audio::Mixdown(0.1f, 8000, mix));
+        float loudest = 0.0f;
+        for (float v : mix) loudest = std::max(loudest, std::abs(v));
+        EXPECT_GT(loudest, 0.0f) << "the rendered samples are heard";
+    }
+    EXPECT_EQ(renders, 1);
     Audio::Shutdown();
 }
 
