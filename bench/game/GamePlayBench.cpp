@@ -98,7 +98,7 @@ void windowRow(const std::string& name, const Result& r) {
     std::printf("%-14s frames %5zu  window %6.1f  renderer %6.1f  boot %6.1f  first frame %6.1f ms  peak %6.1f MB\n",
                 name.c_str(), r.profile["frames"].size(), m.value("window", 0.0), m.value("renderer", 0.0),
                 m.value("boot", 0.0), m.value("firstFrame", 0.0), r.profile.value("peakRssKb", 0.0) / 1024.0);
-    for (const char* part : {"update", "render", "glWait", "swap"}) {
+    for (const char* part : {"events", "update", "render", "glWait", "swap"}) {
         double s[3];
         frameStats(r.profile["frames"], part, s);
         std::printf("%-14s   %-7s median %6.2f  p95 %6.2f  max %6.2f ms  (%4.1f %% of 16.7 ms at the median)\n", "",
