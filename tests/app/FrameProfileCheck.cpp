@@ -13,18 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/CheckTally.h"
 #include "tests/support/GameRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++g_failures;
-}
+using tb::test::Check;
 
 void CheckFrames(const std::string& name, const fs::path& profile) {
     const auto p = nlohmann::json::parse(tb::test::ReadFile(profile), nullptr, false);
@@ -96,7 +92,6 @@ int main(int argc, char** argv) {
     Check("the window run on its own clock ends cleanly (exit " + std::to_string(own) + ")", own == 0);
     CheckFrames("own clock", out / "own-clock-profile.json");
 
-    if (g_failures == 0) fs::remove_all(data);
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "passed", g_failures);
-    return g_failures ? 1 : 0;
+    if (tb::test::CheckFailures() == 0) fs::remove_all(data);
+    return tb::test::FinishChecks();
 }

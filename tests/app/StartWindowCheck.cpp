@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/CheckTally.h"
 #include "tests/support/GameRun.h"
 #include "tests/support/PixelCheck.h"
 
@@ -20,12 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++g_failures;
-}
+using tb::test::Check;
 
 std::vector<fs::path> StoredPrograms(const fs::path& data) {
     std::vector<fs::path> files;
@@ -103,7 +99,6 @@ int main(int argc, char** argv) {
         Check(f.filename().string() + " is stored anew", fs::file_size(f, ec) > 64);
     }
 
-    if (g_failures == 0) fs::remove_all(data);
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "passed", g_failures);
-    return g_failures ? 1 : 0;
+    if (tb::test::CheckFailures() == 0) fs::remove_all(data);
+    return tb::test::FinishChecks();
 }

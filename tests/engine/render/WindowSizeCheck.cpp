@@ -13,17 +13,13 @@
 
 #include "engine/platform/Letterbox.h"
 #include "engine/platform/Window.h"
+#include "tests/support/CheckTally.h"
 
 using namespace tb;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++g_failures;
-}
+using tb::test::Check;
 
 std::string Text(glm::ivec2 v) { return std::to_string(v.x) + "x" + std::to_string(v.y); }
 
@@ -71,6 +67,5 @@ int main() {
                                                                 window->windowSize() == glm::ivec2(540, 960));
     ResizeTo(*window, handle, {400, 300});  // landscape: bars left and right
     ResizeTo(*window, handle, {270, 480});
-    std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "passed", g_failures);
-    return g_failures ? 1 : 0;
+    return tb::test::FinishChecks();
 }
