@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Frame {
-    double at, update, render, swap;  // ms since start; ms each
+    double at, events, update, render, swap;  // ms since start; ms each
     double glWait;                    // part of render spent waiting for the GL to finish
     double gameTime;
     std::string scene;
@@ -33,8 +33,8 @@ struct State {
     std::string file;
     nlohmann::ordered_json marks = nlohmann::ordered_json::object();
     std::vector<Frame> frames;
-    Clock::time_point frameStart, renderStart, swapStart, waitStart;
-    double render = 0, glWait = 0;
+    Clock::time_point frameStart, eventsStart, renderStart, swapStart, waitStart;
+    double events = 0, render = 0, glWait = 0;
     RenderStats stats;
     bool inFrame = false;
 };
@@ -65,10 +65,16 @@ void BeginFrame() {
     State& s = state();
     s.frameStart = Clock::now();
     s.swapStart = {};
+    s.events = 0;
     s.render = 0;
     s.glWait = 0;
     s.stats = {};
     s.inFrame = true;
+}
+void BeginEvents() { state().eventsStart = Clock::now(); }
+void EndEvents() {
+    State& s = state();
+    s.events += ms(s.eventsStart, Clock::now());
 }
 void BeginRender() { state().renderStart = Clock::now(); }
 void BeginGLWait() { state().waitStart = Clock::now(); }
@@ -91,7 +97,8 @@ void EndFrame() {
     const double total = ms(s.frameStart, swapStart);
     // Frames are kept only when a report is asked for: a player's run can last for hours.
     if (!s.file.empty() || s.frames.empty())
-        s.frames.push_back({ms(s.start, s.frameStart), std::max(0.0, total - s.render), s.render, swap, s.glWait,
+        s.frames.push_back({ms(s.start, s.frameStart), s.events, std::max(0.0, total - s.events - s.render), s.render,
+                            swap, s.glWait,
                             Time::time(), SceneManager::activeSceneName(), s.stats.drawCalls, s.stats.vertices});
     if (s.frames.size() == 1) Mark("firstFrame");
 }
@@ -106,7 +113,7 @@ bool Write() {
     r["peakRssKb"] = usage.ru_maxrss;
     nlohmann::ordered_json frames = nlohmann::ordered_json::array();
     for (const Frame& f : s.frames)
-        frames.push_back({{"at", f.at}, {"update", f.update}, {"render", f.render}, {"swap", f.swap}, {"glWait", f.glWait},
+        frames.push_back({{"at", f.at}, {"events", f.events}, {"update", f.update}, {"render", f.render}, {"swap", f.swap}, {"glWait", f.glWait},
                           {"gameTime", f.gameTime}, {"scene", f.scene}, {"drawCalls", f.drawCalls},
                           {"vertices", f.vertices}});
     r["frames"] = frames;

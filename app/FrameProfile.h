@@ -1,7 +1,8 @@
 #pragma once
 // Window runs with --profile FILE: start-up marks and, per shown frame, the
-// wall milliseconds of the update (the engine tick without drawing), the
-// drawing and the buffer swap; written as JSON when the run ends.
+// wall milliseconds of the window system's events, the update (the engine
+// tick without events and drawing), the drawing and the buffer swap;
+// written as JSON when the run ends.
 #include <string>
 
 namespace tb::frameprofile {
@@ -17,6 +18,10 @@ void Mark(const char* name);
 std::string MarksJson();
 // Around the parts of one frame.
 void BeginFrame();
+// Pumping the window system's queue and reading the window's size: the
+// display server's time as much as the game's, so not counted as update.
+void BeginEvents();
+void EndEvents();
 void BeginRender();
 // Render's last part: waiting for the GL to draw what it was given.
 void BeginGLWait();

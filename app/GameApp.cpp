@@ -196,8 +196,8 @@ struct WindowLoop {
 
     bool frame() {
         if (window->shouldClose()) return false;
-        window->PollEvents();
-        AppFrame::SetScreen(window->gameRect().size);
+        frameprofile::BeginFrame();
+        pollEvents();
         const auto now = std::chrono::steady_clock::now();
         if (window->paused()) {
             // No frames while away; the first frame back takes in the time
@@ -207,7 +207,6 @@ struct WindowLoop {
         }
         double delta = std::chrono::duration<double>(now - last).count();
         last = now;
-        frameprofile::BeginFrame();
         Engine::Get().Tick(delta);
         frameprofile::BeginSwap();
         window->SwapBuffers();
@@ -238,12 +237,16 @@ struct WindowLoop {
 
     bool scripted = false;
 
+    void pollEvents() {
+        frameprofile::BeginEvents();
+        window->PollEvents();
+        AppFrame::SetScreen(window->gameRect().size);
+        frameprofile::EndEvents();
+    }
+
     void render() {
         Renderer& r = Renderer::Get();
-        if (scripted) {
-            window->PollEvents();
-            AppFrame::SetScreen(window->gameRect().size);
-        }
+        if (scripted) pollEvents();
         frameprofile::BeginRender();
         // A landscape window shows the portrait game between bars.
         const GameRect rect = window->gameRect();

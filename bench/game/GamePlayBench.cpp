@@ -4,10 +4,10 @@
 //   first-launch  a new player: loading, then the three tutorial levels
 //   level N       each campaign level by its winning moves, from the home menu
 //   S, M, L, XL   generated boards of growing size: a few drops, then idle
-//   window        the first launch, level 40 and the 40-enemy board in a
-//                 540 x 960 window (under xvfb-run), with the game's frame
-//                 profile: start-up marks, peak memory, update / render /
-//                 swap milliseconds per frame
+//   window        the first launch, levels 40 and 31 and the 40-enemy board
+//                 in a 540 x 960 window (under xvfb-run), with the game's
+//                 frame profile: start-up marks, peak memory, events /
+//                 update / render / swap milliseconds per frame
 // Run from the project root: bench_game_play [first|campaign|generated|window|all] [first-level last-level]
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +98,7 @@ void windowRow(const std::string& name, const Result& r) {
     std::printf("%-14s frames %5zu  window %6.1f  renderer %6.1f  boot %6.1f  first frame %6.1f ms  peak %6.1f MB\n",
                 name.c_str(), r.profile["frames"].size(), m.value("window", 0.0), m.value("renderer", 0.0),
                 m.value("boot", 0.0), m.value("firstFrame", 0.0), r.profile.value("peakRssKb", 0.0) / 1024.0);
-    for (const char* part : {"update", "render", "glWait", "swap"}) {
+    for (const char* part : {"events", "update", "render", "glWait", "swap"}) {
         double s[3];
         frameStats(r.profile["frames"], part, s);
         std::printf("%-14s   %-7s median %6.2f  p95 %6.2f  max %6.2f ms  (%4.1f %% of 16.7 ms at the median)\n", "",
@@ -161,6 +161,16 @@ Result playLevel(const std::string& name, const fs::path& base, Json level, cons
     return r;
 }
 
+// A campaign level (numbered from 1 in content/levels/campaign.json) by its winning moves.
+Result playCampaignLevel(const std::string& name, const fs::path& base, const Json& list, int number) {
+    const Json level =
+        Json::parse(readFile(fs::path("content/levels") / list["levelDataScriptables"][number - 1].get<std::string>()));
+    // The giant boss's flight and the rescue walk take longer than the other finales.
+    const std::string target = level.value("typeLevelTargetWin", "");
+    const bool longEnd = target == "KillGiantBoss" || target == "SaveGirl";
+    return playLevel(name, base, level, level["winningMoves"], longEnd ? 20.0 : 8.0);
+}
+
 // A generated board: `towers` towers of `floors` floors holding `enemies`
 // enemies of power 1 spread over them; the hero is strong enough for all.
 Json generatedLevel(int towers, int floors, int enemies) {
@@ -221,11 +231,13 @@ int main(int argc, char** argv) {
         windowRow("first-launch", first);
         failures += won(first) ? 0 : 1;
         const Json list = Json::parse(readFile("content/levels/campaign.json"));
-        const Json level40 =
-            Json::parse(readFile(fs::path("content/levels") / list["levelDataScriptables"][39].get<std::string>()));
-        Result l40 = playLevel("level 40", base, level40, level40["winningMoves"], 8.0);
-        windowRow("level 40", l40);
-        failures += won(l40) ? 0 : 1;
+        // Level 40 and level 31, the campaign's costliest frames headless.
+        for (const int number : {40, 31}) {
+            const std::string name = "level " + std::to_string(number);
+            Result r = playCampaignLevel(name, base, list, number);
+            windowRow(name, r);
+            failures += won(r) ? 0 : 1;
+        }
         const Json moves = Json::array({Json::array({1, 0}), Json::array({1, 0}), Json::array({1, 0})});
         Result big = playLevel("gen-40", base, generatedLevel(6, 8, 40), moves, 20.0);
         windowRow("L 6x8/40", big);
@@ -251,13 +263,9 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < list["levelDataScriptables"].size(); ++i) {
             const int number = static_cast<int>(i) + 1;
             if (number < firstLevel || number > lastLevel) continue;
-            const Json level = Json::parse(readFile(fs::path("content/levels") / list["levelDataScriptables"][i].get<std::string>()));
             char name[32];
             std::snprintf(name, sizeof name, "level %d", number);
-            // The giant boss's flight and the rescue walk take longer than the other finales.
-            const std::string target = level.value("typeLevelTargetWin", "");
-            const bool longEnd = target == "KillGiantBoss" || target == "SaveGirl";
-            Result r = playLevel(name, base, level, level["winningMoves"], longEnd ? 20.0 : 8.0);
+            Result r = playCampaignLevel(name, base, list, number);
             const bool ok = won(r);
             row(name, r, ok ? "" : "  (not won)");
             failures += ok ? 0 : 1;

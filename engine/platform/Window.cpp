@@ -63,6 +63,13 @@ glm::ivec2 fitToScreen(glm::ivec2 size) {
 #endif
 }
 
+#ifndef __EMSCRIPTEN__
+// Sizes arrive with the window system's events: asking for them instead is a
+// round trip to the display server, several times a frame.
+void onFramebufferSize(GLFWwindow* w, int width, int height) { owner(w)->handleFramebufferSize({width, height}); }
+void onWindowSize(GLFWwindow* w, int width, int height) { owner(w)->handleWindowSize({width, height}); }
+#endif
+
 void onIconify(GLFWwindow* w, int iconified) { owner(w)->handlePause(iconified == GLFW_TRUE); }
 void onFocusChange(GLFWwindow* w, int focused) { owner(w)->handleFocus(focused == GLFW_TRUE); }
 
@@ -209,6 +216,15 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
     glfwSetKeyCallback(w, onKey);
     glfwSetWindowIconifyCallback(w, onIconify);
     glfwSetWindowFocusCallback(w, onFocusChange);
+#ifndef __EMSCRIPTEN__
+    int fw = 0, fh = 0, ww = 0, wh = 0;
+    glfwGetFramebufferSize(w, &fw, &fh);
+    glfwGetWindowSize(w, &ww, &wh);
+    win->handleFramebufferSize({fw, fh});
+    win->handleWindowSize({ww, wh});
+    glfwSetFramebufferSizeCallback(w, onFramebufferSize);
+    glfwSetWindowSizeCallback(w, onWindowSize);
+#endif
 #ifdef __EMSCRIPTEN__
     emscripten_set_touchstart_callback("#canvas", win.get(), EM_TRUE, onTouch);
     emscripten_set_touchmove_callback("#canvas", win.get(), EM_TRUE, onTouch);
@@ -236,15 +252,23 @@ void Window::PollEvents() {
 void Window::SwapBuffers() { glfwSwapBuffers(window_); }
 
 glm::ivec2 Window::framebufferSize() const {
+#ifdef __EMSCRIPTEN__
     int w = 0, h = 0;
     glfwGetFramebufferSize(window_, &w, &h);
     return {w, h};
+#else
+    return framebuffer_;
+#endif
 }
 
 glm::ivec2 Window::windowSize() const {
+#ifdef __EMSCRIPTEN__
     int w = 0, h = 0;
     glfwGetWindowSize(window_, &w, &h);
     return {w, h};
+#else
+    return size_;
+#endif
 }
 
 glm::vec2 Window::toFramebuffer(double x, double y) const {

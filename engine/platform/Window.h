@@ -43,6 +43,7 @@ public:
     void SwapBuffers();
 
     // Drawing size in pixels; read it every frame, the window can be resized.
+    // On the desktop it is the size the last events gave.
     glm::ivec2 framebufferSize() const;
     glm::ivec2 windowSize() const;
     // The part of the drawing buffer the portrait game fills (the rest is bars).
@@ -58,12 +59,16 @@ public:
     void handleFocus(bool focused);
     // A pointer position in window coordinates, in game-rect pixels.
     glm::vec2 toFramebuffer(double x, double y) const;
+    void handleFramebufferSize(glm::ivec2 pixels) { framebuffer_ = pixels; }
+    void handleWindowSize(glm::ivec2 size) { size_ = size; }
 
 private:
     Window() = default;
     GLFWwindow* window_ = nullptr;
     bool paused_ = false;
     bool focused_ = true;
+    // Kept up to date by the size events (desktop).
+    glm::ivec2 framebuffer_{0, 0}, size_{0, 0};
 };
 
 // Name used by tb::Input for a GLFW key code, empty for keys the game ignores.

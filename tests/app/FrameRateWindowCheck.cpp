@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/CheckTally.h"
 #include "tests/support/GameRun.h"
 #include "tests/support/PixelCheck.h"
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tb::test::Checks Check;
+using tb::test::Check;
 
 // Mean colour step between horizontal and vertical neighbours: a picture
 // drawn small and stretched has softer edges, so a smaller sum.
@@ -89,5 +90,5 @@ int main(int argc, char** argv) {
     const double a = Sharpness(sharp), b = Sharpness(lowered);
     Check("and a softer one (edges " + std::to_string(b) + " against " + std::to_string(a) + ")", b < 0.85 * a);
 
-    return Check.Finish();
+    return tb::test::FinishChecks();
 }

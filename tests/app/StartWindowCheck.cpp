@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/CheckTally.h"
 #include "tests/support/GameRun.h"
 #include "tests/support/PixelCheck.h"
 
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tb::test::Checks Check;
+using tb::test::Check;
 
 std::vector<fs::path> StoredPrograms(const fs::path& data) {
     std::vector<fs::path> files;
@@ -98,6 +99,6 @@ int main(int argc, char** argv) {
         Check(f.filename().string() + " is stored anew", fs::file_size(f, ec) > 64);
     }
 
-    if (Check.failures() == 0) fs::remove_all(data);
-    return Check.Finish();
+    if (tb::test::CheckFailures() == 0) fs::remove_all(data);
+    return tb::test::FinishChecks();
 }

@@ -47,14 +47,4 @@ nlohmann::json ReadReport(const std::filesystem::path& p) {
     return r;
 }
 
-void Checks::operator()(const std::string& what, bool ok) {
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-    if (!ok) ++failures_;
-}
-
-int Checks::Finish() const {
-    std::printf("%s: %d failure(s)\n", failures_ ? "FAILED" : "passed", failures_);
-    return failures_ ? 1 : 0;
-}
-
 }  // namespace tb::test

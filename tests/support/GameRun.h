@@ -16,17 +16,4 @@ std::string ReadFile(const std::filesystem::path& p);
 // fresh data folder the run made is removed.
 nlohmann::json ReadReport(const std::filesystem::path& p);
 
-// A check program's list of checks: each prints "ok" or "FAIL" and its
-// description; the failures are counted.
-class Checks {
-public:
-    void operator()(const std::string& what, bool ok);
-    int failures() const { return failures_; }
-    // Prints the summary line; the program's exit code.
-    int Finish() const;
-
-private:
-    int failures_ = 0;
-};
-
 }  // namespace tb::test
