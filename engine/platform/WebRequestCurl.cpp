@@ -44,15 +44,22 @@ struct State {
     std::map<WebRequestId, std::unique_ptr<Transfer>> active;
     std::vector<Completion> due;  // finished, callback not run yet
     bool polling = false;
+    bool started = false;
 
-    State() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi = curl_multi_init();
+    // curl and its TLS stack start with the first request: a game that
+    // sends none (no addresses set) never pays their start-up and memory.
+    bool Start() {
+        if (!started) {
+            started = true;
+            curl_global_init(CURL_GLOBAL_DEFAULT);
+            multi = curl_multi_init();
+        }
+        return multi != nullptr;
     }
     ~State() {
         for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
         active.clear();
-        curl_multi_cleanup(multi);
+        if (multi) curl_multi_cleanup(multi);
     }
 
     void Detach(Transfer& t) { curl_multi_remove_handle(multi, t.easy); }
@@ -99,8 +106,8 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     t->options = std::move(options);
     t->cap = t->options.maxResponseBytes ? t->options.maxResponseBytes : DefaultMaxResponseBytes();
     t->done = std::move(done);
-    t->easy = curl_easy_init();
-    if (!t->easy || !s.multi) {
+    t->easy = s.Start() ? curl_easy_init() : nullptr;
+    if (!t->easy) {
         Fail(s, id, std::move(t->done), "the HTTP client could not start");
         return id;
     }

@@ -160,6 +160,12 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
     glfwWindowHint(GLFW_RESIZABLE, config.resizable ? GLFW_TRUE : GLFW_FALSE);
+    // The game draws in painter's order and clips with the scissor: a depth
+    // and stencil buffer would only take memory (4 bytes a pixel on a
+    // software GL). Without them llvmpipe also takes its 8-bit path for
+    // plain draws, which rounds some blends one unit apart from before.
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     const glm::ivec2 size =
         config.fitScreen ? fitToScreen({config.width, config.height}) : glm::ivec2(config.width, config.height);
 #ifdef __EMSCRIPTEN__
