@@ -1,6 +1,10 @@
 // Native web requests over the libcurl multi interface. Poll() drives every
 // transfer without blocking and runs completions on the caller's thread.
+// Calls go through pointers of the loaded library, which curl's checking
+// macros would take for the functions themselves.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +19,54 @@
 namespace tb {
 namespace {
 
+// libcurl and the TLS, LDAP, SSH and Kerberos libraries under it are loaded
+// with the first request: they take several megabytes of every process
+// that maps them, and a game with no addresses set sends nothing.
+struct Curl {
+#define TB_CURL_FUNCTIONS(X)    \
+    X(curl_global_init)         \
+    X(curl_multi_init)          \
+    X(curl_multi_cleanup)       \
+    X(curl_multi_add_handle)    \
+    X(curl_multi_remove_handle) \
+    X(curl_multi_perform)       \
+    X(curl_multi_info_read)     \
+    X(curl_easy_init)           \
+    X(curl_easy_cleanup)        \
+    X(curl_easy_setopt)         \
+    X(curl_easy_getinfo)        \
+    X(curl_easy_strerror)       \
+    X(curl_slist_append)        \
+    X(curl_slist_free_all)
+#define TB_CURL_POINTER(name) decltype(&::name) name = nullptr;
+    TB_CURL_FUNCTIONS(TB_CURL_POINTER)
+#undef TB_CURL_POINTER
+
+    // False, with the reason logged, when the library or one of its
+    // functions is missing.
+    bool Load() {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            log::Error(std::string("Web requests: cannot load libcurl: ") + (why ? why : "unknown"));
+            return false;
+        }
+        bool ok = true;
+#define TB_CURL_LOAD(name)                                         \
+    name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+    ok = ok && name;
+        TB_CURL_FUNCTIONS(TB_CURL_LOAD)
+#undef TB_CURL_LOAD
+        if (!ok) log::Error("Web requests: the libcurl found lacks functions the game uses");
+        return ok;
+    }
+};
+
+Curl& curl() {
+    static Curl c;
+    return c;
+}
+
 struct Transfer {
     WebRequestId id = 0;
     CURL* easy = nullptr;
@@ -27,8 +79,8 @@ struct Transfer {
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        if (easy) curl().curl_easy_cleanup(easy);
+        if (headers) curl().curl_slist_free_all(headers);
     }
 };
 
@@ -46,23 +98,22 @@ struct State {
     bool polling = false;
     bool started = false;
 
-    // curl and its TLS stack start with the first request: a game that
-    // sends none (no addresses set) never pays their start-up and memory.
+    // The library is loaded and started by the first request that passes the checks.
     bool Start() {
         if (!started) {
             started = true;
-            curl_global_init(CURL_GLOBAL_DEFAULT);
-            multi = curl_multi_init();
+            if (curl().Load() && curl().curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+                multi = curl().curl_multi_init();
         }
         return multi != nullptr;
     }
     ~State() {
-        for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
+        for (auto& [id, t] : active) curl().curl_multi_remove_handle(multi, t->easy);
         active.clear();
-        if (multi) curl_multi_cleanup(multi);
+        if (multi) curl().curl_multi_cleanup(multi);
     }
 
-    void Detach(Transfer& t) { curl_multi_remove_handle(multi, t.easy); }
+    void Detach(Transfer& t) { curl().curl_multi_remove_handle(multi, t.easy); }
 };
 
 State& state() {
@@ -106,7 +157,7 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     t->options = std::move(options);
     t->cap = t->options.maxResponseBytes ? t->options.maxResponseBytes : DefaultMaxResponseBytes();
     t->done = std::move(done);
-    t->easy = s.Start() ? curl_easy_init() : nullptr;
+    t->easy = s.Start() ? curl().curl_easy_init() : nullptr;
     if (!t->easy) {
         Fail(s, id, std::move(t->done), "the HTTP client could not start");
         return id;
@@ -116,44 +167,44 @@ WebRequestId WebRequests::Send(WebRequestOptions options, std::function<void(con
     const double timeout = webrequest::EffectiveTimeout(o.timeoutSeconds);
     const long timeoutMs = static_cast<long>(std::ceil(timeout * 1000.0));
 
-    curl_easy_setopt(e, CURLOPT_URL, o.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever the library can decode
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl().curl_easy_setopt(e, CURLOPT_URL, o.url.c_str());
+    curl().curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl().curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl().curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl().curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // whatever the library can decode
+    curl().curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
+    curl().curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl().curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl().curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
 
     const std::string& method = o.method;
     if (method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl().curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl().curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") curl().curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (method == "POST" || !o.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDS, o.body.data());
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.body.size()));
+            curl().curl_easy_setopt(e, CURLOPT_POSTFIELDS, o.body.data());
+            curl().curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(o.body.size()));
         }
     }
     bool hasExpect = false;
     for (const auto& [name, value] : o.headers) {
         std::string line = name + ":" + (value.empty() ? "" : " " + value);
         if (value.empty()) line = name + ";";  // curl's form for a header with an empty value
-        t->headers = curl_slist_append(t->headers, line.c_str());
+        t->headers = curl().curl_slist_append(t->headers, line.c_str());
         hasExpect = hasExpect || webrequest::EqualsNoCase(name, "Expect");
     }
     // No "Expect: 100-continue" round trip on larger bodies.
-    if (!hasExpect) t->headers = curl_slist_append(t->headers, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (!hasExpect) t->headers = curl().curl_slist_append(t->headers, "Expect:");
+    curl().curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
-    if (curl_multi_add_handle(s.multi, e) != CURLM_OK) {
+    if (curl().curl_multi_add_handle(s.multi, e) != CURLM_OK) {
         Fail(s, id, std::move(t->done), "the HTTP client could not start the request");
         return id;
     }
@@ -190,12 +241,12 @@ void WebRequests::Poll() {
 
     if (!s.active.empty()) {
         int running = 0;
-        curl_multi_perform(s.multi, &running);
+        curl().curl_multi_perform(s.multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+        while (CURLMsg* msg = curl().curl_multi_info_read(s.multi, &queued)) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* raw = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            curl().curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
             const CURLcode result = msg->data.result;
             auto it = raw ? s.active.find(raw->id) : s.active.end();
             if (it == s.active.end()) continue;
@@ -206,7 +257,7 @@ void WebRequests::Poll() {
             WebResponse r;
             if (result == CURLE_OK) {
                 long code = 0;
-                curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
+                curl().curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
                 r.status = static_cast<int>(code);
                 r.body = std::move(t->body);
                 if (!r.ok()) r.error = "HTTP " + std::to_string(code);
@@ -214,7 +265,8 @@ void WebRequests::Poll() {
                 r.error = webrequest::TooLargeError(t->cap);
                 log::Warning("Web request " + t->options.url + " refused: " + r.error);
             } else {
-                r.error = t->error[0] ? std::string(t->error) : std::string(curl_easy_strerror(result));
+                r.error =
+                    t->error[0] ? std::string(t->error) : std::string(curl().curl_easy_strerror(result));
             }
             s.due.push_back({t->id, std::move(t->done), std::move(r)});
         }
