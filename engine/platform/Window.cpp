@@ -177,6 +177,13 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* 
     glfwWindowHint(GLFW_SAMPLES, config.samples);
     GLFWwindow* w = glfwCreateWindow(size.x, size.y, config.title.c_str(), nullptr, nullptr);
 #else
+    // The game draws in painter's order and clips with the scissor: a depth
+    // and stencil buffer would only take memory (4 bytes a pixel on a
+    // software GL). Without them llvmpipe also takes its 8-bit path for
+    // plain draws, which rounds some blends one unit apart from before.
+    // (The page makes the browser's context, web/index.html.)
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     // Multisampling is chosen by the GL: a software rasteriser pays for
     // every sample (an empty frame costs about twice as much), so it is only
     // asked of a GPU. The first window stays hidden until that is known.

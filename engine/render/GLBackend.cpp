@@ -262,6 +262,9 @@ unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_
         return 0;
     }
     store(p, vertex, fragment, attributes);
+    // The compiler's built-in library (megabytes on Mesa) is not needed
+    // again once the programs are kept: let it go until the next source link.
+    glReleaseShaderCompiler();
     return p;
 }
 

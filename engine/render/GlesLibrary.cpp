@@ -51,6 +51,7 @@ TB_LIBRARY_FUNCTION(GlesLibrary(), void, glPixelStorei, (GLenum pname, GLint par
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glProgramBinary, (GLuint program, GLenum binaryFormat, const void *binary, GLsizei length), (program, binaryFormat, binary, length))
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glProgramParameteri, (GLuint program, GLenum pname, GLint value), (program, pname, value))
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glReadPixels, (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void *pixels), (x, y, width, height, format, type, pixels))
+TB_LIBRARY_FUNCTION(GlesLibrary(), void, glReleaseShaderCompiler, (void), ())
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glShaderSource, (GLuint shader, GLsizei count, const GLchar *const*string, const GLint *length), (shader, count, string, length))
 TB_LIBRARY_FUNCTION(GlesLibrary(), void, glTexImage2D, (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type, const void *pixels), (target, level, internalformat, width, height, border, format, type, pixels))

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -263,6 +266,48 @@ TEST_F(WebRequestTest, EngineFramesDriveRequestsOnceHooked) {
     }
     EXPECT_EQ(out.calls, 1);
     EXPECT_EQ(out.response.body, "frame");
+}
+
+bool CurlMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libcurl") != std::string::npos) return true;
+    return false;
+}
+
+// Polling, refused requests and cancelling never load the HTTP library; the
+// first request that goes out does. In a fresh process, as other tests here
+// have loaded it already.
+TEST(WebRequestLoading, LibraryLoadsWithTheFirstRequestThatGoesOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int code = 0;
+            WebRequests::Poll();
+            WebRequests::Busy();
+            WebRequests::CancelAll();
+            int calls = 0;
+            WebRequestOptions refused;
+            refused.url = "ftp://127.0.0.1/";
+            WebRequests::Send(refused, [&calls](const WebResponse&) { ++calls; });
+            WebRequests::Poll();
+            if (calls != 1) code |= 1;
+            if (CurlMapped()) code |= 2;
+            WebRequestOptions sent;
+            sent.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+            sent.timeoutSeconds = 5;
+            WebRequests::Send(sent, [&calls](const WebResponse& r) { calls += r.ok() ? 100 : 1; });
+            if (!CurlMapped()) code |= 4;
+            const auto end = Clock::now() + std::chrono::seconds(10);
+            while (WebRequests::Busy() && Clock::now() < end) {
+                WebRequests::Poll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (calls != 2) code |= 8;  // the refused connection completes as a failure
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
