@@ -59,12 +59,10 @@ void CheckFrames(const std::string& name, const fs::path& profile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: frame_profile_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "frame_profile_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     fs::create_directories(out);
     const std::vector<std::string> common = {"--clock", "2026-12-25T09:00:00Z", "--fast-boot", "--screen", "540x960"};
 

@@ -70,12 +70,10 @@ bool Start(const std::string& exe, const fs::path& out, const fs::path& data, co
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: start_window_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "start_window_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     const fs::path data = out / "start-data";
     fs::remove_all(data);
     fs::create_directories(out);

@@ -47,4 +47,12 @@ nlohmann::json ReadReport(const std::filesystem::path& p) {
     return r;
 }
 
+std::optional<CheckArgs> ReadCheckArgs(int argc, char** argv, const char* program) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s TOWERBRAWL OUT_DIR\n", program);
+        return std::nullopt;
+    }
+    return CheckArgs{argv[1], argv[2]};
+}
+
 }  // namespace tb::test

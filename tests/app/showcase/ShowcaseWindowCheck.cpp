@@ -163,12 +163,10 @@ void CheckScene(const Shot& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: showcase_window_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "showcase_window_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     fs::create_directories(out);
     const fs::path data = out / "showcase-data";
     fs::remove_all(data);

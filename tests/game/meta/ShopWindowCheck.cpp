@@ -91,12 +91,10 @@ Window Photograph(const std::string& exe, const fs::path& out, const std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: shop_window_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "shop_window_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     fs::create_directories(out);
 
     // The purchase, headless from a fresh start.

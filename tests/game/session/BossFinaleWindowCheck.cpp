@@ -52,12 +52,10 @@ int Count(const Shot& s, Color want, int x0, int x1) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: boss_finale_window_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "boss_finale_window_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     fs::create_directories(out);
     // A new player wins level 1 and goes home (headless: nothing to see yet).
     const fs::path base = out / "boss-player", setupReport = out / "boss-setup-report.json";

@@ -40,12 +40,10 @@ glm::vec2 Canvas(const Shot& s, float x, float y) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: first_win_window_check TOWERBRAWL OUT_DIR\n");
-        return 2;
-    }
-    const std::string exe = argv[1];
-    const fs::path out = argv[2];
+    const auto given = tb::test::ReadCheckArgs(argc, argv, "first_win_window_check");
+    if (!given) return 2;
+    const std::string exe = given->exe;
+    const fs::path out = given->out;
     fs::create_directories(out);
     const fs::path script = out / "first-win.json", report = out / "first-win-report.json",
                    shot = out / "first-win.png", log = out / "first-win.log";
