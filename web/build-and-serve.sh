@@ -14,7 +14,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 cmake --preset web >/dev/null
-if ! cmake --build --preset web --target towerbrawl -j "$(nproc)"; then
+if ! cmake --build --preset web --target towerbrawl -j "$(tools/build-jobs)"; then
   echo "The browser build of towerbrawl failed (see above)." >&2
   exit 1
 fi

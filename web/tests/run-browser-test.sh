@@ -15,7 +15,7 @@ case "$which" in
   *) echo "run-browser-test.sh: unknown test '$which' (smoke, showcase, screens, campaign)" >&2; exit 2 ;;
 esac
 cmake --preset web >/dev/null
-cmake --build --preset web --target "$target" -j "$(nproc)"
+cmake --build --preset web --target "$target" -j "$(tools/build-jobs)"
 if [ ! -d web/node_modules/playwright-core ]; then
   # Browser driver only: the system's Chromium is used.
   if ! PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix web --no-audit --no-fund; then
