@@ -1,8 +1,9 @@
 #pragma once
 // A panel with its own coin or gem counter hides the screen's shared one
 // while it is shown, so a balance never appears twice (once dimmed behind
-// the panel). Several panels may hide the same object: it comes back when
-// the last of them goes.
+// the panel); an end panel hides the tutorial's cards the same way, since
+// they teach a drag the board no longer takes. Several panels may hide the
+// same object: it comes back when the last of them goes.
 #include <vector>
 
 #include "engine/core/Behaviour.h"

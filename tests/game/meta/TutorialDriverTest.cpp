@@ -36,11 +36,11 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    Json play(const std::string& name, const Json& steps) {
+    Json play(const std::string& name, const Json& steps, const std::string& options = "") {
         const fs::path script = dir / (name + ".json"), report = dir / (name + "-report.json");
         std::ofstream(script) << Json{{"seed", 5}, {"steps", steps}}.dump();
-        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " --headless --data-dir " +
-                                quote((dir / "data").string()) + " --script " + quote(script.string()) +
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + quote(TB_TOWERBRAWL) + " --headless " + options +
+                                " --data-dir " + quote((dir / "data").string()) + " --script " + quote(script.string()) +
                                 " --report " + quote(report.string()) + " >" +
                                 quote((dir / (name + ".log")).string()) + " 2>&1";
         const int status = std::system(cmd.c_str());
@@ -104,6 +104,69 @@ TEST_F(TutorialDriver, StepsFollowTheFirstLevelAndStayDoneAfterARelaunch) {
     ASSERT_TRUE(again.is_object());
     EXPECT_EQ(states(again), (std::vector<std::pair<int, int>>{{5, -1}})) << "a returning player sees no overlay";
     EXPECT_EQ(again["prefs"]["Tutorial"], expected);
+}
+
+// A first level the player can lose (the shipped one cannot be lost: its
+// hints allow only the winning drops): the 3 is beaten, then the hinted
+// second drop meets a 20. The card shown while the hero is held must fit its
+// box, and no card may be left standing under the lose panel; the replay
+// brings the current card back.
+TEST_F(TutorialDriver, CardsFitTheirBoxesAndStayOffTheLosePanel) {
+    const Json level = Json::parse(R"({"levelId": 1, "typeLevelTargetWin": "KillAllEnemies", "towerType": "Classic",
+      "towerDatas": [
+        {"floorDatas": [{"floorPosDatas": [{"posType": "PosLeft", "posDataObject": {"objectType": "PlayerCharacter", "value": 5}}]}]},
+        {"floorDatas": [
+          {"floorPosDatas": [{"posType": "PosCenter", "posDataObject": {"objectType": "EnemyCharacter", "value": 3, "enemyCharacterId": "Huggy"}}]},
+          {"floorPosDatas": [{"posType": "PosCenter", "posDataObject": {"objectType": "EnemyCharacter", "value": 20, "enemyCharacterId": "Huggy"}}]}]}]})");
+    const fs::path pack = dir / "pack.json";
+    std::ofstream(pack) << Json{{"levelDataScriptables", {level}}}.dump();
+    const std::string options = "--level-pack " + quote(pack.string());
+    Json look = play("look", Json::array({{{"waitUntil", "playable"}, {"timeout", 30}}}), options);
+    ASSERT_TRUE(look.is_object());
+    const Json hero = look["board"]["hero"]["screen"], floor = look["board"]["towers"][1][0]["screen"];
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+
+    const Json dump = {{"dump", {"Canvas/Tutorial", "Canvas/Tutorial/Steps"}}};
+    constexpr const char* kTryAgain = "Canvas/LosePanel/Body/Buttons/NoThanksButton";
+    Json steps = Json::array({{{"layoutWatch", 6}}, {{"waitUntil", "playable"}, {"timeout", 30}}});
+    // Held for a second over the way: the "drop it" card is looked at ten times.
+    steps.push_back({{"press", hero}, {"screen", true}});
+    steps.push_back({{"move", {(hero[0].get<float>() + floor[0].get<float>()) / 2, floor[1]}}, {"screen", true}});
+    steps.push_back({{"wait", 1.0}});
+    steps.push_back(dump);
+    steps.push_back({{"move", floor}, {"screen", true}});
+    steps.push_back({{"release", floor}, {"screen", true}});
+    steps.push_back({{"waitUntil", "playable"}, {"timeout", 30}});
+    steps.push_back({{"dragHero", {1, 1}}});
+    steps.push_back({{"waitUntil", kTryAgain}, {"timeout", 30}});
+    steps.push_back(dump);
+    steps.push_back({{"snapshot", "screenLayout"}});
+    steps.push_back({{"tap", kTryAgain}});
+    steps.push_back({{"waitUntil", "playable"}, {"timeout", 30}, {"dismiss", {"Canvas/RatePopup/Board/Later"}}});
+    steps.push_back({{"wait", 0.5}});
+    steps.push_back(dump);
+    Json r = play("lose", steps, options);
+    ASSERT_TRUE(r.is_object());
+    ASSERT_TRUE(r["error"].is_null()) << r["error"];
+
+    std::vector<Json> cards;
+    for (const Json& n : r["nodes"])
+        if (n["path"] == "Canvas/Tutorial/Steps") cards.push_back(n);
+    const auto shown = states(r);
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(shown[0], (std::pair<int, int>{1, 1})) << "held: the drop card";
+    EXPECT_TRUE(cards[0]["active"]);
+    EXPECT_FALSE(cards[1]["active"]) << "the cards stay up under the lose panel";
+    for (const Json& item : r["snapshots"][0]["value"]["items"])
+        EXPECT_EQ(item["path"].get<std::string>().rfind("Canvas/Tutorial", 0), std::string::npos)
+            << "listed at the lose panel: " << item.dump();
+    EXPECT_TRUE(cards[2]["active"]) << "the replay shows the cards again";
+    EXPECT_EQ(shown[2].first, shown[2].second) << "the current card is the one shown";
+    EXPECT_GT(r["layoutCheck"]["samples"].get<int>(), 10);
+    for (const Json& f : r["layoutCheck"]["faults"])
+        EXPECT_EQ(f.dump().find("Canvas/Tutorial"), std::string::npos) << f["message"];
 }
 
 }  // namespace
