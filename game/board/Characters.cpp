@@ -417,6 +417,10 @@ void EnemyCharacterScript::dead(glm::vec3 force) {
     isDead = true;
     if (isBoss) SetLayerRecursively(gameObject(), 14);
     transform().SetPosition(transform().position() + (isBoss ? glm::vec3(0, 1.5f, -5) : glm::vec3(0, 0.05f, -5)));
+    // The knocked-out boss is lifted clear of its floor and flung away: a
+    // shadow left on its lifted root would hang in the air where it stood.
+    if (isBoss)
+        if (Transform* shadow = transform().Find("Shadow")) shadow->gameObject()->SetActive(false);
     if (LoadMapController::instance) LoadMapController::instance->resetCharacterJoint(model.get());
     if (numberValueScript) SetActive(numberValueScript->numberPos.get(), false);
     RagdollHelper* ragdoll = ragdollHelper.get();

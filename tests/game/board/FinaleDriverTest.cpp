@@ -80,3 +80,43 @@ TEST(FinaleDriver, ALongFinaleIsPlayingOutFromTheLastFightAloneUntilItsPanel) {
     EXPECT_EQ(r.report["session"]["savedLevel"], 1);
     fs::remove_all(dir);
 }
+
+// The shipped boss level from a fresh start, won by its moves: the boss is
+// lifted off its floor and flung away by the beam, and its shadow must go
+// with it rather than hang in the air where it stood.
+TEST(FinaleDriver, TheKnockedOutBossLeavesNoShadowInTheAir) {
+    const fs::path dir = fs::temp_directory_path() / ("tb-boss-shadow-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Json level = Json::parse(tb::test::ReadAll("content/levels/campaign/level_010.json"));
+    ASSERT_EQ(level["typeLevelTargetWin"], "KillGiantBoss");
+    ASSERT_EQ(level["towerDatas"].size(), 3u) << "the boss is looked for on the third tower";
+    std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
+    // The boss stands on the first floor of the last tower, in its centre place.
+    const std::string boss = "Board/MapTowerClassic/Towers/Tower_2/Slot_0/#0/#2/#1/#0", shadow = boss + "/Shadow";
+    std::string steps = "[";
+    for (const Json& move : level["winningMoves"])
+        steps += R"({"waitUntil": "playable", "timeout": 30}, {"dragHero": )" + move.dump() + "},";
+    for (int i = 0; i < 40; ++i) steps += R"({"wait": 0.25}, {"dump": [")" + boss + R"(", ")" + shadow + R"("]},)";
+    steps += R"({"waitUntil": "Canvas/WinPanel", "timeout": 15}])";
+    const auto r = tb::test::RunGame(TB_TOWERBRAWL, dir, "boss", R"({"seed": 5, "steps": )" + steps + "}",
+                                     "--fresh --level-pack " + tb::test::Quote((dir / "pack.json").string()));
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 3000);
+    ASSERT_TRUE(r.report["error"].is_null()) << r.report["error"];
+    const auto bodies = r.Dumps(boss), shadows = r.Dumps(shadow);
+    ASSERT_EQ(bodies.size(), 40u);
+    ASSERT_EQ(shadows.size(), 40u);
+    ASSERT_NE(bodies[0]["components"].dump().find("EnemyCharacterScript"), std::string::npos)
+        << "not the boss: " << bodies[0].dump();
+    EXPECT_TRUE(shadows[0]["active"]) << "the standing boss has its shadow";
+    const float ground = bodies[0]["position"][1];
+    int lifted = 0;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i]["position"][1].get<float>() < ground + 1.0f) continue;
+        ++lifted;
+        EXPECT_FALSE(shadows[i]["active"]) << "shadow in the air at " << bodies[i]["time"] << " s";
+    }
+    EXPECT_GT(lifted, 0) << "the boss was never knocked out within 10 s of the last drop";
+    EXPECT_EQ(r.report["session"]["savedLevel"], 1) << "the level is won";
+    fs::remove_all(dir);
+}
