@@ -96,9 +96,8 @@ def prize_pictures(name="Pictures", r=None):
         picture("Diamond", "gem"),
         group("Head", [picture(h, "figure_head" if h == "Default" else "head_" + h) for h in HEADS]),
         group("Skin", [picture(s, "figure_hero", SKIN_COLOURS[s]) for s in SKINS]),
-        group("Costume", [picture(c, "figure_hero" if c == "Default" else
-                                  ("costume_head_Demon_Wing" if c == "Demon_Wing" else "costume_body_" + c))
-                          for c in COSTUMES]),
+        # The shop's bust wearing the costume: a bare body plate reads as a grey box.
+        group("Costume", [picture(c, "icon_costume_" + c) for c in COSTUMES]),
         group("Weapon", [picture("Weapon_" + w, "weapon_" + w) for w in WEAPONS]),
     ])
 
@@ -235,13 +234,14 @@ def day_slot(d):
         node("Day", rect((0, -12), (0, 60), (0, 1), (1, 1), pivot=(0.5, 1)), [text("DAY %d" % d, 44, INK, False)])])
     mark = node("Claimable", rect((0, 0), (16, 16), (0, 0), (1, 1)), [image("#FFB00088", radius=36)], active=False)
     shade = node("Claimed", rect(**FULL), [image("#23283888", radius=30, raycast=False)], active=False)
-    check = node("Check", rect((-14, 14), (90, 90), (1, 0), pivot=(1, 0)), [image("#FFFFFF", "check", raycast=False)],
+    # On the card's top right corner, clear of its day label and its amount.
+    check = node("Check", rect((-18, -18), (76, 76), (1, 1), pivot=(0.5, 0.5)), [image("#FFFFFF", "check", raycast=False)],
                  active=False)
     if last:
         pics = node("Pictures", rect((-60, -20), (520, 150)), children=[
             node("Coin", rect((-190, 0), (120, 120)), [image("#FFFFFF", "coin", raycast=False), pulse()]),
             node("Gem", rect((-40, 0), (120, 120)), [image("#FFFFFF", "gem", raycast=False), pulse()]),
-            node("Costume", rect((140, 0), (150, 150)), [image("#FFFFFF", "costume_body_Armor_1", raycast=False),
+            node("Costume", rect((140, 0), (180, 180)), [image("#FFFFFF", "icon_costume_Armor_1", raycast=False),
                                                          pulse()]),
         ])
         amounts = node("Amounts", rect((300, -20), (220, 150)), children=[

@@ -235,7 +235,7 @@ TEST_F(SpinDaily, DailyTrackOpensByItselfOncePaysEachDayInOrderAndIsDoneAfterSev
         steps += R"(, {"wait": 3.0}, )" + tap(kDailyClose) + R"(, {"wait": 0.6})";
     }
     steps += R"(, {"advanceClock": 86400}, {"wait": 0.5}, )" + tap(kDailyButton) + R"(, {"wait": 1.0},)" +
-             dump({kClaim, kClaimX2, kTaken, kDailyDot}) + "]";
+             dump({kClaim, kClaimX2, kTaken, kDailyDot}) + R"(, {"snapshot": "screenLayout"}])";
     const int coinsBefore = coins(back), gemsBefore7 = gems(back);
     const Json week = ok("week", steps);
     EXPECT_EQ(doc(week)["DailyRewardDayCount"], 7);
@@ -249,6 +249,23 @@ TEST_F(SpinDaily, DailyTrackOpensByItselfOncePaysEachDayInOrderAndIsDoneAfterSev
     EXPECT_FALSE(shown(week, kClaimX2, 0));
     EXPECT_FALSE(shown(week, kTaken, 0));
     EXPECT_FALSE(shown(week, kDailyDot, 0));
+    // Every day taken: each card's check mark sits clear of its day and amounts.
+    const Json& items = week["snapshots"].back()["value"]["items"];
+    int marks = 0;
+    for (int d = 1; d <= 7; ++d) {
+        const std::string card = "Canvas/DailyRewardPanel/Box/Days/Day_" + std::to_string(d) + "/";
+        const auto mark = std::find_if(items.begin(), items.end(), [&](const Json& i) { return i["path"] == card + "Check"; });
+        if (mark == items.end()) continue;
+        ++marks;
+        const Json& m = (*mark)["rect"];
+        for (const Json& i : items) {
+            if (i["kind"] != "text" || i["path"].get<std::string>().rfind(card, 0) != 0) continue;
+            const Json& ink = i["ink"];
+            const bool apart = ink[2] <= m[0] || m[2] <= ink[0] || ink[3] <= m[1] || m[3] <= ink[1];
+            EXPECT_TRUE(apart) << "day " << d << ": the check mark " << m << " covers " << i["text"] << " " << ink;
+        }
+    }
+    EXPECT_EQ(marks, 7);
 }
 
 // The wheel's resting angle names the slot it stopped on (k * 45 plus up to
