@@ -1,5 +1,6 @@
 #include "game/session/ChallengeController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -26,6 +27,23 @@ void setActive(const Ref<GameObject>& r, bool on) {
 
 void setText(Transform* t, const std::string& s) {
     if (auto* text = t ? t->gameObject()->GetComponent<Text>() : nullptr) text->text = s;
+}
+
+// One mark per tower of the level, the shown ones centred in their row (the
+// row is laid out for the most towers a level has, one slot per mark).
+void showTowerMarks(Transform* marks, int towers) {
+    const int slots = marks->childCount();
+    const int shown = std::min(towers, slots);
+    // The layout fields may not have been taken up by the toolkit yet.
+    const RectTransform* row = AdoptRectNode(*marks->gameObject());
+    const float slot = slots > 0 ? row->sizeDelta.x / float(slots) : 0.0f;
+    for (int k = 0; k < slots; ++k) {
+        Transform* mark = marks->GetChild(k);
+        setActive(mark, k < shown);
+        if (k < shown)
+            AdoptRectNode(*mark->gameObject())->anchoredPosition.x =
+                row->sizeDelta.x / 2 + (float(k) - float(shown - 1) / 2) * slot;
+    }
 }
 
 }  // namespace
@@ -85,8 +103,7 @@ void ChallengeController::loadChallenge() {
     Transform* body = ChildAt(challengePanel.get(), {0, 1});
 
     setText(ChildAt(body, {0}), "Challenge Level " + std::to_string(id + 1));
-    if (Transform* marks = ChildAt(body, {1, 1, 0}))
-        for (int k = 0; k < marks->childCount(); ++k) setActive(marks->GetChild(k), k < int(c.towerDatas.size()));
+    if (Transform* marks = ChildAt(body, {1, 1, 0})) showTowerMarks(marks, int(c.towerDatas.size()));
     showFigure(c.challengeData.enemyChallengeId);
     Transform* reward = ChildAt(body, {1, 2, 0});
     setText(ChildAt(reward, {1, 0}), std::to_string(c.challengeData.gemReward));

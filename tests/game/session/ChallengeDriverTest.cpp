@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -210,6 +211,44 @@ TEST_P(EveryChallenge, IsPlayedFromThePanelAndPaysItsRewards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, EveryChallenge, ::testing::Range(0, 8));
+
+// Browsing the panel: each challenge shows one tower mark per tower of its
+// level, and the marks stand centred in their row whatever their count.
+TEST_F(ChallengeRun, TowerMarksStandCentredInTheirRow) {
+    constexpr int kChallenges = 8;
+    Json steps = toChallengePanel();
+    for (int i = 0; i < kChallenges; ++i) {
+        if (i) add(steps, Json::array({{{"tap", kNext}}, {{"wait", 0.3}}}));
+        steps.push_back({{"snapshot", "screenLayout"}});
+    }
+    const Json r = play(steps);
+    ASSERT_TRUE(r.is_object());
+    ASSERT_TRUE(r["error"].is_null()) << r["error"];
+    ASSERT_EQ(r["snapshots"].size(), std::size_t(kChallenges));
+    for (int i = 0; i < kChallenges; ++i) {
+        SCOPED_TRACE("challenge " + std::to_string(i + 1));
+        const std::size_t towers = challengeLevel(i)["towerDatas"].size();
+        Json row;
+        std::vector<Json> marks;
+        for (const Json& item : r["snapshots"][std::size_t(i)]["value"]["items"]) {
+            const std::string path = item["path"];
+            if (path.rfind(kPanel, 0) != 0) continue;
+            if (path.size() > 6 && path.compare(path.size() - 6, 6, "/Marks") == 0) row = item["rect"];
+            // A mark is a roof over a wall; the walls are counted.
+            if (path.find("/Marks/Tower_") != std::string::npos && path.compare(path.size() - 5, 5, "/Wall") == 0)
+                marks.push_back(item["rect"]);
+        }
+        ASSERT_FALSE(row.is_null()) << "no row of tower marks on the panel";
+        ASSERT_EQ(marks.size(), towers);
+        float left = 1e9f, right = -1e9f;
+        for (const Json& m : marks) {
+            left = std::min(left, m[0].get<float>());
+            right = std::max(right, m[2].get<float>());
+        }
+        EXPECT_NEAR((left + right) / 2, (row[0].get<float>() + row[2].get<float>()) / 2, 1.0)
+            << "marks from " << left << " to " << right << " in a row " << row;
+    }
+}
 
 // A lost challenge: the lose panel names it and offers the retry, which
 // plays the same challenge again for a video and a gem; no thanks then
