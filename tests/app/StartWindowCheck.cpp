@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
     tb::test::Shot first, kept, relinked;
     if (!Start(exe, out, data, "start-first", &first)) return 1;
     Check("the first frame shows the loading screen, not a blank one", FlatShare(first) < 0.97);
+    // Its towers are built like the board's, floors under a red roof, not grey blocks.
+    const double roofs = first.Share(tb::Color::Hex("#D55E4A"), 70);
+    Check("the loading screen's towers have their roofs (" + std::to_string(roofs * 100) + " % of the frame)",
+          roofs > 0.003);
     const auto stored = StoredPrograms(data);
     Check("the linked programs are kept in the data folder (" + std::to_string(stored.size()) + ")",
           stored.size() >= 2);
