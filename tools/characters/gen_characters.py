@@ -124,6 +124,10 @@ def rig_sprites():
            + [line([(0.06, -0.08), (0.14, -0.07)], 0.03, INK)])
     sprite("rig_hand", [circle((0, 0), 0.085, WHITE, w=0.035)])
     sprite("rig_shadow", [ellipse((0, 0), (0.42, 0.07), "#23283840", outline=False, tint=False)])
+    # The giant boss's ring is stretched 3.5 times on the board while its
+    # figure grows by its level's size (1.6 as shipped): drawn smaller, so
+    # it ends as wide under the boss as the others' under them.
+    sprite("rig_shadow_boss", [ellipse((0, 0), (0.19, 0.032), "#23283840", outline=False, tint=False)])
     # Captive girl and dancer pieces (tinted by the girl's dress colour).
     sprite("girl_dress", [poly([(-0.1, 0.02), (0.1, 0.02), (0.26, -0.5), (-0.26, -0.5)], WHITE)])
     sprite("girl_head", [circle((0, 0.02), 0.2, "#FFD8B8", tint=False, w=0.04)]
@@ -606,7 +610,8 @@ def enemy_prefab(name, looks):
              "ragdollHelper": "./Model", "rootRigidbody": "./Model/Rig/Hips"},
             {"type": "NumberValue", "numberPos": "./Label"},
         ],
-        "children": [model, node("Shadow", (0, 0.02, 0.1), children=[node("Ring", components=[look("rig_shadow")])]),
+        "children": [model, node("Shadow", (0, 0.02, 0.1), children=[
+                         node("Ring", components=[look("rig_shadow_boss" if name == "A_Boss" else "rig_shadow")])]),
                      border(0.45, height + 0.1, 0.6), damage_pos(height - 0.15, 0.8, 0.3),
                      label("enemy", height + 0.45)],
     }

@@ -94,7 +94,8 @@ TEST(FinaleDriver, TheKnockedOutBossLeavesNoShadowInTheAir) {
     std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
     // The boss stands on the first floor of the last tower, in its centre place.
     const std::string boss = "Board/MapTowerClassic/Towers/Tower_2/Slot_0/#0/#2/#1/#0", shadow = boss + "/Shadow";
-    std::string steps = "[";
+    std::string steps = R"([{"waitUntil": "playable", "timeout": 30}, {"dump": [")" + shadow + R"(/Ring", ")" + boss +
+                        R"(/Model"]},)";
     for (const Json& move : level["winningMoves"])
         steps += R"({"waitUntil": "playable", "timeout": 30}, {"dragHero": )" + move.dump() + "},";
     for (int i = 0; i < 40; ++i) steps += R"({"wait": 0.25}, {"dump": [")" + boss + R"(", ")" + shadow + R"("]},)";
@@ -117,6 +118,23 @@ TEST(FinaleDriver, TheKnockedOutBossLeavesNoShadowInTheAir) {
         EXPECT_FALSE(shadows[i]["active"]) << "shadow in the air at " << bodies[i]["time"] << " s";
     }
     EXPECT_GT(lifted, 0) << "the boss was never knocked out within 10 s of the last drop";
+    // Standing, its shadow is as wide under the grown figure as any
+    // character's under its own: the ring as drawn (its sprite stretched by
+    // the board) against the plain shadow grown as the figure is.
+    const auto ring = r.Dumps(shadow + "/Ring"), model = r.Dumps(boss + "/Model");
+    ASSERT_EQ(ring.size(), 1u);
+    ASSERT_EQ(model.size(), 1u);
+    const auto halfWidth = [](const std::string& sprite) {
+        return Json::parse(tb::test::ReadAll("content/sprites/" + sprite + ".json"))["shapes"][0]["radii"][0].get<double>();
+    };
+    std::string ringSprite;
+    const Json prefab = Json::parse(tb::test::ReadAll("content/prefabs/board/EnemyCharacter_A_Boss.json"));
+    for (const Json& part : prefab["children"])
+        if (part.value("name", "") == "Shadow") ringSprite = part["children"][0]["components"][0]["sprite"];
+    ASSERT_FALSE(ringSprite.empty());
+    const double drawn = halfWidth(ringSprite) * ring[0]["scale"][0].get<double>();
+    const double grown = halfWidth("rig_shadow") * model[0]["scale"][0].get<double>();
+    EXPECT_NEAR(drawn / grown, 1.0, 0.25) << "shadow half width " << drawn << " under a figure grown to " << grown;
     EXPECT_EQ(r.report["session"]["savedLevel"], 1) << "the level is won";
     fs::remove_all(dir);
 }
