@@ -18,17 +18,27 @@
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-TEST(FinaleDriver, ALongFinaleIsPlayingOutFromTheLastFightAloneUntilItsPanel) {
-    const fs::path dir = fs::temp_directory_path() / ("tb-finale-" + std::to_string(::getpid()));
+namespace {
+
+// A fresh folder holding a level pack of one shipped campaign level.
+fs::path PackOf(const std::string& name, const Json& level) {
+    const fs::path dir = fs::temp_directory_path() / ("tb-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
+    return dir;
+}
+
+}  // namespace
+
+TEST(FinaleDriver, ALongFinaleIsPlayingOutFromTheLastFightAloneUntilItsPanel) {
     // Hero 9; a +6 above it; 7 and 14 on the middle tower; an 8, a 40 and the
     // girl on the last one. The last drop lands beside the 8: the 40 is then
     // fought without a drop, and the girl saved.
     const Json level = Json::parse(tb::test::ReadAll("content/levels/campaign/level_034.json"));
     ASSERT_EQ(level["typeLevelTargetWin"], "SaveGirl");
     const Json moves = level["winningMoves"];
-    std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
+    const fs::path dir = PackOf("finale", level);
 
     std::string steps = "[";
     for (std::size_t k = 0; k < moves.size(); ++k) {
@@ -85,13 +95,10 @@ TEST(FinaleDriver, ALongFinaleIsPlayingOutFromTheLastFightAloneUntilItsPanel) {
 // lifted off its floor and flung away by the beam, and its shadow must go
 // with it rather than hang in the air where it stood.
 TEST(FinaleDriver, TheKnockedOutBossLeavesNoShadowInTheAir) {
-    const fs::path dir = fs::temp_directory_path() / ("tb-boss-shadow-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     const Json level = Json::parse(tb::test::ReadAll("content/levels/campaign/level_010.json"));
     ASSERT_EQ(level["typeLevelTargetWin"], "KillGiantBoss");
     ASSERT_EQ(level["towerDatas"].size(), 3u) << "the boss is looked for on the third tower";
-    std::ofstream(dir / "pack.json") << Json{{"levelDataScriptables", {level}}}.dump();
+    const fs::path dir = PackOf("boss-shadow", level);
     // The boss stands on the first floor of the last tower, in its centre place.
     const std::string boss = "Board/MapTowerClassic/Towers/Tower_2/Slot_0/#0/#2/#1/#0", shadow = boss + "/Shadow";
     std::string steps = R"([{"waitUntil": "playable", "timeout": 30}, {"dump": [")" + shadow + R"(/Ring", ")" + boss +

@@ -111,8 +111,11 @@ int main(int argc, char** argv) {
         std::printf("     figure share of the stage %.3f\n", share);
         Check("the featured enemy is drawn on the stage", share > 0.08 && share < 0.6);
     }
-    gChecks.ExpectNot(s, "the fourth tower mark", Canvas(s, 595, 756), band);
-    gChecks.Expect(s, "no fifth tower mark", Canvas(s, 705, 756), band);
+    // Four marks centred in a row of six slots: the middle four are taken.
+    gChecks.Expect(s, "no mark in the first slot", Canvas(s, 265, 756), band);
+    gChecks.ExpectNot(s, "the first tower mark", Canvas(s, 375, 756), band);
+    gChecks.ExpectNot(s, "the fourth tower mark", Canvas(s, 705, 756), band);
+    gChecks.Expect(s, "no mark in the last slot", Canvas(s, 815, 756), band);
     gChecks.Expect(s, "the play button", Canvas(s, 380, 330), Color::Hex("#009E73"));
 
     std::printf("%s\n", gChecks.failures() ? "challenge panel window check FAILED" : "challenge panel window check passed");
