@@ -71,6 +71,16 @@ bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
 class QuickController : fast_json::detail::Scanner {
 public:
     explicit QuickController(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
+    // Leaves the tracks in `text` (which the clips then hold), checked only.
+    explicit QuickController(const std::shared_ptr<const std::string>& text)
+        : Scanner(text->data(), text->data() + text->size()), deferred_(text) {}
+
+    // Tracks alone, as left in the text by a deferred read.
+    bool readTracksOnly(AnimationClip& clip) {
+        if (!readTracks(clip)) return false;
+        skipSpace();
+        return atEnd();
+    }
 
     bool read(AnimatorController& out) {
         skipBom();
@@ -94,6 +104,7 @@ public:
 private:
     using Number = fast_json::detail::Number;
     static constexpr int kMaxDepth = json_limits::kMaxDepth;
+    std::shared_ptr<const std::string> deferred_;
 
     template <class F>
     bool members(int depth, F&& member) {
@@ -119,7 +130,7 @@ private:
                 return true;
             }
             if (key == "events") return once(seen, 8) && items([&] { return readEvent(events); });
-            if (key == "tracks") return once(seen, 16) && readTracks(clip);
+            if (key == "tracks") return once(seen, 16) && (deferred_ ? checkTracks(clip) : readTracks(clip));
             return skipValue(3, kMaxDepth);
         });
         if (!ok || !(seen & 1) || !(seen & 2)) return false;
@@ -161,6 +172,60 @@ private:
         });
     }
 
+    // What readTracks takes, checked without building it; the clip keeps
+    // where the tracks are in the text.
+    bool checkTracks(AnimationClip& clip) {
+        const char* begin = p_;
+        std::vector<std::string> bones;
+        const bool ok = members(4, [&](const std::string& bone) {
+            bones.push_back(bone);
+            unsigned seen = 0;
+            return members(5, [&](const std::string& key) {
+                if (key == "position") return once(seen, 1) && checkKeys();
+                if (key == "rotation") return once(seen, 2) && checkKeys();
+                if (key == "scale") return once(seen, 4) && checkKeys();
+                return skipValue(5, kMaxDepth);
+            });
+        });
+        if (!ok) return false;
+        std::sort(bones.begin(), bones.end());
+        if (std::adjacent_find(bones.begin(), bones.end()) != bones.end()) return false;  // a bone twice
+        const char* base = deferred_->data();
+        clip.unreadTracks = {deferred_, static_cast<std::size_t>(begin - base), static_cast<std::size_t>(p_ - base)};
+        return true;
+    }
+
+    bool checkKeys() {
+        return items([&] {
+            return take('[') && checkFloat() && take(',') && take('[') && checkFloat() && take(',') && checkFloat() &&
+                   take(',') && checkFloat() && take(']') && take(']');
+        });
+    }
+
+    // A number readKeys takes, converted only where its digits do not
+    // already tell that it fits: up to 18 digits before the point and no
+    // exponent fit every number type and a float.
+    bool checkFloat() {
+        skipSpace();
+        const char* start = p_;
+        if (p_ < end_ && *p_ == '-') ++p_;
+        const char* digits = p_;
+        if (p_ == end_ || !digit(*p_)) return false;
+        if (*p_ == '0') ++p_;
+        else
+            while (p_ < end_ && digit(*p_)) ++p_;
+        const std::ptrdiff_t whole = p_ - digits;
+        if (p_ < end_ && *p_ == '.') {
+            ++p_;
+            if (p_ == end_ || !digit(*p_)) return false;
+            while (p_ < end_ && digit(*p_)) ++p_;
+        }
+        if (whole <= 18 && (p_ == end_ || (*p_ != 'e' && *p_ != 'E'))) return true;
+        p_ = start;
+        Number n;
+        return num(n) && isFloat(n);
+    }
+
     bool readKeys(std::vector<VectorKey>& out) {
         const bool ok = items([&] {
             Number t, v[3];
@@ -180,12 +245,40 @@ private:
 
 std::shared_ptr<AnimationClip> AnimatorController::Find(std::string_view clip) const {
     for (auto& c : clips)
-        if (c->name == clip) return c;
+        if (c->name == clip) {
+            c->ReadTracks();
+            return c;
+        }
     return nullptr;
+}
+
+void AnimationClip::ReadTracks() {
+    if (!unreadTracks.text) return;
+    const UnreadTracks unread = std::move(unreadTracks);
+    unreadTracks = {};
+    const std::string_view text(unread.text->data() + unread.begin, unread.end - unread.begin);
+    // Checked when the controller was read: only a fault of this reader lands here.
+    if (!QuickController(text).readTracksOnly(*this)) {
+        tracks.clear();
+        log::Error("animator clip " + name + ": its tracks cannot be read");
+    }
 }
 
 bool controller_read::Direct(std::string_view text, AnimatorController& out) {
     return text.size() <= json_limits::kMaxBytes && QuickController(text).read(out);
+}
+
+bool controller_read::Deferred(const std::shared_ptr<const std::string>& text, AnimatorController& out) {
+    return text && text->size() <= json_limits::kMaxBytes && QuickController(text).read(out);
+}
+
+std::optional<AnimatorController> AnimatorController::FromJsonDeferred(const std::string& name,
+                                                                       std::shared_ptr<const std::string> text,
+                                                                       std::string* error) {
+    AnimatorController quick;
+    quick.name = name;
+    if (controller_read::Deferred(text, quick)) return quick;
+    return controller_read::Document(name, text ? *text : std::string(), error);
 }
 
 std::optional<AnimatorController> AnimatorController::FromJson(const std::string& name, const std::string& text,
@@ -263,7 +356,7 @@ std::shared_ptr<AnimatorController> AnimationLibrary::Get(const std::string& nam
         return nullptr;
     }
     std::string error;
-    auto c = AnimatorController::FromJson(name, *text, &error);
+    auto c = AnimatorController::FromJsonDeferred(name, std::make_shared<const std::string>(std::move(*text)), &error);
     if (!c) {
         log::Error(error);
         return nullptr;

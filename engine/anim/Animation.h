@@ -40,6 +40,15 @@ struct AnimationClip {
     WrapMode wrapMode = WrapMode::Once;
     std::vector<AnimationEvent> events;
     std::map<std::string, BoneTrack> tracks;  // bone name -> keys
+
+    // Tracks of a library controller stay in its text, already checked,
+    // until the clip is first looked up (AnimatorController::Find): most
+    // clips of a figure never play in a run.
+    struct UnreadTracks {
+        std::shared_ptr<const std::string> text;
+        std::size_t begin = 0, end = 0;
+    } unreadTracks;
+    void ReadTracks();
 };
 
 struct AnimatorController {
@@ -49,6 +58,11 @@ struct AnimatorController {
     // Parses {"clips": [...]}; errors name the controller and the clip.
     static std::optional<AnimatorController> FromJson(const std::string& name, const std::string& text,
                                                       std::string* error);
+    // The same, leaving each clip's tracks to be read when it is looked up;
+    // a text that fails any check is read (or refused) as by FromJson.
+    static std::optional<AnimatorController> FromJsonDeferred(const std::string& name,
+                                                              std::shared_ptr<const std::string> text,
+                                                              std::string* error);
 };
 
 namespace controller_read {
@@ -56,6 +70,8 @@ namespace controller_read {
 // to each other: straight from the text into clips (false where it leaves the
 // text to the other), and through a parsed document (with the messages).
 bool Direct(std::string_view text, AnimatorController& out);
+// Direct, with each clip's tracks checked but left in `text`.
+bool Deferred(const std::shared_ptr<const std::string>& text, AnimatorController& out);
 std::optional<AnimatorController> Document(const std::string& name, const std::string& text, std::string* error);
 }  // namespace controller_read
 

@@ -463,16 +463,23 @@ void SpriteLibrary::SetDirectory(std::string dir) {
     tried_.clear();
 }
 
-const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
-    if (directory_.empty() || name.empty() || !tried_.insert(std::string(name)).second) return nullptr;
+std::filesystem::path SpriteLibrary::FileFor(std::string_view name) const {
+    if (directory_.empty() || name.empty() || tried_.count(name)) return {};
     // A name is a file name in the folder, never a path out of it.
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ';
     });
-    if (!plain) return nullptr;
-    const std::filesystem::path path = std::filesystem::path(directory_) / (std::string(name) + ".json");
+    if (!plain) return {};
+    std::filesystem::path path = std::filesystem::path(directory_) / (std::string(name) + ".json");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    return path;
+}
+
+const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
+    const std::filesystem::path path = FileFor(name);
+    if (!directory_.empty() && !name.empty()) tried_.insert(std::string(name));
+    if (path.empty()) return nullptr;
     Sprite s;
     std::string error;
     if (!ReadSpriteFile(path.string(), &s, &error)) {
@@ -480,6 +487,24 @@ const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
         return nullptr;
     }
     return &(sprites_[std::string(name)] = std::move(s));
+}
+
+SpriteRef SpriteLibrary::Refer(std::string_view name) const {
+    if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
+    if (FileFor(name).empty()) return Find(name);  // unknown: null and told now
+    SpriteRef ref;
+    ref.library_ = this;
+    ref.name_ = std::string(name);
+    return ref;
+}
+
+const Sprite* SpriteRef::get() const {
+    if (library_) {
+        sprite_ = library_->Find(name_);
+        library_ = nullptr;
+        name_.clear();
+    }
+    return sprite_;
 }
 
 const Sprite* SpriteLibrary::Find(std::string_view name) const {

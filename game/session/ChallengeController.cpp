@@ -30,7 +30,7 @@ void setText(Transform* t, const std::string& s) {
 
 }  // namespace
 
-const std::vector<LevelDataScriptable>* ChallengeController::challenges() {
+const LevelAssetList* ChallengeController::challenges() {
     if (auto* reg = ObjectTemplateList::instance.get()) return &reg->listLevelChallengeScriptable.levelDataScriptables;
     return nullptr;
 }

@@ -92,6 +92,25 @@ TEST_F(AnimationTest, WrapModeIsSharedAndUnknownStatesChangeNothing) {
     EXPECT_EQ(AnimationLibrary::Get("missing"), nullptr);
 }
 
+// Library controllers keep a clip's tracks in their text until it is looked
+// up; a looked-up clip poses the same as one read whole.
+TEST_F(AnimationTest, LibraryClipsReadTheirTracksWhenFirstLookedUp) {
+    ASSERT_TRUE(anim->controller);
+    for (const auto& clip : anim->controller->clips) EXPECT_TRUE(clip->tracks.empty()) << clip->name;
+    std::string error;
+    const auto whole = AnimatorController::FromJson("hero", kController, &error);
+    ASSERT_TRUE(whole) << error;
+    const auto idle = anim->controller->Find("Sword_Idle");
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(idle->tracks.size(), 1u);
+    EXPECT_EQ(idle->tracks.at("Arm").rotation.size(), whole->Find("Sword_Idle")->tracks.at("Arm").rotation.size());
+    EXPECT_EQ(idle->tracks.at("Arm").rotation.back().value, glm::vec3(0, 0, 90));
+    EXPECT_TRUE(anim->controller->clips[1]->tracks.empty()) << "the other clip is still unread";
+    anim->CrossFade("Sword_Attack_1", 0);
+    Engine::Get().Tick();
+    EXPECT_NEAR(arm->transform().localEulerAngles().z, 100, 1e-3);
+}
+
 // Bones are found once per clip; a clip whose tracks changed, or a bone that
 // went away, is posed as found now.
 TEST_F(AnimationTest, PosedBonesFollowTracksAndBonesThatChange) {
