@@ -1,6 +1,7 @@
 #include "engine/anim/Animation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -71,9 +72,9 @@ bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
 class QuickController : fast_json::detail::Scanner {
 public:
     explicit QuickController(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
-    // Leaves the tracks in `text` (which the clips then hold), checked only.
-    explicit QuickController(const std::shared_ptr<const std::string>& text)
-        : Scanner(text->data(), text->data() + text->size()), deferred_(text) {}
+    // Leaves the tracks in `text`, which the clips then hold.
+    QuickController(const std::shared_ptr<const std::string>& text, std::string controller)
+        : Scanner(text->data(), text->data() + text->size()), deferred_(text), controller_(std::move(controller)) {}
 
     // Tracks alone, as left in the text by a deferred read.
     bool readTracksOnly(AnimationClip& clip) {
@@ -91,7 +92,7 @@ public:
                 clips = true;
                 return items([&] {
                     auto clip = std::make_shared<AnimationClip>();
-                    if (!readClip(*clip)) return false;
+                    if (!readClip(*clip, out.clips.size())) return false;
                     out.clips.push_back(std::move(clip));
                     return true;
                 });
@@ -105,6 +106,7 @@ private:
     using Number = fast_json::detail::Number;
     static constexpr int kMaxDepth = json_limits::kMaxDepth;
     std::shared_ptr<const std::string> deferred_;
+    std::string controller_;
 
     template <class F>
     bool members(int depth, F&& member) {
@@ -116,7 +118,7 @@ private:
 
     // Depths as the document reader counts them: document 1, clips 2, clip 3,
     // events and tracks 4, an event and a bone 5.
-    bool readClip(AnimationClip& clip) {
+    bool readClip(AnimationClip& clip, std::size_t index) {
         unsigned seen = 0;
         Number length;
         std::vector<AnimationEvent> events;
@@ -130,7 +132,7 @@ private:
                 return true;
             }
             if (key == "events") return once(seen, 8) && items([&] { return readEvent(events); });
-            if (key == "tracks") return once(seen, 16) && (deferred_ ? checkTracks(clip) : readTracks(clip));
+            if (key == "tracks") return once(seen, 16) && (deferred_ ? skipTracks(clip, index) : readTracks(clip));
             return skipValue(3, kMaxDepth);
         });
         if (!ok || !(seen & 1) || !(seen & 2)) return false;
@@ -172,58 +174,40 @@ private:
         });
     }
 
-    // What readTracks takes, checked without building it; the clip keeps
-    // where the tracks are in the text.
-    bool checkTracks(AnimationClip& clip) {
-        const char* begin = p_;
-        std::vector<std::string> bones;
-        const bool ok = members(4, [&](const std::string& bone) {
-            bones.push_back(bone);
-            unsigned seen = 0;
-            return members(5, [&](const std::string& key) {
-                if (key == "position") return once(seen, 1) && checkKeys();
-                if (key == "rotation") return once(seen, 2) && checkKeys();
-                if (key == "scale") return once(seen, 4) && checkKeys();
-                return skipValue(5, kMaxDepth);
-            });
-        });
-        if (!ok) return false;
-        std::sort(bones.begin(), bones.end());
-        if (std::adjacent_find(bones.begin(), bones.end()) != bones.end()) return false;  // a bone twice
-        const char* base = deferred_->data();
-        clip.unreadTracks = {deferred_, static_cast<std::size_t>(begin - base), static_cast<std::size_t>(p_ - base)};
-        return true;
-    }
+    enum class Skip : unsigned char { Other, Quote, Open, Close };
+    static constexpr std::array<Skip, 256> kSkip = [] {
+        std::array<Skip, 256> t{};
+        t['"'] = Skip::Quote;
+        t['{'] = t['['] = Skip::Open;
+        t['}'] = t[']'] = Skip::Close;
+        return t;
+    }();
 
-    bool checkKeys() {
-        return items([&] {
-            return take('[') && checkFloat() && take(',') && take('[') && checkFloat() && take(',') && checkFloat() &&
-                   take(',') && checkFloat() && take(']') && take(']');
-        });
-    }
-
-    // A number readKeys takes, converted only where its digits do not
-    // already tell that it fits: up to 18 digits before the point and no
-    // exponent fit every number type and a float.
-    bool checkFloat() {
-        skipSpace();
-        const char* start = p_;
-        if (p_ < end_ && *p_ == '-') ++p_;
-        const char* digits = p_;
-        if (p_ == end_ || !digit(*p_)) return false;
-        if (*p_ == '0') ++p_;
-        else
-            while (p_ < end_ && digit(*p_)) ++p_;
-        const std::ptrdiff_t whole = p_ - digits;
-        if (p_ < end_ && *p_ == '.') {
-            ++p_;
-            if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ < end_ && digit(*p_)) ++p_;
+    // Past the tracks without reading them: brackets counted, texts stepped
+    // over. What is inside is read, and judged, when the clip is first used.
+    bool skipTracks(AnimationClip& clip, std::size_t index) {
+        if (peek() != '{') return false;
+        const char* const begin = p_;
+        const char* p = p_;
+        int depth = 0;
+        while (p < end_) {
+            const Skip kind = kSkip[static_cast<unsigned char>(*p++)];
+            if (kind == Skip::Other) continue;
+            if (kind == Skip::Quote) {
+                while (p < end_ && *p != '"') p += *p == '\\' && p + 1 < end_ ? 2 : 1;
+                if (p == end_) return false;
+                ++p;
+            } else if (kind == Skip::Open) {
+                if (++depth > kMaxDepth) return false;
+            } else if (--depth == 0) {
+                p_ = p;
+                const char* base = deferred_->data();
+                clip.unreadTracks = {deferred_, static_cast<std::size_t>(begin - base),
+                                     static_cast<std::size_t>(p_ - base), controller_, index};
+                return true;
+            }
         }
-        if (whole <= 18 && (p_ == end_ || (*p_ != 'e' && *p_ != 'E'))) return true;
-        p_ = start;
-        Number n;
-        return num(n) && isFloat(n);
+        return false;
     }
 
     bool readKeys(std::vector<VectorKey>& out) {
@@ -257,11 +241,17 @@ void AnimationClip::ReadTracks() {
     const UnreadTracks unread = std::move(unreadTracks);
     unreadTracks = {};
     const std::string_view text(unread.text->data() + unread.begin, unread.end - unread.begin);
-    // Checked when the controller was read: only a fault of this reader lands here.
-    if (!QuickController(text).readTracksOnly(*this)) {
-        tracks.clear();
-        log::Error("animator clip " + name + ": its tracks cannot be read");
+    if (QuickController(text).readTracksOnly(*this)) return;
+    // Not read straight: the whole controller through the document says
+    // what these tracks are, as it would have at load, or what is wrong.
+    tracks.clear();
+    std::string error;
+    const auto whole = controller_read::Document(unread.controller, *unread.text, &error);
+    if (whole && unread.clip < whole->clips.size()) {
+        tracks = whole->clips[unread.clip]->tracks;
+        return;
     }
+    log::Error(error + " (clip " + name + " plays without its tracks)");
 }
 
 bool controller_read::Direct(std::string_view text, AnimatorController& out) {
@@ -269,7 +259,7 @@ bool controller_read::Direct(std::string_view text, AnimatorController& out) {
 }
 
 bool controller_read::Deferred(const std::shared_ptr<const std::string>& text, AnimatorController& out) {
-    return text && text->size() <= json_limits::kMaxBytes && QuickController(text).read(out);
+    return text && text->size() <= json_limits::kMaxBytes && QuickController(text, out.name).read(out);
 }
 
 std::optional<AnimatorController> AnimatorController::FromJsonDeferred(const std::string& name,

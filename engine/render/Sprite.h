@@ -1,7 +1,6 @@
 #pragma once
 // Vector sprites: named drawings made of flat shapes, loaded from JSON files
 // (content/sprites/NAME.json; the format is in content/art/README.md).
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -92,15 +91,17 @@ public:
     void Clear() {
         sprites_.clear();
         tried_.clear();
+        present_.clear();
     }
 
 private:
     const Sprite* ReadFromDirectory(std::string_view name) const;
     // The folder's file for a name not looked for yet; empty when none.
-    std::filesystem::path FileFor(std::string_view name) const;
+    std::string FileFor(std::string_view name) const;
     // Filled on demand by the const lookups.
     mutable std::map<std::string, Sprite, std::less<>> sprites_;
     mutable std::set<std::string, std::less<>> tried_;  // names looked for in the folder
+    mutable std::set<std::string, std::less<>> present_;  // names whose file was seen there, not read yet
     std::string directory_;
 };
 

@@ -37,7 +37,7 @@ const LevelAssetList* ChallengeController::challenges() {
 
 int ChallengeController::validIndex(int index) {
     const auto* list = challenges();
-    return list && index >= 0 && index < int(list->size()) ? index : 0;
+    return list && index >= 0 && list->Has(std::size_t(index)) ? index : 0;
 }
 
 void ChallengeController::SetLevelCurrentChallengeId(int id) {
@@ -92,9 +92,9 @@ void ChallengeController::loadChallenge() {
     setText(ChildAt(reward, {1, 0}), std::to_string(c.challengeData.gemReward));
     setText(ChildAt(reward, {2, 0}), std::to_string(c.challengeData.coinReward));
 
-    const int last = int(list->size()) - 1;
+    // Not the last one: asks for no more challenges than the one after it.
     setActive(previousButton, id != 0);
-    setActive(nextButton, id == 0 || id != last);
+    setActive(nextButton, id == 0 || list->Has(std::size_t(id) + 1));
 }
 
 void ChallengeController::showFigure(EnemyCharacterId enemy) {

@@ -1,7 +1,8 @@
 // The direct controller reader must build exactly the clips the document
 // reader builds, and leave to it every text it does not read the same way.
 // The deferred reader (tracks read when a clip is first looked up) must take
-// exactly the texts the direct one takes and end with the same clips.
+// every text the direct one takes and end with the same clips; on the others
+// it ends with what the document reader reads, or logs why not.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/anim/Animation.h"
+#include "engine/core/Log.h"
 #include "tests/support/FuzzInput.h"
 
 using namespace tb;
@@ -58,18 +60,24 @@ bool SameKeys(const std::vector<VectorKey>& a, const std::vector<VectorKey>& b) 
     AnimatorController direct;
     const bool read = controller_read::Direct(text, direct);
     AnimatorController deferred;
+    deferred.name = "c";
     const bool deferredRead = controller_read::Deferred(std::make_shared<const std::string>(text), deferred);
-    if (deferredRead != read)
-        return ::testing::AssertionFailure() << "the deferred reader " << (deferredRead ? "took" : "gave up on")
-                                             << " a text the direct reader " << (read ? "took" : "gave up on");
+    if (read && !deferredRead) return ::testing::AssertionFailure() << "the deferred reader gave up on it";
     std::string error;
     const auto document = controller_read::Document("c", text, &error);
     if (read && !document) return ::testing::AssertionFailure() << "read a text the document reader refuses: " << error;
-    if (read) {
+    if (deferredRead) {
+        log::Clear();
         for (const auto& clip : deferred.clips) clip->ReadTracks();
-        if (auto same = SameControllers(direct, deferred); !same) return same << " (deferred)";
-        return SameControllers(direct, *document);
+        if (read) {
+            if (auto same = SameControllers(direct, deferred); !same) return same << " (deferred)";
+        } else if (document) {
+            if (auto same = SameControllers(*document, deferred); !same) return same << " (deferred, then the document)";
+        } else if (!log::Contains("animator c: ")) {
+            return ::testing::AssertionFailure() << "broken tracks were read without a word";
+        }
     }
+    if (read) return SameControllers(direct, *document);
     if (mustRead) return ::testing::AssertionFailure() << "gave up on it";
     return ::testing::AssertionSuccess();
 }

@@ -139,6 +139,7 @@ TEST(Sprite, ReferencesReadTheirFileWhenFirstUsed) {
     EXPECT_EQ(broken.get(), nullptr);
     EXPECT_TRUE(log::Contains("broken.json"));
     EXPECT_FALSE(broken) << "known broken once read";
+    EXPECT_FALSE(lib.Refer("broken"));
 
     for (const char* unknown : {"not_there_ref", "../sprites/coin", ""}) {
         log::Clear();
