@@ -1,6 +1,7 @@
 #include "engine/anim/Animation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -71,6 +72,16 @@ bool readKeys(const nlohmann::json& j, std::vector<VectorKey>& out) {
 class QuickController : fast_json::detail::Scanner {
 public:
     explicit QuickController(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
+    // Leaves the tracks in `text`, which the clips then hold.
+    QuickController(const std::shared_ptr<const std::string>& text, std::string controller)
+        : Scanner(text->data(), text->data() + text->size()), deferred_(text), controller_(std::move(controller)) {}
+
+    // Tracks alone, as left in the text by a deferred read.
+    bool readTracksOnly(AnimationClip& clip) {
+        if (!readTracks(clip)) return false;
+        skipSpace();
+        return atEnd();
+    }
 
     bool read(AnimatorController& out) {
         skipBom();
@@ -81,7 +92,7 @@ public:
                 clips = true;
                 return items([&] {
                     auto clip = std::make_shared<AnimationClip>();
-                    if (!readClip(*clip)) return false;
+                    if (!readClip(*clip, out.clips.size())) return false;
                     out.clips.push_back(std::move(clip));
                     return true;
                 });
@@ -94,6 +105,8 @@ public:
 private:
     using Number = fast_json::detail::Number;
     static constexpr int kMaxDepth = json_limits::kMaxDepth;
+    std::shared_ptr<const std::string> deferred_;
+    std::string controller_;
 
     template <class F>
     bool members(int depth, F&& member) {
@@ -105,7 +118,7 @@ private:
 
     // Depths as the document reader counts them: document 1, clips 2, clip 3,
     // events and tracks 4, an event and a bone 5.
-    bool readClip(AnimationClip& clip) {
+    bool readClip(AnimationClip& clip, std::size_t index) {
         unsigned seen = 0;
         Number length;
         std::vector<AnimationEvent> events;
@@ -119,7 +132,7 @@ private:
                 return true;
             }
             if (key == "events") return once(seen, 8) && items([&] { return readEvent(events); });
-            if (key == "tracks") return once(seen, 16) && readTracks(clip);
+            if (key == "tracks") return once(seen, 16) && (deferred_ ? skipTracks(clip, index) : readTracks(clip));
             return skipValue(3, kMaxDepth);
         });
         if (!ok || !(seen & 1) || !(seen & 2)) return false;
@@ -161,6 +174,42 @@ private:
         });
     }
 
+    enum class Skip : unsigned char { Other, Quote, Open, Close };
+    static constexpr std::array<Skip, 256> kSkip = [] {
+        std::array<Skip, 256> t{};
+        t['"'] = Skip::Quote;
+        t['{'] = t['['] = Skip::Open;
+        t['}'] = t[']'] = Skip::Close;
+        return t;
+    }();
+
+    // Past the tracks without reading them: brackets counted, texts stepped
+    // over. What is inside is read, and judged, when the clip is first used.
+    bool skipTracks(AnimationClip& clip, std::size_t index) {
+        if (peek() != '{') return false;
+        const char* const begin = p_;
+        const char* p = p_;
+        int depth = 0;
+        while (p < end_) {
+            const Skip kind = kSkip[static_cast<unsigned char>(*p++)];
+            if (kind == Skip::Other) continue;
+            if (kind == Skip::Quote) {
+                while (p < end_ && *p != '"') p += *p == '\\' && p + 1 < end_ ? 2 : 1;
+                if (p == end_) return false;
+                ++p;
+            } else if (kind == Skip::Open) {
+                if (++depth > kMaxDepth) return false;
+            } else if (--depth == 0) {
+                p_ = p;
+                const char* base = deferred_->data();
+                clip.unreadTracks = {deferred_, static_cast<std::size_t>(begin - base),
+                                     static_cast<std::size_t>(p_ - base), controller_, index};
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool readKeys(std::vector<VectorKey>& out) {
         const bool ok = items([&] {
             Number t, v[3];
@@ -180,12 +229,46 @@ private:
 
 std::shared_ptr<AnimationClip> AnimatorController::Find(std::string_view clip) const {
     for (auto& c : clips)
-        if (c->name == clip) return c;
+        if (c->name == clip) {
+            c->ReadTracks();
+            return c;
+        }
     return nullptr;
+}
+
+void AnimationClip::ReadTracks() {
+    if (!unreadTracks.text) return;
+    const UnreadTracks unread = std::move(unreadTracks);
+    unreadTracks = {};
+    const std::string_view text(unread.text->data() + unread.begin, unread.end - unread.begin);
+    if (QuickController(text).readTracksOnly(*this)) return;
+    // Not read straight: the whole controller through the document says
+    // what these tracks are, as it would have at load, or what is wrong.
+    tracks.clear();
+    std::string error;
+    const auto whole = controller_read::Document(unread.controller, *unread.text, &error);
+    if (whole && unread.clip < whole->clips.size()) {
+        tracks = whole->clips[unread.clip]->tracks;
+        return;
+    }
+    log::Error(error + " (clip " + name + " plays without its tracks)");
 }
 
 bool controller_read::Direct(std::string_view text, AnimatorController& out) {
     return text.size() <= json_limits::kMaxBytes && QuickController(text).read(out);
+}
+
+bool controller_read::Deferred(const std::shared_ptr<const std::string>& text, AnimatorController& out) {
+    return text && text->size() <= json_limits::kMaxBytes && QuickController(text, out.name).read(out);
+}
+
+std::optional<AnimatorController> AnimatorController::FromJsonDeferred(const std::string& name,
+                                                                       std::shared_ptr<const std::string> text,
+                                                                       std::string* error) {
+    AnimatorController quick;
+    quick.name = name;
+    if (controller_read::Deferred(text, quick)) return quick;
+    return controller_read::Document(name, text ? *text : std::string(), error);
 }
 
 std::optional<AnimatorController> AnimatorController::FromJson(const std::string& name, const std::string& text,
@@ -263,7 +346,7 @@ std::shared_ptr<AnimatorController> AnimationLibrary::Get(const std::string& nam
         return nullptr;
     }
     std::string error;
-    auto c = AnimatorController::FromJson(name, *text, &error);
+    auto c = AnimatorController::FromJsonDeferred(name, std::make_shared<const std::string>(std::move(*text)), &error);
     if (!c) {
         log::Error(error);
         return nullptr;

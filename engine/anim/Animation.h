@@ -40,6 +40,18 @@ struct AnimationClip {
     WrapMode wrapMode = WrapMode::Once;
     std::vector<AnimationEvent> events;
     std::map<std::string, BoneTrack> tracks;  // bone name -> keys
+
+    // Tracks of a library controller stay in its text until the clip is
+    // first looked up (AnimatorController::Find): most clips of a figure
+    // never play in a run. Tracks that turn out broken are logged then and
+    // the clip plays without them.
+    struct UnreadTracks {
+        std::shared_ptr<const std::string> text;  // the controller's
+        std::size_t begin = 0, end = 0;
+        std::string controller;
+        std::size_t clip = 0;  // its place in the controller
+    } unreadTracks;
+    void ReadTracks();
 };
 
 struct AnimatorController {
@@ -49,6 +61,12 @@ struct AnimatorController {
     // Parses {"clips": [...]}; errors name the controller and the clip.
     static std::optional<AnimatorController> FromJson(const std::string& name, const std::string& text,
                                                       std::string* error);
+    // The same, leaving each clip's tracks to be read when it is looked up;
+    // a text the direct reader would not take apart from its tracks is read
+    // (or refused) as by FromJson.
+    static std::optional<AnimatorController> FromJsonDeferred(const std::string& name,
+                                                              std::shared_ptr<const std::string> text,
+                                                              std::string* error);
 };
 
 namespace controller_read {
@@ -56,6 +74,8 @@ namespace controller_read {
 // to each other: straight from the text into clips (false where it leaves the
 // text to the other), and through a parsed document (with the messages).
 bool Direct(std::string_view text, AnimatorController& out);
+// Direct, with each clip's tracks left unread in `text` (out.name names them).
+bool Deferred(const std::shared_ptr<const std::string>& text, AnimatorController& out);
 std::optional<AnimatorController> Document(const std::string& name, const std::string& text, std::string* error);
 }  // namespace controller_read
 

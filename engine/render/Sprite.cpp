@@ -1,5 +1,7 @@
 #include "engine/render/Sprite.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -461,25 +463,57 @@ void SpriteLibrary::SetDirectory(std::string dir) {
     if (dir == directory_) return;
     directory_ = std::move(dir);
     tried_.clear();
+    present_.clear();
 }
 
-const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
-    if (directory_.empty() || name.empty() || !tried_.insert(std::string(name)).second) return nullptr;
+std::string SpriteLibrary::FileFor(std::string_view name) const {
+    if (directory_.empty() || name.empty() || tried_.count(name)) return {};
     // A name is a file name in the folder, never a path out of it.
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ';
     });
-    if (!plain) return nullptr;
-    const std::filesystem::path path = std::filesystem::path(directory_) / (std::string(name) + ".json");
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    if (!plain) return {};
+    std::string path = directory_;
+    if (path.back() != '/') path += '/';
+    path.append(name).append(".json");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return path;
+}
+
+const Sprite* SpriteLibrary::ReadFromDirectory(std::string_view name) const {
+    const std::string path = FileFor(name);
+    if (!directory_.empty() && !name.empty()) tried_.insert(std::string(name));
+    if (auto seen = present_.find(name); seen != present_.end()) present_.erase(seen);
+    if (path.empty()) return nullptr;
     Sprite s;
     std::string error;
-    if (!ReadSpriteFile(path.string(), &s, &error)) {
+    if (!ReadSpriteFile(path, &s, &error)) {
         log::Error("sprites: " + error);
         return nullptr;
     }
     return &(sprites_[std::string(name)] = std::move(s));
+}
+
+SpriteRef SpriteLibrary::Refer(std::string_view name) const {
+    if (auto it = sprites_.find(name); it != sprites_.end()) return &it->second;
+    if (!present_.count(name)) {
+        if (FileFor(name).empty()) return Find(name);  // unknown: null and told now
+        present_.insert(std::string(name));
+    }
+    SpriteRef ref;
+    ref.library_ = this;
+    ref.name_ = std::string(name);
+    return ref;
+}
+
+const Sprite* SpriteRef::get() const {
+    if (library_) {
+        sprite_ = library_->Find(name_);
+        library_ = nullptr;
+        name_.clear();
+    }
+    return sprite_;
 }
 
 const Sprite* SpriteLibrary::Find(std::string_view name) const {

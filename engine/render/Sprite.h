@@ -45,6 +45,29 @@ public:
     static bool ParseDocument(std::string_view json, const std::string& name, Sprite* out, std::string* error);
 };
 
+class SpriteLibrary;
+
+// A library sprite by name, read from its file when first drawn or measured:
+// a scene names many sprites that a run without a window never draws.
+class SpriteRef {
+public:
+    SpriteRef() = default;
+    SpriteRef(const Sprite* sprite) : sprite_(sprite) {}
+
+    // A sprite is named and, as far as is known yet, there.
+    explicit operator bool() const { return sprite_ || library_; }
+    // The sprite, read now if it was not; null when its file turns out
+    // broken (logged once, as by SpriteLibrary::Find).
+    const Sprite* get() const;
+
+private:
+    friend class SpriteLibrary;
+    mutable const Sprite* sprite_ = nullptr;
+    // Still to read: the name in the library's folder.
+    mutable const SpriteLibrary* library_ = nullptr;
+    mutable std::string name_;
+};
+
 class SpriteLibrary {
 public:
     static SpriteLibrary& Get();
@@ -60,18 +83,25 @@ public:
     void Add(Sprite sprite);
     // Null (and one logged warning per name) for an unknown sprite.
     const Sprite* Find(std::string_view name) const;
+    // The same without reading a file of the folder yet: only whether it is
+    // there is looked at now, so an unknown name is told at once.
+    SpriteRef Refer(std::string_view name) const;
     // Sprites read so far.
     size_t size() const { return sprites_.size(); }
     void Clear() {
         sprites_.clear();
         tried_.clear();
+        present_.clear();
     }
 
 private:
     const Sprite* ReadFromDirectory(std::string_view name) const;
+    // The folder's file for a name not looked for yet; empty when none.
+    std::string FileFor(std::string_view name) const;
     // Filled on demand by the const lookups.
     mutable std::map<std::string, Sprite, std::less<>> sprites_;
     mutable std::set<std::string, std::less<>> tried_;  // names looked for in the folder
+    mutable std::set<std::string, std::less<>> present_;  // names whose file was seen there, not read yet
     std::string directory_;
 };
 

@@ -96,7 +96,7 @@ RectTransform* AdoptRectNode(GameObject& go) {
     return rt;
 }
 
-void Image::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Find(name); }
+void Image::SetSprite(std::string_view name) { sprite = SpriteLibrary::Get().Refer(name); }
 
 void Image::DescribeForReport(ReportFields& out) const {
     if (fillMethod != FillMethod::None) out.Number("fillAmount", fillAmount);
@@ -127,8 +127,8 @@ void Image::Draw(Renderer& r, const tb::Draw& d, glm::vec2 rectMin, glm::vec2 si
         if (fillOrigin == Origin::Right) lo.x = rectMin.x + size.x - sz.x;
     }
     glm::vec2 center = FlippedCenter(lo, sz);
-    if (sprite) {
-        r.DrawSpriteInRect(d, *sprite, center, sz, c);
+    if (const Sprite* s = sprite.get()) {
+        r.DrawSpriteInRect(d, *s, center, sz, c);
     } else if (cornerRadius > 0.0f) {
         r.RoundedRect(d, center, sz, cornerRadius, c);
     } else {

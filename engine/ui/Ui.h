@@ -23,6 +23,7 @@
 #include "engine/core/Ref.h"
 #include "engine/driver/Describe.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 
 namespace tb {
 
@@ -115,7 +116,7 @@ public:
     enum class FillMethod { None, Horizontal, Radial360 };
     enum class Origin { Left, Right, Top, Bottom };
 
-    const Sprite* sprite = nullptr;  // none: a flat rectangle
+    SpriteRef sprite;  // none: a flat rectangle
     float cornerRadius = 0.0f;       // flat rectangles only, canvas units
     FillMethod fillMethod = FillMethod::None;
     float fillAmount = 1.0f;  // 0..1

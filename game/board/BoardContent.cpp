@@ -38,8 +38,10 @@ void RegisterBoardComponents() {
         auto r = LoadObjectTemplateList(root + "/" + file);
         if (!r.ok()) f.fail("registry", r.errors.front());
         static_cast<ObjectTemplateListData&>(c) = std::move(r.templates);
-        // A broken level is left out of its list and reported; the scene still loads.
-        for (const auto& e : LoadLevelLists(c, root, BoardLevelCheck(&c, true))) log::Error(e);
+        // A level file is read when its level is first played; a broken one is
+        // then left out of its list and reported. The scene still loads.
+        const auto report = [](const std::string& e) { log::Error(e); };
+        for (const auto& e : LinkLevelLists(c, root, BoardLevelCheck(&c, true), report)) log::Error(e);
     });
     RegisterOnce<LoadMapController>("LoadMapController", [](LoadMapController& c, Fields& f) {
         f.ref("mapPos", c.mapPos);

@@ -3,6 +3,9 @@
 // short list of placed objects. Plain values, so copying a level copies every
 // list and record (the two working copies of a level never share anything
 // with the authored asset or with each other).
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,8 +97,57 @@ struct LevelDataScriptable {
     }
 };
 
+struct LevelSource;  // the level files behind a list (LevelFile.cpp)
+
+// Levels in play order. A list linked to its level files reads a file when
+// its level, or the length of the list, is first asked for, so a start pays
+// only for the levels it plays. A level that fails its checks is reported
+// then and left out, as when the whole list is read at once.
+class LevelAssetList {
+public:
+    LevelAssetList() = default;
+    LevelAssetList(std::vector<LevelDataScriptable> levels) : levels_(std::move(levels)) {}
+    LevelAssetList(std::initializer_list<LevelDataScriptable> levels) : levels_(levels) {}
+    explicit LevelAssetList(std::shared_ptr<const LevelSource> source);
+
+    // Reads entries until the list holds level `index`; false when the
+    // list ends before it.
+    bool Has(std::size_t index) const;
+    // Every entry read.
+    const std::vector<LevelDataScriptable>& all() const;
+    std::vector<LevelDataScriptable>& all();
+    // Entries not read yet.
+    std::size_t unread() const;
+
+    std::size_t size() const { return all().size(); }
+    bool empty() const { return !Has(0); }
+    LevelDataScriptable& at(std::size_t i) { return Has(i) ? levels_[i] : levels_.at(i); }
+    const LevelDataScriptable& at(std::size_t i) const { return Has(i) ? levels_[i] : levels_.at(i); }
+    LevelDataScriptable& operator[](std::size_t i) { return at(i); }
+    const LevelDataScriptable& operator[](std::size_t i) const { return at(i); }
+    LevelDataScriptable& front() { return at(0); }
+    const LevelDataScriptable& front() const { return at(0); }
+    void push_back(LevelDataScriptable level) { all().push_back(std::move(level)); }
+    void clear() {
+        levels_.clear();
+        source_.reset();
+        next_ = 0;
+    }
+    auto begin() { return all().begin(); }
+    auto end() { return all().end(); }
+    auto begin() const { return all().begin(); }
+    auto end() const { return all().end(); }
+
+private:
+    // Read levels; room for every entry is kept from the start, so a level
+    // handed out stays where it is while later entries are read.
+    mutable std::vector<LevelDataScriptable> levels_;
+    std::shared_ptr<const LevelSource> source_;
+    mutable std::size_t next_ = 0;  // first unread entry of source_
+};
+
 struct ListLevelDataScriptable {
-    std::vector<LevelDataScriptable> levelDataScriptables;
+    LevelAssetList levelDataScriptables;
 };
 
 // Numbers towers and floors by their list positions (done at every level

@@ -517,7 +517,73 @@ void ParseOneLevel(const json& j, const std::string& file, const std::string& as
     for (auto& e : errors) result.errors.push_back(std::move(e));
 }
 
+// A list entry naming a level file: that file holds one level.
+void ReadEntryFile(const std::string& entryName, const std::string& path, const LevelCheck& check,
+                   LevelFileResult& result) {
+    std::string sub, why;
+    if (!ReadFile(path, sub, &why)) {
+        result.errors.push_back(entryName + ": " + path + ": " + why);
+        return;
+    }
+    json j;
+    if (!fast_json::ParseWithinLimits(sub, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+        if (std::string limit = json_limits::Check(sub); !limit.empty()) {
+            result.errors.push_back(path + ": refused: " + limit);
+            return;
+        }
+        j = json::parse(sub, nullptr, false);
+    }
+    if (j.is_discarded() || !j.is_object() || j.contains("levelDataScriptables")) {
+        result.errors.push_back(path + ": expected one level object");
+        return;
+    }
+    ParseOneLevel(j, path, Stem(path), check, result);
+}
+
+std::string EntryName(const std::string& file, std::size_t i) { return file + " entry " + std::to_string(i); }
+
+std::string EntryPath(const std::string& file, const std::string& entry) {
+    return (std::filesystem::path(file).parent_path() / entry).generic_string();
+}
+
 }  // namespace
+
+struct LevelSource {
+    std::string file;                  // the list file, as messages name it
+    std::vector<std::string> entries;  // its level files, relative to it
+    std::shared_ptr<const ObjectTemplateListData> templates;
+    LevelCheck check;                  // looks templates up in `templates`
+    std::function<void(const std::string&)> report;
+};
+
+LevelAssetList::LevelAssetList(std::shared_ptr<const LevelSource> source) : source_(std::move(source)) {
+    if (source_) levels_.reserve(source_->entries.size());
+}
+
+bool LevelAssetList::Has(std::size_t index) const {
+    while (levels_.size() <= index && source_ && next_ < source_->entries.size()) {
+        const std::size_t i = next_++;
+        LevelFileResult result;
+        ReadEntryFile(EntryName(source_->file, i), EntryPath(source_->file, source_->entries[i]), source_->check,
+                      result);
+        for (auto& level : result.levels) levels_.push_back(std::move(level));
+        if (source_->report)
+            for (const auto& e : result.errors) source_->report(e);
+    }
+    return index < levels_.size();
+}
+
+const std::vector<LevelDataScriptable>& LevelAssetList::all() const {
+    Has(static_cast<std::size_t>(-1));
+    return levels_;
+}
+
+std::vector<LevelDataScriptable>& LevelAssetList::all() {
+    Has(static_cast<std::size_t>(-1));
+    return levels_;
+}
+
+std::size_t LevelAssetList::unread() const { return source_ ? source_->entries.size() - next_ : 0; }
 
 LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                                const LevelCheck& check) {
@@ -548,33 +614,12 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
         result.errors.push_back(file + ": a level list holds only a levelDataScriptables list");
         return result;
     }
-    const auto dir = std::filesystem::path(file).parent_path();
     for (std::size_t i = 0; i < list->size(); ++i) {
         const json& entry = (*list)[i];
-        const std::string entryName = file + " entry " + std::to_string(i);
-        if (entry.is_string()) {
-            const std::string path = (dir / entry.get<std::string>()).generic_string();
-            std::string sub, why;
-            if (!ReadFile(path, sub, &why)) {
-                result.errors.push_back(entryName + ": " + path + ": " + why);
-                continue;
-            }
-            json j;
-            if (!fast_json::ParseWithinLimits(sub, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
-                if (std::string limit = json_limits::Check(sub); !limit.empty()) {
-                    result.errors.push_back(path + ": refused: " + limit);
-                    continue;
-                }
-                j = json::parse(sub, nullptr, false);
-            }
-            if (j.is_discarded() || !j.is_object() || j.contains("levelDataScriptables")) {
-                result.errors.push_back(path + ": expected one level object");
-                continue;
-            }
-            ParseOneLevel(j, path, Stem(path), check, result);
-        } else {
-            ParseOneLevel(entry, entryName, Stem(file) + "#" + std::to_string(i), check, result);
-        }
+        if (entry.is_string())
+            ReadEntryFile(EntryName(file, i), EntryPath(file, entry.get<std::string>()), check, result);
+        else
+            ParseOneLevel(entry, EntryName(file, i), Stem(file) + "#" + std::to_string(i), check, result);
     }
     return result;
 }
@@ -587,6 +632,41 @@ LevelFileResult LoadLevelFile(const std::string& path, const LevelCheck& check) 
         return result;
     }
     return ParseLevelText(text, path, check);
+}
+
+LevelAssetList LinkLevelFile(const std::string& path, const LevelCheck& check,
+                             std::shared_ptr<const ObjectTemplateListData> templates,
+                             std::function<void(const std::string&)> report, std::vector<std::string>& errors) {
+    std::string text, why;
+    if (!ReadFile(path, text, &why)) {
+        errors.push_back(path + ": " + why);
+        return {};
+    }
+    json root;
+    if (!fast_json::ParseWithinLimits(text, root, json_limits::kMaxBytes, json_limits::kMaxDepth))
+        root = json();  // read whole below, which says what is wrong
+    auto source = std::make_shared<LevelSource>();
+    const auto list = root.is_object() && root.size() == 1 ? root.find("levelDataScriptables") : root.end();
+    bool names = list != root.end() && list->is_array();
+    if (names)
+        for (const json& entry : *list) {
+            if (!entry.is_string()) {
+                names = false;
+                break;
+            }
+            source->entries.push_back(entry.get<std::string>());
+        }
+    if (!names) {
+        LevelFileResult whole = ParseLevelText(text, path, check);
+        for (auto& e : whole.errors) errors.push_back(std::move(e));
+        return LevelAssetList(std::move(whole.levels));
+    }
+    source->file = path;
+    source->templates = std::move(templates);
+    source->check = check;
+    source->check.templates = source->templates.get();
+    source->report = std::move(report);
+    return LevelAssetList(std::shared_ptr<const LevelSource>(std::move(source)));
 }
 
 std::string WriteLevelText(const LevelDataScriptable& level) {

@@ -3,6 +3,8 @@
 // as their texts (format in content/levels/README.md). Loading checks every
 // rule the board relies on and rejects a broken level with messages naming
 // the file, level, tower, floor, record and field.
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,15 @@ struct LevelFileResult {
 LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                                const LevelCheck& check);
 LevelFileResult LoadLevelFile(const std::string& path, const LevelCheck& check);
+
+// The same file as a list that reads each level file only when it is asked
+// for. Only a list of file names is read that way; anything else is read
+// whole here. Problems found now are returned; those of a level read later
+// go to `report` then (with the same messages LoadLevelFile gives).
+// `templates` is what the check looks templates up in; it is kept.
+LevelAssetList LinkLevelFile(const std::string& path, const LevelCheck& check,
+                             std::shared_ptr<const ObjectTemplateListData> templates,
+                             std::function<void(const std::string&)> report, std::vector<std::string>& errors);
 
 // The rule checks alone, for levels built in code. `where` starts every
 // message (normally "file: level N").

@@ -197,11 +197,14 @@ TemplateListResult ParseObjectTemplateList(std::string_view text, std::string_vi
     return result;
 }
 
-std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
-                                        const LevelCheck& check) {
-    std::vector<std::string> errors;
+namespace {
+
+// Each of the three lists with its file and the check its levels get.
+template <class Read>
+void ForEachLevelList(ObjectTemplateListData& templates, const ObjectTemplateListData* lookup,
+                      const LevelCheck& check, Read&& read) {
     LevelCheck withTemplates = check;
-    withTemplates.templates = &templates;
+    withTemplates.templates = lookup;
     LevelCheck tryOuts = withTemplates;
     tryOuts.campaign = false;  // never shipped to players
     struct Item { const std::string* file; ListLevelDataScriptable* list; const LevelCheck* check; };
@@ -209,12 +212,34 @@ std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const
         {&templates.levelListFiles.campaign, &templates.listLevelDataScriptable, &withTemplates},
         {&templates.levelListFiles.test, &templates.listLevelDataTestScriptable, &tryOuts},
         {&templates.levelListFiles.challenge, &templates.listLevelChallengeScriptable, &withTemplates}};
-    for (const auto& item : items) {
-        if (item.file->empty()) continue;
-        auto result = LoadLevelFile(contentDir + "/" + *item.file, *item.check);
-        item.list->levelDataScriptables = std::move(result.levels);
-        for (auto& e : result.errors) errors.push_back(std::move(e));
-    }
+    for (const auto& item : items)
+        if (!item.file->empty()) read(*item.file, item.list->levelDataScriptables, *item.check);
+}
+
+}  // namespace
+
+std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
+                                        const LevelCheck& check) {
+    std::vector<std::string> errors;
+    ForEachLevelList(templates, &templates, check,
+                     [&](const std::string& file, LevelAssetList& list, const LevelCheck& levelCheck) {
+                         auto result = LoadLevelFile(contentDir + "/" + file, levelCheck);
+                         list = std::move(result.levels);
+                         for (auto& e : result.errors) errors.push_back(std::move(e));
+                     });
+    return errors;
+}
+
+std::vector<std::string> LinkLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
+                                        const LevelCheck& check, std::function<void(const std::string&)> report) {
+    std::vector<std::string> errors;
+    // Levels read later look templates up in a copy: the lists may outlive
+    // or move with the registry they came from.
+    auto lookup = std::make_shared<const ObjectTemplateListData>(templates);
+    ForEachLevelList(templates, lookup.get(), check,
+                     [&](const std::string& file, LevelAssetList& list, const LevelCheck& levelCheck) {
+                         list = LinkLevelFile(contentDir + "/" + file, levelCheck, lookup, report, errors);
+                     });
     return errors;
 }
 

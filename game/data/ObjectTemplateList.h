@@ -3,6 +3,7 @@
 // level lists. A template is a named content node: its name is what levels
 // ask for ("EnemyCharacter_Huggy"), its prefab is the content file the
 // content loader instantiates.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,12 @@ TemplateListResult LoadObjectTemplateList(const std::string& path);
 struct LevelCheck;
 std::vector<std::string> LoadLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
                                         const LevelCheck& check);
+
+// The same lists linked to their level files, each file read when its
+// level is first asked for (with the same checks). Returns the problems of
+// the list files; those of a level go to `report` when it is read.
+std::vector<std::string> LinkLevelLists(ObjectTemplateListData& templates, const std::string& contentDir,
+                                        const LevelCheck& check, std::function<void(const std::string&)> report);
 
 // Name of the template a prefab path stands for.
 std::string TemplateNameFromPrefab(std::string_view prefab);

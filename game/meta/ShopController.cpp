@@ -263,8 +263,8 @@ void ShopController::setIcon(ItemKind kind, int index, Transform* icon) {
             pick(listWeaponsIcon);
             // Weapons keep their own proportions: a spear is long, a mace is not.
             auto* rt = icon->gameObject()->GetComponent<RectTransform>();
-            if (rt && image->sprite) {
-                const glm::vec2 box = image->sprite->boxMax - image->sprite->boxMin;
+            if (const Sprite* s = rt ? image->sprite.get() : nullptr) {
+                const glm::vec2 box = s->boxMax - s->boxMin;
                 const float side = std::max(rt->sizeDelta.x, rt->sizeDelta.y);
                 if (box.x > 0 && box.y > 0)
                     rt->sizeDelta = box.x >= box.y ? glm::vec2(side, side * box.y / box.x)

@@ -48,14 +48,14 @@ void showTowerMarks(Transform* marks, int towers) {
 
 }  // namespace
 
-const std::vector<LevelDataScriptable>* ChallengeController::challenges() {
+const LevelAssetList* ChallengeController::challenges() {
     if (auto* reg = ObjectTemplateList::instance.get()) return &reg->listLevelChallengeScriptable.levelDataScriptables;
     return nullptr;
 }
 
 int ChallengeController::validIndex(int index) {
     const auto* list = challenges();
-    return list && index >= 0 && index < int(list->size()) ? index : 0;
+    return list && index >= 0 && list->Has(std::size_t(index)) ? index : 0;
 }
 
 void ChallengeController::SetLevelCurrentChallengeId(int id) {
@@ -109,9 +109,9 @@ void ChallengeController::loadChallenge() {
     setText(ChildAt(reward, {1, 0}), std::to_string(c.challengeData.gemReward));
     setText(ChildAt(reward, {2, 0}), std::to_string(c.challengeData.coinReward));
 
-    const int last = int(list->size()) - 1;
+    // Not the last one: asks for no more challenges than the one after it.
     setActive(previousButton, id != 0);
-    setActive(nextButton, id == 0 || id != last);
+    setActive(nextButton, id == 0 || list->Has(std::size_t(id) + 1));
 }
 
 void ChallengeController::showFigure(EnemyCharacterId enemy) {

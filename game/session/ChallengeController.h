@@ -46,7 +46,7 @@ public:
     void closeChallenge();
 
     // The challenge levels (the template registry's list).
-    static const std::vector<LevelDataScriptable>* challenges();
+    static const LevelAssetList* challenges();
     // index when it names a challenge, else 0 (the first challenge).
     static int validIndex(int index);
 

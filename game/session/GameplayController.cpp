@@ -29,8 +29,8 @@ namespace tb {
 
 namespace {
 
-std::optional<std::vector<LevelDataScriptable>>& campaignOverride() {
-    static std::optional<std::vector<LevelDataScriptable>> list;
+std::optional<LevelAssetList>& campaignOverride() {
+    static std::optional<LevelAssetList> list;
     return list;
 }
 
@@ -132,13 +132,13 @@ void GameplayController::OnDestroy() {
     if (instance.get() == this) instance = nullptr;
 }
 
-std::vector<LevelDataScriptable>* GameplayController::campaignList() {
+LevelAssetList* GameplayController::campaignList() {
     if (campaignOverride()) return &*campaignOverride();
     if (auto* reg = ObjectTemplateList::instance.get()) return &reg->listLevelDataScriptable.levelDataScriptables;
     return nullptr;
 }
 
-std::vector<LevelDataScriptable>* GameplayController::challengeList() {
+LevelAssetList* GameplayController::challengeList() {
     if (auto* reg = ObjectTemplateList::instance.get()) return &reg->listLevelChallengeScriptable.levelDataScriptables;
     return nullptr;
 }
@@ -263,11 +263,11 @@ Routine GameplayController::initStartIEnumerator(float timeDelay, bool isChallen
 }
 
 const LevelDataScriptable* GameplayController::chooseCampaignLevel(int index) {
-    std::vector<LevelDataScriptable>* list = campaignList();
+    LevelAssetList* list = campaignList();
     if (!list || list->empty() || index < 0) return nullptr;
     // Past the authored levels: random authored entries are appended and
     // stay for this run, so replaying a level number keeps its level.
-    while (int(list->size()) <= index) {
+    while (!list->Has(std::size_t(index))) {
         const int pick = Random::Range(0, 10000) % int(list->size());
         LevelDataScriptable copy = (*list)[std::size_t(pick)];
         list->push_back(std::move(copy));
@@ -315,7 +315,7 @@ Routine GameplayController::initPlayIEnumerator(float timeDelay, bool isChalleng
 
     const LevelDataScriptable* asset = nullptr;
     if (isPlayChallenge) {
-        std::vector<LevelDataScriptable>* list = challengeList();
+        LevelAssetList* list = challengeList();
         if (list && !list->empty() && (levelChallengeId < 0 || levelChallengeId >= int(list->size()))) {
             // A stale or corrupt index plays the first challenge rather than failing.
             log::Warning("initPlayIEnumerator: no challenge " + std::to_string(levelChallengeId) +

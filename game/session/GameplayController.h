@@ -130,8 +130,8 @@ public:
     void reconnectNetwork();
     // The campaign asset for a level index (random authored levels past the end).
     const LevelDataScriptable* chooseCampaignLevel(int index);
-    std::vector<LevelDataScriptable>* campaignList();
-    std::vector<LevelDataScriptable>* challengeList();
+    LevelAssetList* campaignList();
+    LevelAssetList* challengeList();
 
     // HUD and preview.
     void setProcessLevel();

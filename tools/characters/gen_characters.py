@@ -44,6 +44,26 @@ def write(path, data):
         f.write("\n")
 
 
+def lines(value, depth, fold):
+    """JSON text with one line per member down to `fold` levels; deeper values on their line."""
+    if depth >= fold or not isinstance(value, (dict, list)) or not value:
+        return json.dumps(value)
+    pad = " " * (depth + 1)
+    if isinstance(value, dict):
+        items = [pad + json.dumps(k) + ": " + lines(v, depth + 1, fold) for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + " " * depth + "}"
+    items = [pad + lines(v, depth + 1, fold) for v in value]
+    return "[\n" + ",\n".join(items) + "\n" + " " * depth + "]"
+
+
+def write_controller(path, clips):
+    # A bone's keys on one line: a figure's controller holds many clips, read at every start.
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(lines({"clips": clips}, 0, 4))
+        f.write("\n")
+
+
 def sprite(name, shapes, box=None):
     d = {"shapes": shapes}
     if box:
@@ -851,14 +871,14 @@ def hero_clips():
         loop = n in ("Run", "Cry_Loop", "Sad_Loop", "Win_1", "Win_2")
         clips.append(clip(n, L, pose(L, frames), loop=loop))
     # The chest and the transformed figure have their own controllers.
-    write(os.path.join(ANIM, "Hero.json"), {"clips": clips})
+    write_controller(os.path.join(ANIM, "Hero.json"), clips)
     figure = [clip("Idle", 1.0, idle(1.0), loop=True),
               clip("ATK_Kame", 1.4, pose(1.4, [(0, {}, (0, 0)), (0.4, {"ArmR": 60, "ArmL": 60, "Chest": 15},
                                                                   (-0.1, -0.05)),
                                                 (0.7, {"ArmR": 95, "ArmL": 95, "Chest": -10}, (0.1, 0)),
                                                 (1.4, {"ArmR": 95, "ArmL": 95, "Chest": -10}, (0.1, 0))]),
                    events=[ev("eventDamageCall", 0.7, "Middle"), ev("eventEndDamage", 1.2, "Middle")])]
-    write(os.path.join(ANIM, "HeroTransform.json"), {"clips": figure})
+    write_controller(os.path.join(ANIM, "HeroTransform.json"), figure)
 
 
 def enemy_clips(name):
@@ -876,7 +896,7 @@ def enemy_clips(name):
                                                      (0.5, {"ArmR": 140, "ArmL": -140}, (0, 0)),
                                                      (0.75, {"ArmR": 170, "ArmL": -170}, (0, 0.15)),
                                                      (1.0, {}, (0, 0))], hips_y), loop=True))
-    write(os.path.join(ANIM, "Enemy_" + name + ".json"), {"clips": clips})
+    write_controller(os.path.join(ANIM, "Enemy_" + name + ".json"), clips)
 
 
 def girl_clips():
@@ -912,17 +932,17 @@ def girl_clips():
                                               (0.35, {"ArmR": 150, "ArmL": -150}, (0, 0.02)), (0.6, {}, (0, 0))],
                                         hy)),
     ]
-    write(os.path.join(ANIM, "Girl.json"), {"clips": clips})
+    write_controller(os.path.join(ANIM, "Girl.json"), clips)
     # Opening squashes the chest, swings the lid up on its left hinge and lets
     # the gold inside pop up; the last frame holds, so a taken chest stays open.
-    write(os.path.join(ANIM, "Treasure.json"), {"clips": [
+    write_controller(os.path.join(ANIM, "Treasure.json"), [
         clip("Treasure_Idle", 1.0, {"Model": {"scale": [[0, [1, 1, 1]], [1.0, [1, 1, 1]]]}}, loop=True),
         clip("Treasure_Open", 0.6, {
             "Model": {"scale": [[0, [1, 1, 1]], [0.15, [1.15, 0.85, 1]], [0.3, [0.9, 1.2, 1]], [0.6, [1, 1, 1]]]},
             "Lid": {"rotation": [[0, [0, 0, 0]], [0.1, [0, 0, 0]], [0.28, [0, 0, 84]], [0.4, [0, 0, 70]],
                                  [0.6, [0, 0, 76]]]},
             "Gold": {"scale": [[0, [0, 0, 1]], [0.12, [0, 0, 1]], [0.3, [1.2, 1.2, 1]], [0.45, [0.95, 0.95, 1]],
-                               [0.6, [1, 1, 1]]]}})]})
+                               [0.6, [1, 1, 1]]]}})])
 
 
 def misc_sprites():

@@ -6,6 +6,7 @@
 #include "engine/anim/Animation.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 using namespace tb;
 
@@ -34,6 +35,9 @@ protected:
         AnimationLibrary::SetLoader([](const std::string& name) -> std::optional<std::string> {
             if (name == "hero") return std::string(kController);
             if (name == "broken") return std::string(R"({"clips": [{"name": "X", "length": -1}]})");
+            if (name == "bent")
+                return std::string(R"({"clips": [{"name": "Bad", "length": 1, "tracks": {"Arm": {"rotation": [[0, [1, 2]]]}}},
+                                                 {"name": "Good", "length": 1, "tracks": {"Arm": {"scale": [[0, [2, 2, 2]]]}}}]})");
             return std::nullopt;
         });
         root = GameObject::Create("hero");
@@ -90,6 +94,33 @@ TEST_F(AnimationTest, WrapModeIsSharedAndUnknownStatesChangeNothing) {
     EXPECT_EQ(anim->currentState(), "Sword_Idle");
     EXPECT_EQ(AnimationLibrary::Get("broken"), nullptr);
     EXPECT_EQ(AnimationLibrary::Get("missing"), nullptr);
+}
+
+// Library controllers keep a clip's tracks in their text until it is looked
+// up; a looked-up clip poses the same as one read whole, and one with broken
+// tracks is told then and plays without them.
+TEST_F(AnimationTest, LibraryClipsReadTheirTracksWhenFirstLookedUp) {
+    ASSERT_TRUE(anim->controller);
+    for (const auto& clip : anim->controller->clips) EXPECT_TRUE(clip->tracks.empty()) << clip->name;
+    std::string error;
+    const auto whole = AnimatorController::FromJson("hero", kController, &error);
+    ASSERT_TRUE(whole) << error;
+    const auto idle = anim->controller->Find("Sword_Idle");
+    ASSERT_TRUE(idle);
+    ASSERT_EQ(idle->tracks.size(), 1u);
+    EXPECT_EQ(idle->tracks.at("Arm").rotation.size(), whole->Find("Sword_Idle")->tracks.at("Arm").rotation.size());
+    EXPECT_EQ(idle->tracks.at("Arm").rotation.back().value, glm::vec3(0, 0, 90));
+    EXPECT_TRUE(anim->controller->clips[1]->tracks.empty()) << "the other clip is still unread";
+    anim->CrossFade("Sword_Attack_1", 0);
+    Engine::Get().Tick();
+    EXPECT_NEAR(arm->transform().localEulerAngles().z, 100, 1e-3);
+
+    const auto bent = AnimationLibrary::Get("bent");
+    ASSERT_TRUE(bent) << "loads: only its played clips' tracks are read";
+    log::Clear();
+    EXPECT_TRUE(bent->Find("Bad")->tracks.empty());
+    EXPECT_TRUE(log::Contains("animator bent: clip Bad: bad rotation keys of bone Arm"));
+    EXPECT_EQ(bent->Find("Good")->tracks.at("Arm").scale.at(0).value, glm::vec3(2));
 }
 
 // Bones are found once per clip; a clip whose tracks changed, or a bone that

@@ -1,5 +1,8 @@
 // The direct controller reader must build exactly the clips the document
 // reader builds, and leave to it every text it does not read the same way.
+// The deferred reader (tracks read when a clip is first looked up) must take
+// every text the direct one takes and end with the same clips; on the others
+// it ends with what the document reader reads, or logs why not.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "engine/anim/Animation.h"
+#include "engine/core/Log.h"
 #include "tests/support/FuzzInput.h"
 
 using namespace tb;
@@ -51,13 +55,28 @@ bool SameKeys(const std::vector<VectorKey>& a, const std::vector<VectorKey>& b) 
     return ::testing::AssertionSuccess();
 }
 
-// Whatever the direct reader reads, the document reader reads the same.
+// Whatever the direct reader reads, the document and deferred readers read the same.
 ::testing::AssertionResult Agrees(const std::string& text, bool mustRead = false) {
     AnimatorController direct;
     const bool read = controller_read::Direct(text, direct);
+    AnimatorController deferred;
+    deferred.name = "c";
+    const bool deferredRead = controller_read::Deferred(std::make_shared<const std::string>(text), deferred);
+    if (read && !deferredRead) return ::testing::AssertionFailure() << "the deferred reader gave up on it";
     std::string error;
     const auto document = controller_read::Document("c", text, &error);
     if (read && !document) return ::testing::AssertionFailure() << "read a text the document reader refuses: " << error;
+    if (deferredRead) {
+        log::Clear();
+        for (const auto& clip : deferred.clips) clip->ReadTracks();
+        if (read) {
+            if (auto same = SameControllers(direct, deferred); !same) return same << " (deferred)";
+        } else if (document) {
+            if (auto same = SameControllers(*document, deferred); !same) return same << " (deferred, then the document)";
+        } else if (!log::Contains("animator c: ")) {
+            return ::testing::AssertionFailure() << "broken tracks were read without a word";
+        }
+    }
     if (read) return SameControllers(direct, *document);
     if (mustRead) return ::testing::AssertionFailure() << "gave up on it";
     return ::testing::AssertionSuccess();
@@ -85,6 +104,13 @@ TEST(ControllerRead, TrickyTextsAgree) {
         {R"({"clips": [{"name": "A", "name": "B", "length": 1}]})", false},  // the document keeps the last
         {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {}, "B": {"scale": [[0, [1, 1, 1]]]}}}]})", false},
         {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": 3}}]})", false},  // a bone with no keys
+        // Keys past a float, or written with exponents or long digit runs.
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[0, [1e39, 1, 1]]]}}}]})", false},
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[0, [1000000000000000000000000000000000000000.5, 1, 1]]]}}}]})", false},
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[1E-3, [-3.5e2, 1234567890123456789012.5, 0.000001]]]}}}]})", true},
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[0, [99999999999999999999, 1, 1]]]}}}]})", false},
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[0, [01, 1, 1]]]}}}]})", false},
+        {R"({"clips": [{"name": "A", "length": 1, "tracks": {"B": {"scale": [[0, [1., 1, 1]]]}}}]})", false},
         {R"({"clips": [], "clips": [{"name": "A", "length": 1}]})", false},
         {R"({"clips": [{"name": "A", "length": 1, "events": [{"function": "f", "time": 1.5}]}]})", false},
         {R"({"clips": [{"name": "A", "length": 1}]} x)", false},

@@ -109,6 +109,52 @@ TEST(Sprite, DirectorySpritesAreReadWhenFirstAskedFor) {
     EXPECT_EQ(lib.size(), 1u);
 }
 
+// A reference only looks for the file; it is read when first drawn or
+// measured. An unknown name is told at once, a broken file when it is read.
+TEST(Sprite, ReferencesReadTheirFileWhenFirstUsed) {
+    namespace fs = std::filesystem;
+    test::TempDir tmp;
+    const fs::path dir = tmp.path() / "sprites";
+    fs::create_directories(dir);
+    for (const char* name : {"coin", "gem"})
+        fs::copy_file(fs::path(TB_SOURCE_ROOT) / "content/sprites" / (std::string(name) + ".json"),
+                      dir / (std::string(name) + ".json"));
+    { std::ofstream(dir / "broken.json") << R"({"shapes": [{"type": "blob"}]})"; }
+
+    SpriteLibrary lib;
+    lib.SetDirectory(dir.string());
+    log::Clear();
+    const SpriteRef coin = lib.Refer("coin"), coinAgain = lib.Refer("coin"), broken = lib.Refer("broken");
+    EXPECT_TRUE(coin && coinAgain && broken);
+    EXPECT_EQ(lib.size(), 0u) << "nothing read yet";
+    EXPECT_FALSE(log::Contains("broken.json"));
+
+    const Sprite* read = coin.get();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read, lib.Find("coin"));
+    EXPECT_EQ(coinAgain.get(), read) << "read once";
+    EXPECT_EQ(lib.Refer("coin").get(), read) << "a sprite already read is handed out as it is";
+    EXPECT_EQ(lib.size(), 1u);
+
+    EXPECT_EQ(broken.get(), nullptr);
+    EXPECT_TRUE(log::Contains("broken.json"));
+    EXPECT_FALSE(broken) << "known broken once read";
+    EXPECT_FALSE(lib.Refer("broken"));
+
+    for (const char* unknown : {"not_there_ref", "../sprites/coin", ""}) {
+        log::Clear();
+        EXPECT_FALSE(lib.Refer(unknown)) << unknown;
+        if (*unknown) {
+            EXPECT_TRUE(log::Contains("no sprite named")) << unknown;
+        }
+    }
+    const SpriteRef none, given(read);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(none.get(), nullptr);
+    EXPECT_EQ(given.get(), read);
+    EXPECT_EQ(lib.size(), 1u) << "gem was never asked for";
+}
+
 // The outline stays inside the shape, so the box is all the sprite covers.
 TEST(Sprite, DrawnInARectFitsItsBox) {
     Renderer& r = Renderer::Get();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <nlohmann/json.hpp>
 
 #include "game/data/LevelFile.h"
 #include "game/data/ObjectTemplateList.h"
+#include "tests/engine/platform/TempDir.h"
 
 using namespace tb;
 using nlohmann::json;
@@ -425,3 +428,89 @@ TEST(LevelFile, RegistryNamesItsLevelLists) {
     EXPECT_EQ(unknown.errors[0], "reg.json: enemyTemplate: unknown field");
     EXPECT_EQ(ParseObjectTemplateList("{}", "reg.json").errors.at(0), "reg.json: floorTemplate: missing");
 }
+
+namespace {
+
+// A list of level files is linked, not read: each file is read when its
+// level (or the list's length) is first needed, with the messages and the
+// leaving out of broken levels that reading the whole list gives.
+TEST(LevelLists, LinkedListsReadEachLevelFileWhenItIsNeeded) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto write = [&](const std::string& name, const json& j) { std::ofstream(dir / name) << j.dump(); };
+    json first = BaseLevel(), third = BaseLevel(), broken = BaseLevel();
+    first["levelId"] = 1;
+    third["levelId"] = 3;
+    broken["levelId"] = 2;
+    broken["colour"] = "red";
+    write("a.json", first);
+    write("bad.json", broken);
+    write("c.json", third);
+    write("list.json", {{"levelDataScriptables", {"a.json", "bad.json", "c.json", "gone.json"}}});
+    write("inline.json", {{"levelDataScriptables", {"a.json", BaseLevel()}}});
+    const std::string registry = R"({"floorTemplate": "prefabs/board/Floor",
+        "playerChracterTemplate": "prefabs/board/PlayerCharacter",
+        "enemyChracterTemplate": ["prefabs/board/EnemyCharacter_Huggy", "prefabs/board/EnemyCharacter_Stick_Axe"],
+        "buffItemTemplate": ["prefabs/board/BuffItem_Shield"],
+        "listLevelDataScriptable": "list.json", "listLevelChallengeScriptable": "inline.json",
+        "listLevelDataTestScriptable": "none.json"})";
+    auto eager = ParseObjectTemplateList(registry, "reg.json");
+    ASSERT_TRUE(eager.ok()) << Joined(eager.errors);
+    auto linked = eager;
+    const std::vector<std::string> eagerErrors = LoadLevelLists(eager.templates, dir.path().string(), LevelCheck{});
+
+    std::vector<std::string> reported;
+    const std::vector<std::string> linkErrors =
+        LinkLevelLists(linked.templates, dir.path().string(), LevelCheck{},
+                       [&](const std::string& e) { reported.push_back(e); });
+    ASSERT_EQ(linkErrors.size(), 1u) << Joined(linkErrors);
+    EXPECT_NE(linkErrors[0].find("none.json: cannot be read"), std::string::npos) << linkErrors[0];
+    const LevelAssetList& campaign = linked.templates.listLevelDataScriptable.levelDataScriptables;
+    EXPECT_EQ(campaign.unread(), 4u);
+    EXPECT_EQ(linked.templates.listLevelChallengeScriptable.levelDataScriptables.unread(), 0u)
+        << "a list holding a level itself is read whole";
+
+    ASSERT_TRUE(campaign.Has(0));
+    EXPECT_EQ(campaign.unread(), 3u) << "the first level alone";
+    EXPECT_TRUE(reported.empty());
+    const LevelDataScriptable* kept = &campaign[0];
+    EXPECT_EQ(campaign[1].levelId, 3) << "the broken level is left out";
+    EXPECT_EQ(campaign.unread(), 1u);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_NE(reported[0].find("bad.json: level 2: colour: unknown field"), std::string::npos) << reported[0];
+    EXPECT_EQ(campaign.size(), 2u);
+    EXPECT_EQ(&campaign[0], kept) << "a level handed out stays where it is";
+
+    // The same levels, names and messages as the list read whole.
+    std::vector<std::string> all = linkErrors;
+    all.insert(all.end(), reported.begin(), reported.end());
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> expected = eagerErrors;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(all, expected);
+    const auto same = [](const LevelAssetList& a, const LevelAssetList& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].name != b[i].name || WriteLevelText(a[i]) != WriteLevelText(b[i])) return false;
+        return true;
+    };
+    EXPECT_TRUE(same(campaign, eager.templates.listLevelDataScriptable.levelDataScriptables));
+    EXPECT_TRUE(same(linked.templates.listLevelChallengeScriptable.levelDataScriptables,
+                     eager.templates.listLevelChallengeScriptable.levelDataScriptables));
+
+    // A copy reads on by itself; a list handed levels holds just those.
+    write("list.json", {{"levelDataScriptables", {"c.json", "a.json"}}});
+    auto again = ParseObjectTemplateList(registry, "reg.json");
+    LinkLevelLists(again.templates, dir.path().string(), LevelCheck{}, nullptr);
+    const LevelAssetList copy = again.templates.listLevelDataScriptable.levelDataScriptables;
+    EXPECT_EQ(again.templates.listLevelDataScriptable.levelDataScriptables.front().levelId, 3);
+    EXPECT_EQ(copy.unread(), 2u);
+    EXPECT_EQ(copy.at(1).levelId, 1);
+    EXPECT_THROW((void)copy.at(2), std::out_of_range);
+    LevelAssetList given = {campaign[0]};
+    given.push_back(campaign[1]);
+    EXPECT_EQ(given.size(), 2u);
+    EXPECT_EQ(given.unread(), 0u);
+}
+
+}  // namespace

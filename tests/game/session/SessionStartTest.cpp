@@ -78,7 +78,7 @@ TEST_F(SessionTest, ProgressBarStartsAFreshRowEverySixLevels) {
 TEST_F(SessionTest, LevelsPastTheAuthoredOnesArePickedOnceAndKept) {
     SaveGame::setKey(0, keySaveGame::IsDoneTutorial);
     GameplayController& g = Load();
-    std::vector<LevelDataScriptable>* list = g.campaignList();
+    LevelAssetList* list = g.campaignList();
     ASSERT_TRUE(list);
     const int count = int(list->size());
     ASSERT_GE(count, 2);

@@ -13,10 +13,10 @@ struct ShippedLevels {
     std::vector<std::string> errors;
 
     const std::vector<LevelDataScriptable>& campaign() const {
-        return templates.listLevelDataScriptable.levelDataScriptables;
+        return templates.listLevelDataScriptable.levelDataScriptables.all();
     }
     const std::vector<LevelDataScriptable>& challenges() const {
-        return templates.listLevelChallengeScriptable.levelDataScriptables;
+        return templates.listLevelChallengeScriptable.levelDataScriptables.all();
     }
 
     static const ShippedLevels& Get() {
