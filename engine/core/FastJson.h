@@ -55,7 +55,19 @@ public:
     }
 
     void skipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        // Pretty-printed files are mostly indentation: runs of spaces go eight at a time.
+        for (;;) {
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                if (w != 0x2020202020202020ull) break;
+                p_ += 8;
+            }
+            if (p_ == end_) return;
+            const char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            ++p_;
+        }
     }
 
     bool atEnd() const { return p_ == end_; }
@@ -280,6 +292,34 @@ public:
                 default: return false;
             }
         }
+    }
+
+    // A string's text (p_ at its opening quote): a view of the input when it
+    // has no escapes, else decoded into `scratch`.
+    bool stringText(std::string_view& out, std::string& scratch) {
+        const char* const quote = p_;
+        const char* const start = ++p_;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c == '\\') break;
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                if (!utf8()) return false;
+                continue;
+            }
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        p_ = quote;
+        scratch.clear();
+        if (!string(scratch)) return false;
+        out = scratch;
+        return true;
     }
 
     static bool digit(char c) { return c >= '0' && c <= '9'; }
