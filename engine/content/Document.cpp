@@ -33,7 +33,7 @@ private:
     const int maxDepth_;
     std::vector<Value> items_;
     std::vector<Member> members_;
-    std::string scratch_;
+    std::string scratch_;  // a text with escapes, decoded
 
     bool value(Value& out, int depth) {
         if (p_ == end_) return false;
@@ -80,24 +80,9 @@ private:
     }
 
     bool object(Value& out, int depth) {
-        if (depth > maxDepth_) return false;
-        ++p_;
-        skipSpace();
-        if (p_ < end_ && *p_ == '}') {
-            ++p_;
-            out = Value::Record(nullptr, 0);
-            return true;
-        }
         const std::size_t start = members_.size();
-        for (;;) {
-            if (p_ == end_ || *p_ != '"') return false;
-            std::string_view key;
-            if (!stringText(key, scratch_)) return false;
-            key = arena_.text(key);
-            skipSpace();
-            if (p_ == end_ || *p_ != ':') return false;
-            ++p_;
-            skipSpace();
+        const bool ok = members(depth, maxDepth_, [&](std::string_view name) {
+            const std::string_view key = arena_.text(name);
             Value v;
             if (!value(v, depth)) return false;
             // A repeated key keeps its first place and takes the last value.
@@ -105,10 +90,9 @@ private:
             while (same < members_.size() && !fast_json::SameText(members_[same].key, key)) ++same;
             if (same < members_.size()) members_[same].value = v;
             else members_.push_back(Member{key, v});
-            bool more = false;
-            if (!separator('}', more)) return false;
-            if (!more) break;
-        }
+            return true;
+        });
+        if (!ok) return false;
         const std::size_t n = members_.size() - start;
         out = Value::Record(arena_.copy(members_.data() + start, n), n);
         members_.resize(start);
@@ -117,22 +101,14 @@ private:
 
     bool array(Value& out, int depth) {
         if (depth > maxDepth_) return false;
-        ++p_;
-        skipSpace();
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            out = Value::List(nullptr, 0);
-            return true;
-        }
         const std::size_t start = items_.size();
-        for (;;) {
+        const bool ok = items([&] {
             Value v;
             if (!value(v, depth)) return false;
             items_.push_back(v);
-            bool more = false;
-            if (!separator(']', more)) return false;
-            if (!more) break;
-        }
+            return true;
+        });
+        if (!ok) return false;
         const std::size_t n = items_.size() - start;
         out = Value::List(arena_.copy(items_.data() + start, n), n);
         items_.resize(start);

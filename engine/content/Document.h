@@ -53,28 +53,30 @@ struct Value {
     const Value* find(std::string_view key) const;
 
     static Value Text(std::string_view text) {
-        Value v;
-        v.type = Type::String;
-        v.size = static_cast<std::uint32_t>(text.size());
+        Value v = sized(Type::String, text.size());
         v.s = text.data();
         return v;
     }
     static Value List(const Value* items, std::size_t n) {
-        Value v;
-        v.type = Type::Array;
-        v.size = static_cast<std::uint32_t>(n);
+        Value v = sized(Type::Array, n);
         v.items = items;
         return v;
     }
     static Value Record(const Member* members, std::size_t n) {
-        Value v;
-        v.type = Type::Object;
-        v.size = static_cast<std::uint32_t>(n);
+        Value v = sized(Type::Object, n);
         v.members = members;
         return v;
     }
     const Member* memberBegin() const { return members; }
     inline const Member* memberEnd() const;
+
+private:
+    static Value sized(Type t, std::size_t n) {
+        Value v;
+        v.type = t;
+        v.size = static_cast<std::uint32_t>(n);
+        return v;
+    }
 };
 
 struct Member {

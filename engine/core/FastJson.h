@@ -15,6 +15,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
     }
 
     // An object at `depth`: member(key) reads each member's value (spaces
-    // before it skipped) and says whether to go on.
+    // before it skipped) and says whether to go on. A member(std::string_view)
+    // sees the key in the text itself unless it has escapes.
     template <class F>
     bool members(int depth, int maxDepth, F&& member) {
         if (depth > maxDepth || !take('{')) return false;
@@ -108,10 +110,17 @@ public:
         if (peek() == '}') return take('}');
         std::string key;
         for (;;) {
-            key.clear();
-            if (peek() != '"' || !string(key) || !take(':')) return false;
-            skipSpace();
-            if (!member(key)) return false;
+            if constexpr (std::is_invocable_v<F&, std::string_view>) {
+                std::string_view view;
+                if (peek() != '"' || !stringText(view, key) || !take(':')) return false;
+                skipSpace();
+                if (!member(view)) return false;
+            } else {
+                key.clear();
+                if (peek() != '"' || !string(key) || !take(':')) return false;
+                skipSpace();
+                if (!member(key)) return false;
+            }
             bool more = false;
             if (!separator('}', more)) return false;
             if (!more) return true;
