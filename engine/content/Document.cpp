@@ -21,11 +21,7 @@ public:
         : Scanner(text.data(), text.data() + text.size()), arena_(arena), maxDepth_(maxDepth) {}
 
     bool document(Value& out) {
-        skipBom();
-        skipSpace();
-        if (!value(out, 0)) return false;
-        skipSpace();
-        return p_ == end_;
+        return whole([&] { return value(out, 0); });
     }
 
 private:

@@ -72,6 +72,17 @@ public:
     }
 
     bool atEnd() const { return p_ == end_; }
+
+    // The text as one value read by read(): a byte-order mark and spaces
+    // around it, nothing else after it.
+    template <class F>
+    bool whole(F&& read) {
+        skipBom();
+        skipSpace();
+        if (!read()) return false;
+        skipSpace();
+        return p_ == end_;
+    }
     // The next character, or 0 at the end.
     char peek() const { return p_ < end_ ? *p_ : '\0'; }
 
@@ -409,11 +420,7 @@ public:
     Reader(const char* p, const char* end, int maxDepth) : Scanner(p, end), maxDepth_(maxDepth) {}
 
     bool document(J& out) {
-        skipBom();
-        skipSpace();
-        if (!value(out, 0)) return false;
-        skipSpace();
-        return p_ == end_;
+        return whole([&] { return value(out, 0); });
     }
 
 private:
