@@ -183,21 +183,87 @@ void ComponentRegistry::Remove(std::string_view type) {
 
 namespace {
 
+using doc::Member;
+using doc::Value;
+
+// A node path ("Root/Panel/Text") as a chain of names on the stack, put
+// together only when a message needs it.
+struct Path {
+    const Path* parent = nullptr;
+    std::string_view name;
+};
+
+// Each name joins what is above it with a '/' unless that reads empty:
+// "a", "", "b" read "a//b"; "", "b" read "b".
+std::string str(const Path* p) {
+    std::vector<std::string_view> names;
+    std::size_t length = 0;
+    for (; p; p = p->parent) {
+        names.push_back(p->name);
+        length += p->name.size() + 1;
+    }
+    std::string out;
+    out.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += *it;
+    }
+    return out;
+}
+
+// A path reads as empty only when every name on it is.
+bool emptyPath(const Path* p) {
+    for (; p; p = p->parent)
+        if (!p->name.empty()) return false;
+    return true;
+}
+
+// Where an expansion step is: a node path, with the override being applied.
+struct Where {
+    Where() = default;
+    explicit Where(const Path* p, std::string_view key = {}, bool overriding = false)
+        : path(p), override(key), isOverride(overriding) {}
+    const Path* path = nullptr;
+    std::string_view override;
+    bool isOverride = false;
+    std::string str() const {
+        std::string s = tb::str(path);
+        return isOverride ? s + " override '" + std::string(override) + "'" : s;
+    }
+};
+
+// An expanded node: what build() makes an object of. Its parts point into
+// documents and merged values in an arena; an instance shares its prefab's
+// expanded children through `shared` (they come before its own).
+struct Node {
+    const Value* name = nullptr;
+    std::string_view from;  // the prefab file it came from, when labelled
+    bool labelled = false;
+    const Value* active = nullptr;
+    const Value* tag = nullptr;
+    const Value* layer = nullptr;
+    const Value* transform = nullptr;
+    const Value* rect = nullptr;
+    Value components = Value::List(nullptr, 0);  // component objects
+    const Node* shared = nullptr;
+    const Node* children = nullptr;
+    std::uint32_t childCount = 0;
+};
+
 // The cache lives until the process ends and is never freed: taking the
 // documents apart at exit cost as much as a tenth of a short run.
-// Prefab files as expanded into plain nodes, by file. An instance names the
-// expansion it shares by its place in `list`, so entries are only added
-// (ClearContentCache drops them all at once, between loads).
+// Prefab files as expanded, by file; their documents and expansions stay in
+// the cache's arena (ClearContentCache drops them all at once, between loads).
 struct Expansions {
-    std::map<std::string, std::size_t> byFile;
-    std::vector<std::shared_ptr<const Json>> list;
+    std::map<std::string, const Node*, std::less<>> byFile;
+    doc::Arena arena{64 * 1024};
 };
 Expansions& expandedCache() {
     static auto* c = new Expansions;
     return *c;
 }
 
-bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
+bool isNote(std::string_view key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
 
 std::string withJson(std::string_view contentPath) {
     std::string p(contentPath);
@@ -212,29 +278,33 @@ struct LoadFailure {
 
 class Loader {
 public:
-    explicit Loader(std::string file) : file_(std::move(file)) {}
+    explicit Loader(std::string file) : file_(std::move(file)) {
+        ctx_.loader = this;
+        ctx_.node = [](const void* l) { return static_cast<const Loader*>(l)->refWhere(); };
+    }
 
     [[noreturn]] void fail(std::string where, const std::string& what) const {
         // While a prefab is being expanded, say which one.
         if (!prefabStack_.empty()) where += (where.empty() ? "" : " ") + std::string("(prefab ") + prefabStack_.back() + ")";
         throw LoadFailure{file_ + ": " + (where.empty() ? std::string() : where + ": ") + what};
     }
+    [[noreturn]] void fail(const Where& where, const std::string& what) const { fail(where.str(), what); }
 
-    // A file's document, read afresh: expansion takes its members apart
-    // (only the expansion is kept).
-    Json readJson(const std::string& path, const std::string& where) {
+    // A file's document, in the arena being filled.
+    Value readJson(const std::string& path, const Where& where) {
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
         auto text = readFile(ContentRoot() / path);
         if (!text) fail(where, "cannot read " + path);
-        Json doc;
+        Value doc;
         // Only a text the quick reader gives up on is checked and parsed again, for the message.
-        if (!fast_json::ParseWithinLimits(*text, doc, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
+        if (text->size() > json_limits::kMaxBytes || !doc::Parse(*text, *arena_, doc, json_limits::kMaxDepth)) {
             if (std::string limit = json_limits::Check(*text); !limit.empty()) {
                 if (path == file_) throw LoadFailure{path + ": refused: " + limit};
                 fail(where, path + ": refused: " + limit);
             }
+            Json parsed;
             try {
-                doc = Json::parse(*text);
+                parsed = Json::parse(*text);
             } catch (const Json::exception& e) {
                 std::string msg = e.what();
                 auto close = msg.find("] ");
@@ -242,218 +312,224 @@ public:
                 if (path == file_) throw LoadFailure{path + ": bad JSON: " + msg};
                 fail(where, path + ": bad JSON: " + msg);
             }
+            doc = FromJson(parsed, *arena_);
         }
         return doc;
     }
 
     // --- expansion: prefab instances and repeats become plain nodes.
 
-    static void checkKeys(const Loader& l, const Json& node, const std::string& where,
-                          std::initializer_list<std::string_view> allowed, const char* what) {
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            if (isNote(it.key())) continue;
+    void checkKeys(const Value& node, const Where& where, std::initializer_list<std::string_view> allowed,
+                   const char* what) const {
+        for (const Member* m = node.memberBegin(); m != node.memberEnd(); ++m) {
+            if (isNote(m->key)) continue;
             bool ok = false;
-            for (std::string_view a : allowed) ok = ok || fast_json::SameText(it.key(), a);
-            if (!ok) l.fail(where, std::string("unknown ") + what + " member '" + it.key() + "'");
+            for (std::string_view a : allowed) ok = ok || fast_json::SameText(m->key, a);
+            if (!ok) fail(where, std::string("unknown ") + what + " member '" + std::string(m->key) + "'");
         }
     }
 
-    static std::string join(const std::string& parent, const std::string& name) {
-        return parent.empty() ? name : parent + "/" + name;
-    }
-
     // repeated: the node came from a children list with "repeat", which the caller handles.
-    // Expansion consumes its input: members are moved, not copied, into the result.
-    static Json* memberOf(Json& node, std::string_view name) { return const_cast<Json*>(FindMember(node, name)); }
-
-    // Members of a fresh object, each name once: appended without a search.
-    static void append(Json& object, std::string key, Json value) {
-        object.get_ref<Json::object_t&>().Json::object_t::Container::emplace_back(std::move(key), std::move(value));
-    }
-
-    Json expandNode(Json& node, const std::string& origin, const std::string& parentPath, bool repeated = false) {
-        // Moving members out leaves the node's member list as it is, so these stay valid.
-        Json* const name = memberOf(node, "name");
-        Json* const prefab = memberOf(node, "prefab");
-        Json* const children = memberOf(node, "children");
-        Json* const overrides = memberOf(node, "overrides");
-        std::string shownName = name && name->is_string()       ? name->get<std::string>()
-                                : prefab && prefab->is_string() ? prefab->get<std::string>()
-                                                                : std::string("?");
-        std::string where = join(parentPath, shownName);
-        if (!node.is_object()) fail(parentPath, "a node must be an object, found " + DescribeJsonType(node));
-        checkKeys(*this, node, where,
+    Node expandNode(const Value& node, std::string_view origin, const Path* parentPath, bool repeated = false) {
+        const Value* const name = node.find("name");
+        const Value* const prefab = node.find("prefab");
+        const Value* const children = node.find("children");
+        const Value* const overrides = node.find("overrides");
+        const std::string_view shownName = name && name->isString()       ? name->text()
+                                           : prefab && prefab->isString() ? prefab->text()
+                                                                          : std::string_view("?");
+        const Path here{parentPath, shownName};
+        const Where where{&here};
+        if (!node.isObject()) fail(str(parentPath), "a node must be an object, found " + DescribeValue(node));
+        checkKeys(node, where,
                   {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
                    "overrides", "repeat"},
                   "node");
-        if (!repeated && memberOf(node, "repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (!repeated && node.find("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
 
-        Json out;
         if (prefab) {
-            const Json& pf = *prefab;
-            if (!pf.is_string()) fail(where, "\"prefab\" must be a content path text");
-            std::string file = withJson(pf.get<std::string>());
+            if (!prefab->isString()) fail(where, "\"prefab\" must be a content path text");
+            std::string file = withJson(prefab->text());
             for (const auto& open : prefabStack_)
                 if (open == file) fail(where, "prefab " + file + " includes itself");
             // A prefab expands the same way wherever it is placed (the path only
-            // names errors), so a good expansion is kept with the parsed file.
+            // names errors), so a good expansion is kept with its document.
             auto& expanded = expandedCache();
             auto it = expanded.byFile.find(file);
             if (it == expanded.byFile.end()) {
-                Json raw = readJson(file, where);
+                doc::Arena* const outer = arena_;
+                arena_ = &expanded.arena;
+                struct Restore {
+                    Loader& l;
+                    doc::Arena* a;
+                    ~Restore() { l.arena_ = a; }
+                } restore{*this, outer};
+                const Value raw = readJson(file, where);
                 prefabStack_.push_back(file);
-                Json fresh = expandNode(raw, file, parentPath);
+                const Node fresh = expandNode(raw, arena_->text(file), parentPath);
                 prefabStack_.pop_back();
-                expanded.list.push_back(std::make_shared<const Json>(std::move(fresh)));
-                it = expanded.byFile.emplace(file, expanded.list.size() - 1).first;
+                it = expanded.byFile.emplace(file, arena_->make(fresh)).first;
             }
-            out = instanceOf(it->second);
-            applyPartial(out, node, where, origin);
-            if (!out["name"].is_string()) fail(where, "\"name\" must be a text");
-            where = join(parentPath, out["name"].get<std::string>());
-            if (children) {
-                Json kids = expandChildren(*children, origin, join(parentPath, out["name"].get<std::string>()));
-                Json& into = *memberOf(out, "children");
-                for (auto& k : kids) into.push_back(std::move(k));
-            }
-            if (overrides) applyOverrides(out, *overrides, where, file, origin);
+            // The instance: the prefab's root without its children, which it shares.
+            Node out = *it->second;
+            out.shared = it->second;
+            out.children = nullptr;
+            out.childCount = 0;
+            applyPartial(out, node, where);
+            if (!out.name->isString()) fail(where, "\"name\" must be a text");
+            const Path named{parentPath, out.name->text()};
+            if (children) expandChildren(*children, origin, &named, out);
+            if (overrides) applyOverrides(out, *overrides, &named, file);
             return out;
         }
 
         if (overrides) fail(where, "\"overrides\" needs \"prefab\"");
-        if (!name || !name->is_string() || name->get_ref<const std::string&>().empty())
-            fail(parentPath.empty() ? "(root)" : parentPath + "/?", "every node needs a \"name\" text");
-        out = Json::object();
-        out.get_ref<Json::object_t&>().reserve(9);
-        append(out, "name", std::move(*name));
-        if (origin != file_) append(out, "$from", origin);
-        append(out, "components", Json::array());
-        append(out, "children", Json::array());
-        for (std::string_view k : {"active", "tag", "layer", "transform", "rect"})
-            if (Json* m = memberOf(node, k)) append(out, std::string(k), std::move(*m));
-        if (Json* list = memberOf(node, "components")) mergeComponents(*memberOf(out, "components"), *list, where);
-        if (children) *memberOf(out, "children") = expandChildren(*children, origin, where);
+        if (!name || !name->isString() || name->size == 0)
+            fail(emptyPath(parentPath) ? "(root)" : str(parentPath) + "/?", "every node needs a \"name\" text");
+        Node out;
+        out.name = name;
+        if (origin != file_) {
+            out.from = origin;
+            out.labelled = true;
+        }
+        out.active = node.find("active");
+        out.tag = node.find("tag");
+        out.layer = node.find("layer");
+        out.transform = node.find("transform");
+        out.rect = node.find("rect");
+        if (const Value* list = node.find("components")) out.components = mergeComponents(out.components, *list, where);
+        if (children) expandChildren(*children, origin, &here, out);
         return out;
     }
 
-    Json expandChildren(Json& list, const std::string& origin, const std::string& path) {
-        if (!list.is_array()) fail(path, "\"children\" must be an array");
-        Json out = Json::array();
-        for (auto& child : list) {
+    // Expands a children list into `parent`'s children, after those it has.
+    void expandChildren(const Value& list, std::string_view origin, const Path* path, Node& parent) {
+        if (!list.isArray()) fail(str(path), "\"children\" must be an array");
+        std::vector<Node> out(parent.children, parent.children + parent.childCount);
+        for (const Value& child : list) {
             int count = 1;
-            const Json* const repeat = FindMember(child, "repeat");
+            const Value* const repeat = child.find("repeat");
             const bool repeated = repeat != nullptr;
             if (repeated) {
-                const Json& r = *repeat;
-                if (!r.is_number_integer() || r.get<long long>() < 0 || r.get<long long>() > 10000)
-                    fail(path, "\"repeat\" must be a whole number from 0 to 10000");
-                count = r.get<int>();
+                const Value& r = *repeat;
+                if (!r.isInteger() || r.as<long long>() < 0 || r.as<long long>() > 10000)
+                    fail(str(path), "\"repeat\" must be a whole number from 0 to 10000");
+                count = r.as<int>();
             }
-            Json one = expandNode(child, origin, path, repeated);
+            const Node one = expandNode(child, origin, path, repeated);
+            // An override may have renamed the instance to something else.
+            if (!one.name->isString()) {
+                const Path unnamed{path, "?"};
+                fail(str(&unnamed), "\"name\" must be a text");
+            }
             for (int i = 0; i < count; ++i) {
-                Json n = i + 1 == count ? std::move(one) : one;
-                Json& shown = *memberOf(n, "name");
-                if (shown.get_ref<const std::string&>().find("{i}") != std::string::npos) {
-                    std::string name = shown.get<std::string>();
+                Node n = one;
+                if (n.name->text().find("{i}") != std::string_view::npos) {
+                    std::string name(n.name->text());
                     for (auto at = name.find("{i}"); at != std::string::npos; at = name.find("{i}", at))
                         name.replace(at, 3, std::to_string(i));
-                    shown = name;
+                    n.name = arena_->make(Value::Text(arena_->text(name)));
                 }
-                out.push_back(std::move(n));
+                out.push_back(n);
             }
         }
-        return out;
+        parent.children = arena_->copy(out.data(), out.size());
+        parent.childCount = static_cast<std::uint32_t>(out.size());
     }
 
-    void mergeComponents(Json& into, Json& list, const std::string& where) {
-        if (!list.is_array()) fail(where, "\"components\" must be an array");
-        for (auto& c : list) {
-            const Json* type = FindMember(c, "type");
-            if (!type || !type->is_string()) fail(where, "each component needs a \"type\" text");
-            const std::string& name = type->get_ref<const std::string&>();
-            Json* same = nullptr;
-            for (auto& have : into)
-                if (FindMember(have, "type")->get_ref<const std::string&>() == name) {
-                    same = &have;
-                    break;
-                }
-            if (!same) {
-                into.push_back(std::move(c));
-                continue;
-            }
-            for (auto it = c.begin(); it != c.end(); ++it) (*same)[it.key()] = std::move(it.value());
+    // An object with `over`'s members put over `base`'s: a member of both
+    // keeps its place and takes the new value, new ones follow.
+    const Value* mergeObject(const Value* base, const Value& over) {
+        const std::uint32_t have = base ? base->size : 0;
+        std::vector<Member> members(base ? base->members : nullptr, base ? base->members + have : nullptr);
+        for (const Member* m = over.memberBegin(); m != over.memberEnd(); ++m) {
+            std::size_t k = 0;
+            while (k < members.size() && !fast_json::SameText(members[k].key, m->key)) ++k;
+            if (k < members.size()) members[k].value = m->value;
+            else members.push_back(*m);
         }
+        return arena_->make(Value::Record(arena_->copy(members.data(), members.size()), members.size()));
     }
 
-    // An instance shares its prefab's expanded children instead of copying
-    // them: it holds a copy of the prefab's root without children, the
-    // expansion's index under kShared, and in "children" only what the
-    // instance adds after them. An override that reaches inside copies them
-    // (ownChildren) first.
-    static constexpr const char* kShared = "$shared";
+    static std::string_view typeOf(const Value& component) { return component.find("type")->text(); }
 
-    static Json instanceOf(std::size_t index) {
-        const Json& expansion = *expandedCache().list[index];
-        Json out = Json::object();
-        for (auto it = expansion.begin(); it != expansion.end(); ++it)
-            if (it.key() != "children" && it.key() != kShared) out[it.key()] = it.value();
-        out["children"] = Json::array();
-        out[kShared] = index;
-        return out;
-    }
-
-    static const Json* sharedExpansion(const Json& node) {
-        const Json* index = FindMember(node, kShared);
-        return index ? expandedCache().list[index->get<std::size_t>()].get() : nullptr;
-    }
-
-    // Every child of an expanded node, shared ones first, as copies.
-    static void copyChildren(const Json& node, Json& into) {
-        if (const Json* shared = sharedExpansion(node)) copyChildren(*shared, into);
-        for (const Json& k : node["children"]) into.push_back(k);
-    }
-
-    void ownChildren(Json& node) {
-        if (!sharedExpansion(node)) return;
-        Json kids = Json::array();
-        copyChildren(node, kids);
-        node["children"] = std::move(kids);
-        node.erase(kShared);
-    }
-
-    void buildChildren(const Json& node, GameObject& go, const std::string& path) {
-        if (const Json* shared = sharedExpansion(node)) buildChildren(*shared, go, path);
-        for (const auto& child : *FindMember(node, "children")) build(child, &go.transform(), path);
+    // Components merge by type, field by field; a new type is appended.
+    Value mergeComponents(const Value& into, const Value& list, const Where& where) {
+        if (!list.isArray()) fail(where, "\"components\" must be an array");
+        for (const Value& c : list) {
+            const Value* type = c.find("type");
+            if (!type || !type->isString()) fail(where, "each component needs a \"type\" text");
+        }
+        // Most lists are a node's own, each type once: used as they stand.
+        bool plain = into.size == 0;
+        for (std::uint32_t a = 0; plain && a < list.size; ++a)
+            for (std::uint32_t b = 0; plain && b < a; ++b)
+                if (typeOf(list.items[a]) == typeOf(list.items[b])) plain = false;
+        if (plain) return list;
+        std::vector<Value> out(into.begin(), into.end());
+        for (const Value& c : list) {
+            const std::string_view name = typeOf(c);
+            std::size_t same = 0;
+            while (same < out.size() && typeOf(out[same]) != name) ++same;
+            if (same == out.size()) out.push_back(c);
+            else out[same] = *mergeObject(&out[same], c);
+        }
+        return Value::List(arena_->copy(out.data(), out.size()), out.size());
     }
 
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
-    void applyPartial(Json& target, Json& partial, const std::string& where, const std::string& origin) {
-        (void)origin;
-        for (const char* k : {"name", "active", "tag", "layer"})
-            if (partial.contains(k)) target[k] = std::move(partial[k]);
-        for (const char* k : {"transform", "rect"}) {
-            if (!partial.contains(k)) continue;
-            if (!partial[k].is_object()) fail(where, std::string("\"") + k + "\" must be an object");
-            if (!target.contains(k)) target[k] = Json::object();
-            for (auto it = partial[k].begin(); it != partial[k].end(); ++it) target[k][it.key()] = std::move(it.value());
+    void applyPartial(Node& target, const Value& partial, const Where& where) {
+        if (const Value* v = partial.find("name")) target.name = v;
+        if (const Value* v = partial.find("active")) target.active = v;
+        if (const Value* v = partial.find("tag")) target.tag = v;
+        if (const Value* v = partial.find("layer")) target.layer = v;
+        const std::pair<const char*, const Value**> parts[] = {{"transform", &target.transform}, {"rect", &target.rect}};
+        for (const auto& [k, into] : parts) {
+            const Value* v = partial.find(k);
+            if (!v) continue;
+            if (!v->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
+            const Value* base = *into;
+            // Nothing put over one leaves it as it is (build() judges it);
+            // members put over a null one make an object of them.
+            if (base && v->size == 0) continue;
+            if (base && base->isNull()) base = nullptr;
+            if (base && !base->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
+            *into = mergeObject(base, *v);
         }
-        if (partial.contains("components")) mergeComponents(target["components"], partial["components"], where);
+        if (const Value* list = partial.find("components"))
+            target.components = mergeComponents(target.components, *list, where);
     }
 
-    Json* childByPath(Json& node, const std::string& path) {
-        Json* cur = &node;
+    // Makes a node's children its own (shared ones first) so one can change.
+    void ownChildren(Node& node) {
+        std::vector<Node> kids;
+        copyChildren(node, kids);
+        node.children = arena_->copy(kids.data(), kids.size());
+        node.childCount = static_cast<std::uint32_t>(kids.size());
+        node.shared = nullptr;
+    }
+
+    static void copyChildren(const Node& node, std::vector<Node>& into) {
+        if (node.shared) copyChildren(*node.shared, into);
+        into.insert(into.end(), node.children, node.children + node.childCount);
+    }
+
+    Node* childByPath(Node& node, std::string_view path) {
+        Node* cur = &node;
         std::size_t start = 0;
         while (start < path.size()) {
             auto slash = path.find('/', start);
-            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            start = slash == std::string::npos ? path.size() : slash + 1;
+            std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+            start = slash == std::string_view::npos ? path.size() : slash + 1;
             if (part.empty() || part == ".") continue;
-            Json* next = nullptr;
             ownChildren(*cur);
-            for (auto& c : (*cur)["children"])
-                if (c["name"] == part) {
-                    next = &c;
+            Node* next = nullptr;
+            // Owned just now: these copies are this instance's alone.
+            auto* kids = const_cast<Node*>(cur->children);
+            for (std::uint32_t k = 0; k < cur->childCount; ++k)
+                if (kids[k].name->isString() && kids[k].name->text() == part) {
+                    next = &kids[k];
                     break;
                 }
             if (!next) return nullptr;
@@ -462,66 +538,89 @@ public:
         return cur;
     }
 
-    void applyOverrides(Json& instance, Json& overrides, const std::string& where, const std::string& prefab,
-                        const std::string& origin) {
-        if (!overrides.is_object()) fail(where, "\"overrides\" must be an object of child path -> members");
-        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
-            if (isNote(it.key())) continue;
-            Json* target = childByPath(instance, it.key());
-            std::string at = where + " override '" + it.key() + "'";
+    void applyOverrides(Node& instance, const Value& overrides, const Path* path, const std::string& prefab) {
+        if (!overrides.isObject()) fail(Where{path}, "\"overrides\" must be an object of child path -> members");
+        for (const Member* m = overrides.memberBegin(); m != overrides.memberEnd(); ++m) {
+            if (isNote(m->key)) continue;
+            Node* target = childByPath(instance, m->key);
+            const Where at{path, m->key, true};
             if (!target) fail(at, "no such child in prefab " + prefab);
-            if (!it.value().is_object()) fail(at, "an override must be an object");
-            checkKeys(*this, it.value(), at, {"name", "active", "tag", "layer", "transform", "rect", "components"},
-                      "override");
-            applyPartial(*target, it.value(), at, origin);
+            if (!m->value.isObject()) fail(at, "an override must be an object");
+            checkKeys(m->value, at, {"name", "active", "tag", "layer", "transform", "rect", "components"}, "override");
+            applyPartial(*target, m->value, at);
         }
     }
 
     // --- building
 
-    GameObject* build(const Json& node, Transform* parent, const std::string& parentPath) {
-        const std::string& name = FindMember(node, "name")->get_ref<const std::string&>();
-        std::string path = join(parentPath, name);
-        // Errors name the prefab a node came from.
-        std::string labelled;
-        if (const Json* from = FindMember(node, "$from"))
-            labelled = path + " (prefab " + from->get_ref<const std::string&>() + ")";
-        const std::string& where = labelled.empty() ? path : labelled;
-        GameObject* go = GameObject::Create(name, parent);
-        if (!parent || parentPath.empty()) created_.push_back(go);
+    // The node being built, as messages name it ("<path> (prefab <file>)").
+    std::string nodeWhere() const {
+        std::string s = str(building_);
+        if (buildingNode_ && buildingNode_->labelled) s += " (prefab " + std::string(buildingNode_->from) + ")";
+        return s;
+    }
 
-        if (const Json* active = FindMember(node, "active")) {
-            if (!active->is_boolean()) fail(where, "\"active\" must be true or false");
-            if (!active->get<bool>()) go->SetActive(false);
+    // The same, put together once per node however many references it has.
+    std::string refWhere() const {
+        if (whereFor_ != builds_) {
+            whereText_ = nodeWhere();
+            whereFor_ = builds_;
         }
-        if (const Json* tag = FindMember(node, "tag")) {
-            if (!tag->is_string()) fail(where, "\"tag\" must be a text");
-            go->SetTag(tag->get<std::string>());
+        return whereText_;
+    }
+
+    GameObject* build(const Node& node, Transform* parent, const Path* parentPath) {
+        ++builds_;
+        if (!node.name->isString()) {
+            const Path unnamed{parentPath, "?"};
+            building_ = &unnamed;
+            buildingNode_ = &node;
+            fail(nodeWhere(), "\"name\" must be a text");
         }
-        if (const Json* layer = FindMember(node, "layer")) {
-            const Json& l = *layer;
-            if (!l.is_number_integer() || l.get<long long>() < 0 || l.get<long long>() > 31)
-                fail(where, "\"layer\" must be a whole number from 0 to 31");
-            go->SetLayer(l.get<int>());
+        const std::string_view name = node.name->text();
+        const Path path{parentPath, name};
+        building_ = &path;
+        buildingNode_ = &node;
+        GameObject* go = GameObject::Create(std::string(name), parent);
+        if (!parent || emptyPath(parentPath)) created_.push_back(go);
+
+        if (const Value* active = node.active) {
+            if (!active->isBool()) fail(nodeWhere(), "\"active\" must be true or false");
+            if (!active->b) go->SetActive(false);
         }
-        const Json* transform = FindMember(node, "transform");
-        const Json* rect = FindMember(node, "rect");
-        if (transform && rect) fail(where, "a node has a transform or a rect, not both");
+        if (const Value* tag = node.tag) {
+            if (!tag->isString()) fail(nodeWhere(), "\"tag\" must be a text");
+            go->SetTag(std::string(tag->text()));
+        }
+        if (const Value* layer = node.layer) {
+            const Value& l = *layer;
+            if (!l.isInteger() || l.as<long long>() < 0 || l.as<long long>() > 31)
+                fail(nodeWhere(), "\"layer\" must be a whole number from 0 to 31");
+            go->SetLayer(l.as<int>());
+        }
+        const Value* transform = node.transform;
+        const Value* rect = node.rect;
+        if (transform && rect) fail(nodeWhere(), "a node has a transform or a rect, not both");
         try {
             if (transform) readTransform(*transform, *go, false);
             if (rect) readTransform(*rect, *go, true);
         } catch (const ContentError& e) {
-            fail(where, std::string(rect ? "rect: " : "transform: ") + e.what());
+            fail(nodeWhere(), std::string(rect ? "rect: " : "transform: ") + e.what());
         }
 
-        for (const auto& c : *FindMember(node, "components")) addComponent(c, *go, where);
-        buildChildren(node, *go, path);
+        for (const Value& c : node.components) addComponent(c, *go);
+        buildChildren(node, *go, &path);
         return go;
     }
 
-    void readTransform(const Json& j, GameObject& go, bool rect) {
-        if (!j.is_object()) throw ContentError("must be an object");
-        JsonFields f(&j);
+    void buildChildren(const Node& node, GameObject& go, const Path* path) {
+        if (node.shared) buildChildren(*node.shared, go, path);
+        for (std::uint32_t k = 0; k < node.childCount; ++k) build(node.children[k], &go.transform(), path);
+    }
+
+    void readTransform(const Value& j, GameObject& go, bool rect) {
+        if (!j.isObject()) throw ContentError("must be an object");
+        JsonFields f(j);
         glm::vec3 v;
         Transform& t = go.transform();
         if (f.get("euler", v)) t.SetLocalEulerAngles(v);
@@ -541,16 +640,15 @@ public:
         if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
     }
 
-    void addComponent(const Json& c, GameObject& go, const std::string& where) {
-        const std::string& type = FindMember(c, "type")->get_ref<const std::string&>();
+    void addComponent(const Value& c, GameObject& go) {
+        const std::string_view type = typeOf(c);
         auto& reg = registry().byName;
         auto it = reg.find(type);
-        if (it == reg.end()) fail(where, "unknown component type '" + type + "'");
-        ctx_.node = &where;
-        ctx_.component = &type;
+        if (it == reg.end()) fail(nodeWhere(), "unknown component type '" + std::string(type) + "'");
+        ctx_.component = type;
         try {
             Component* comp = it->second.factory(go);
-            Fields f(&c, &ctx_, &go);
+            Fields f(c, &ctx_, &go);
             f.skip("type");
             bool enabled = true;
             if (f.get("enabled", enabled)) {
@@ -562,15 +660,14 @@ public:
             auto left = f.unread();
             if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
         } catch (const ContentError& e) {
-            fail(where, "component " + type + ": " + e.what());
+            fail(nodeWhere(), "component " + std::string(type) + ": " + e.what());
         } catch (const LoadFailure&) {
             throw;
         } catch (const std::exception& e) {
-            fail(where, "component " + type + ": " + e.what());
+            fail(nodeWhere(), "component " + std::string(type) + ": " + e.what());
         }
-        ctx_.node = ctx_.component = nullptr;
+        ctx_.component = {};
     }
-
     GameObject* resolve(GameObject* from, const std::string& path, std::string& err) const {
         if (path.empty()) {
             err = "is empty";
@@ -654,6 +751,15 @@ private:
     std::vector<std::string> prefabStack_;
     Fields::Context ctx_;
     std::vector<GameObject*> created_;
+    // This load's own documents and expansions; a prefab's go to the cache's.
+    doc::Arena own_{8 * 1024};
+    doc::Arena* arena_ = &own_;
+    // The node build() is at, for messages.
+    const Path* building_ = nullptr;
+    const Node* buildingNode_ = nullptr;
+    std::uint64_t builds_ = 0;
+    mutable std::uint64_t whereFor_ = 0;
+    mutable std::string whereText_;
 };
 
 // Runs a load inside one batch so Awake sees wired references.
@@ -681,12 +787,14 @@ LoadResult runLoad(Loader& loader, F&& body) {
 LoadResult LoadSceneFile(std::string_view contentPath) {
     Loader loader(withJson(contentPath));
     return runLoad(loader, [&] {
-        Json doc = loader.readJson(loader.file(), "");
-        if (!doc.is_object()) loader.fail("", "a scene must be an object with \"roots\"");
-        Loader::checkKeys(loader, doc, "", {"roots"}, "scene");
-        if (!doc.contains("roots")) loader.fail("", "a scene needs \"roots\"");
-        Json roots = loader.expandChildren(doc["roots"], loader.file(), "");
-        for (const auto& r : roots) loader.build(r, nullptr, "");
+        const Value doc = loader.readJson(loader.file(), Where{});
+        if (!doc.isObject()) loader.fail("", "a scene must be an object with \"roots\"");
+        loader.checkKeys(doc, Where{}, {"roots"}, "scene");
+        const Value* roots = doc.find("roots");
+        if (!roots) loader.fail("", "a scene needs \"roots\"");
+        Node scene;
+        loader.expandChildren(*roots, loader.file(), nullptr, scene);
+        for (std::uint32_t k = 0; k < scene.childCount; ++k) loader.build(scene.children[k], nullptr, nullptr);
     });
 }
 
@@ -697,10 +805,9 @@ GameObject* Instantiate(std::string_view prefabPath, Transform* parent, std::str
     std::string file = withJson(prefabPath);
     Loader loader(file);
     LoadResult r = runLoad(loader, [&] {
-        Json node = Json::object();
-        node["prefab"] = file;
-        Json expanded = loader.expandNode(node, file, "");
-        loader.build(expanded, parent, "");
+        const Member prefab{"prefab", Value::Text(file)};
+        const Node expanded = loader.expandNode(Value::Record(&prefab, 1), file, nullptr);
+        loader.build(expanded, parent, nullptr);
     });
     if (error) *error = r.error;
     return r.ok() && !r.roots.empty() ? r.roots.front() : nullptr;
@@ -724,7 +831,7 @@ void InstallContentSceneBuilder() {
 
 void ClearContentCache() {
     expandedCache().byFile.clear();
-    expandedCache().list.clear();
+    expandedCache().arena.clear();
 }
 
 }  // namespace tb

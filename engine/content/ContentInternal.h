@@ -6,14 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/Document.h"
 #include "engine/content/Fields.h"
-#include "engine/core/FastJson.h"
 
 namespace tb {
 
 using Json = nlohmann::ordered_json;
-
-inline const Json& AsJson(const void* node) { return *static_cast<const Json*>(node); }
 
 struct Fields::Context {
     struct PendingRef {
@@ -23,21 +21,19 @@ struct Fields::Context {
         Assign assign;
     };
     std::vector<PendingRef> refs;
-    // The node path and component being read, put together only when a
-    // reference needs it (most components have none).
-    const std::string* node = nullptr;
-    const std::string* component = nullptr;
-    std::string where() const { return (node ? *node : std::string()) + ": component " + (component ? *component : std::string()); }
+    // The node being read says where it is only when a reference needs it
+    // (most components have none): `node` puts its path together once.
+    const void* loader = nullptr;
+    std::string (*node)(const void* loader) = nullptr;
+    std::string_view component;
+    std::string where() const { return (node ? node(loader) : std::string()) + ": component " + std::string(component); }
 };
 
-std::string DescribeJsonType(const Json& j);
+// "a text", "an object", ... as load errors name a value's kind.
+std::string DescribeValue(const doc::Value& v);
 
-// An object's member by name, or null; no text is made of the name.
-inline const Json* FindMember(const Json& j, std::string_view name) {
-    if (!j.is_object()) return nullptr;
-    for (const auto& m : j.get_ref<const Json::object_t&>())
-        if (fast_json::SameText(m.first, name)) return &m.second;
-    return nullptr;
-}
+// A document value from nlohmann's, and back (same kinds, same member order).
+doc::Value FromJson(const Json& j, doc::Arena& arena);
+Json ToJson(const doc::Value& v);
 
 }  // namespace tb

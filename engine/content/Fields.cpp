@@ -10,77 +10,136 @@
 
 namespace tb {
 
-std::string DescribeJsonType(const Json& j) {
-    switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::binary: return "binary data";
-        case Json::value_t::discarded: return "nothing";
+using doc::Type;
+using doc::Value;
+
+std::string DescribeValue(const Value& v) {
+    switch (v.type) {
+        case Type::Null: return "null";
+        case Type::Bool: return "a boolean";
+        case Type::String: return "a text";
+        case Type::Array: return "an array";
+        case Type::Object: return "an object";
         default: return "a number";
     }
+}
+
+Value FromJson(const Json& j, doc::Arena& arena) {
+    Value v;
+    switch (j.type()) {
+        case Json::value_t::boolean:
+            v.type = Type::Bool;
+            v.b = j.get<bool>();
+            break;
+        case Json::value_t::number_unsigned:
+            v.type = Type::Unsigned;
+            v.u = j.get<std::uint64_t>();
+            break;
+        case Json::value_t::number_integer:
+            v.type = Type::Signed;
+            v.i = j.get<std::int64_t>();
+            break;
+        case Json::value_t::number_float:
+            v.type = Type::Float;
+            v.d = j.get<double>();
+            break;
+        case Json::value_t::string: v = Value::Text(arena.text(j.get_ref<const std::string&>())); break;
+        case Json::value_t::array: {
+            std::vector<Value> items;
+            items.reserve(j.size());
+            for (const Json& e : j) items.push_back(FromJson(e, arena));
+            v = Value::List(arena.copy(items.data(), items.size()), items.size());
+            break;
+        }
+        case Json::value_t::object: {
+            std::vector<doc::Member> members;
+            members.reserve(j.size());
+            for (auto it = j.begin(); it != j.end(); ++it)
+                members.push_back(doc::Member{arena.text(it.key()), FromJson(it.value(), arena)});
+            v = Value::Record(arena.copy(members.data(), members.size()), members.size());
+            break;
+        }
+        default: break;  // null (parsed text holds no binary values)
+    }
+    return v;
+}
+
+Json ToJson(const Value& v) {
+    switch (v.type) {
+        case Type::Null: return nullptr;
+        case Type::Bool: return v.b;
+        case Type::Unsigned: return static_cast<Json::number_unsigned_t>(v.u);
+        case Type::Signed: return static_cast<Json::number_integer_t>(v.i);
+        case Type::Float: return static_cast<Json::number_float_t>(v.d);
+        case Type::String: return std::string(v.text());
+        case Type::Array: {
+            Json out = Json::array();
+            for (const Value& e : v) out.push_back(ToJson(e));
+            return out;
+        }
+        case Type::Object: {
+            Json out = Json::object();
+            for (const doc::Member* m = v.memberBegin(); m != v.memberEnd(); ++m) out[std::string(m->key)] = ToJson(m->value);
+            return out;
+        }
+    }
+    return nullptr;
 }
 
 namespace {
 
 bool isNote(std::string_view key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
 
-[[noreturn]] void wrongType(const JsonFields& f, std::string_view name, const char* wanted, const Json& j) {
-    f.fail(name, std::string("expected ") + wanted + ", found " + DescribeJsonType(j));
+[[noreturn]] void wrongType(const JsonFields& f, std::string_view name, const char* wanted, const Value& j) {
+    f.fail(name, std::string("expected ") + wanted + ", found " + DescribeValue(j));
 }
 
-int toInt(const JsonFields& f, std::string_view name, const Json& j) {
-    if (j.is_number_integer()) {
-        auto v = j.get<long long>();
-        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+int toInt(const JsonFields& f, std::string_view name, const Value& j) {
+    if (j.isInteger()) {
+        const auto v = j.as<long long>();
+        if (j.type == Type::Unsigned && j.u > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
             f.fail(name, "integer out of range");
         if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) f.fail(name, "integer out of range");
         return static_cast<int>(v);
     }
-    if (j.is_number_float()) {
-        double d = j.get<double>();
+    if (j.type == Type::Float) {
+        double d = j.d;
         if (std::floor(d) == d && std::fabs(d) <= std::numeric_limits<int>::max()) return static_cast<int>(d);
     }
     wrongType(f, name, "an integer", j);
 }
 
-float toFloat(const JsonFields& f, std::string_view name, const Json& j) {
-    if (!j.is_number()) wrongType(f, name, "a number", j);
-    return j.get<float>();
+float toFloat(const JsonFields& f, std::string_view name, const Value& j) {
+    if (!j.isNumber()) wrongType(f, name, "a number", j);
+    return j.as<float>();
 }
 
-std::string toString(const JsonFields& f, std::string_view name, const Json& j) {
-    if (!j.is_string()) wrongType(f, name, "a text", j);
-    return j.get<std::string>();
+std::string toString(const JsonFields& f, std::string_view name, const Value& j) {
+    if (!j.isString()) wrongType(f, name, "a text", j);
+    return std::string(j.text());
 }
 
 template <int N>
-void toFloats(const JsonFields& f, std::string_view name, const Json& j, float* out, int minCount, int maxCount) {
+void toFloats(const JsonFields& f, std::string_view name, const Value& j, float* out, int minCount, int maxCount) {
     static_assert(N > 0);
-    if (!j.is_array() || static_cast<int>(j.size()) < minCount || static_cast<int>(j.size()) > maxCount) {
+    if (!j.isArray() || static_cast<int>(j.size) < minCount || static_cast<int>(j.size) > maxCount) {
         f.fail(name, "expected an array of " + std::to_string(minCount) +
                          (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers");
     }
-    // The items read in place: a transform has several of these per node.
-    const auto& items = j.get_ref<const Json::array_t&>();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const Json& e = items[i];
-        if (e.is_number_float()) out[i] = static_cast<float>(e.get_ref<const Json::number_float_t&>());
-        else if (e.is_number_unsigned()) out[i] = static_cast<float>(e.get_ref<const Json::number_unsigned_t&>());
-        else if (e.is_number_integer()) out[i] = static_cast<float>(e.get_ref<const Json::number_integer_t&>());
-        else f.fail(name, "expected an array of numbers");
+    for (std::uint32_t i = 0; i < j.size; ++i) {
+        const Value& e = j.items[i];
+        if (!e.isNumber()) f.fail(name, "expected an array of numbers");
+        out[i] = e.as<float>();
     }
 }
 
-glm::vec2 toVec2(const JsonFields& f, std::string_view name, const Json& j) {
+glm::vec2 toVec2(const JsonFields& f, std::string_view name, const Value& j) {
     float v[2] = {0, 0};
     toFloats<2>(f, name, j, v, 2, 2);
     return {v[0], v[1]};
 }
 
-glm::vec3 toVec3(const JsonFields& f, std::string_view name, const Json& j) {
+glm::vec3 toVec3(const JsonFields& f, std::string_view name, const Value& j) {
     float v[3] = {0, 0, 0};
     toFloats<3>(f, name, j, v, 2, 3);
     return {v[0], v[1], v[2]};
@@ -93,9 +152,9 @@ int hexDigit(char c) {
     return -1;
 }
 
-glm::vec4 toVec4(const JsonFields& f, std::string_view name, const Json& j) {
-    if (j.is_string()) {
-        std::string s = j.get<std::string>();
+glm::vec4 toVec4(const JsonFields& f, std::string_view name, const Value& j) {
+    if (j.isString()) {
+        const std::string_view s = j.text();
         if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
             float c[4] = {0, 0, 0, 1};
             bool ok = true;
@@ -106,7 +165,7 @@ glm::vec4 toVec4(const JsonFields& f, std::string_view name, const Json& j) {
             }
             if (ok) return {c[0], c[1], c[2], c[3]};
         }
-        f.fail(name, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + s + "\"");
+        f.fail(name, "expected a colour \"#rrggbb\" or \"#rrggbbaa\", found \"" + std::string(s) + "\"");
     }
     float v[4] = {0, 0, 0, 1};
     toFloats<4>(f, name, j, v, 3, 4);
@@ -114,65 +173,62 @@ glm::vec4 toVec4(const JsonFields& f, std::string_view name, const Json& j) {
 }
 
 template <class T, class Conv>
-bool getList(JsonFields& f, std::string_view name, const Json* j, std::vector<T>& out, Conv conv) {
+bool getList(JsonFields& f, std::string_view name, const Value* j, std::vector<T>& out, Conv conv) {
     if (!j) return false;
-    if (!j->is_array()) wrongType(f, name, "an array", *j);
+    if (!j->isArray()) wrongType(f, name, "an array", *j);
     std::vector<T> v;
-    v.reserve(j->size());
-    for (const auto& e : *j) v.push_back(conv(f, name, e));
+    v.reserve(j->size);
+    for (const Value& e : *j) v.push_back(conv(f, name, e));
     out = std::move(v);
     return true;
 }
 
-}  // namespace
-
-JsonFields::JsonFields(const void* node) : node_(node) {}
-
-namespace {
-// The member's place in the node's object, or -1 (no text copy of the name).
-std::ptrdiff_t indexOf(const Json& j, std::string_view name) {
-    if (!j.is_object()) return -1;
-    const auto& members = j.get_ref<const Json::object_t&>();
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (fast_json::SameText(members.begin()[i].first, name)) return static_cast<std::ptrdiff_t>(i);
+// The member's place in the object, or -1.
+std::ptrdiff_t indexOf(const Value& j, std::string_view name) {
+    if (!j.isObject()) return -1;
+    for (std::uint32_t i = 0; i < j.size; ++i)
+        if (fast_json::SameText(j.members[i].key, name)) return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
-const Json* memberAt(const Json& j, std::string_view name) {
-    const std::ptrdiff_t i = indexOf(j, name);
-    return i < 0 ? nullptr : &j.get_ref<const Json::object_t&>().begin()[i].second;
-}
+
 }  // namespace
 
-bool JsonFields::has(std::string_view name) const { return indexOf(AsJson(node_), name) >= 0; }
+JsonFields::JsonFields(const void* node) : copy_(std::make_unique<doc::Arena>(1024)), json_(node) {
+    node_ = copy_->make(FromJson(*static_cast<const Json*>(node), *copy_));
+}
+
+JsonFields::JsonFields(const Value& node) : node_(&node) {}
+
+JsonFields::~JsonFields() = default;
+
+bool JsonFields::has(std::string_view name) const { return node_->find(name) != nullptr; }
 
 bool JsonFields::isNull(std::string_view name) const {
-    const Json* m = memberAt(AsJson(node_), name);
-    return m && m->is_null();
+    const Value* m = node_->find(name);
+    return m && m->isNull();
 }
 
 bool JsonFields::isText(std::string_view name) const {
-    const Json* m = memberAt(AsJson(node_), name);
-    return m && m->is_string();
+    const Value* m = node_->find(name);
+    return m && m->isString();
 }
 
 bool JsonFields::isArray(std::string_view name) const {
-    const Json* m = memberAt(AsJson(node_), name);
-    return m && m->is_array();
+    const Value* m = node_->find(name);
+    return m && m->isArray();
 }
 
-const void* JsonFields::member(std::string_view name) {
-    const Json& j = AsJson(node_);
-    const std::ptrdiff_t i = indexOf(j, name);
+const Value* JsonFields::member(std::string_view name) {
+    const std::ptrdiff_t i = indexOf(*node_, name);
     if (i < 0) return nullptr;
-    const auto& members = j.get_ref<const Json::object_t&>();
     const auto at = static_cast<std::size_t>(i);
     if (at < 64) {
         readFirst_ |= std::uint64_t{1} << at;
     } else {
-        if (readMore_.size() < members.size() - 64) readMore_.resize(members.size() - 64);
+        if (readMore_.size() < node_->size - 64) readMore_.resize(node_->size - 64);
         readMore_[at - 64] = true;
     }
-    return &members.begin()[i].second;
+    return &node_->members[at].value;
 }
 
 bool JsonFields::wasRead(std::size_t i) const {
@@ -184,20 +240,17 @@ void JsonFields::skip(std::string_view name) { member(name); }
 
 std::vector<std::string> JsonFields::unread() const {
     std::vector<std::string> out;
-    const Json& j = AsJson(node_);
-    if (!j.is_object()) return out;
-    const auto& members = j.get_ref<const Json::object_t&>();
-    for (std::size_t i = 0; i < members.size(); ++i)
-        if (!isNote(members.begin()[i].first) && !wasRead(i)) out.push_back(members.begin()[i].first);
+    if (!node_->isObject()) return out;
+    for (std::uint32_t i = 0; i < node_->size; ++i)
+        if (!isNote(node_->members[i].key) && !wasRead(i)) out.emplace_back(node_->members[i].key);
     return out;
 }
 
 std::vector<std::string> JsonFields::names() const {
     std::vector<std::string> out;
-    const Json& j = AsJson(node_);
-    if (j.is_object())
-        for (auto it = j.begin(); it != j.end(); ++it)
-            if (!isNote(it.key())) out.push_back(it.key());
+    if (node_->isObject())
+        for (std::uint32_t i = 0; i < node_->size; ++i)
+            if (!isNote(node_->members[i].key)) out.emplace_back(node_->members[i].key);
     return out;
 }
 
@@ -207,20 +260,20 @@ void JsonFields::fail(std::string_view name, std::string_view message) const {
 
 #define TB_GET(Type, conv)                                              \
     bool JsonFields::get(std::string_view name, Type& value) {          \
-        auto* p = static_cast<const Json*>(member(name));               \
+        const Value* p = member(name);                                  \
         if (!p) return false;                                           \
         value = conv(*this, name, *p);                                  \
         return true;                                                    \
     }
 
 namespace {
-bool toBool(const JsonFields& f, std::string_view name, const Json& j) {
-    if (!j.is_boolean()) wrongType(f, name, "true or false", j);
-    return j.get<bool>();
+bool toBool(const JsonFields& f, std::string_view name, const Value& j) {
+    if (!j.isBool()) wrongType(f, name, "true or false", j);
+    return j.b;
 }
-double toDouble(const JsonFields& f, std::string_view name, const Json& j) {
-    if (!j.is_number()) wrongType(f, name, "a number", j);
-    return j.get<double>();
+double toDouble(const JsonFields& f, std::string_view name, const Value& j) {
+    if (!j.isNumber()) wrongType(f, name, "a number", j);
+    return j.as<double>();
 }
 }  // namespace
 
@@ -234,32 +287,35 @@ TB_GET(glm::vec3, toVec3)
 TB_GET(glm::vec4, toVec4)
 #undef TB_GET
 
-bool JsonFields::get(std::string_view name, std::vector<int>& value) {
-    return getList(*this, name, static_cast<const Json*>(member(name)), value, toInt);
-}
+bool JsonFields::get(std::string_view name, std::vector<int>& value) { return getList(*this, name, member(name), value, toInt); }
 bool JsonFields::get(std::string_view name, std::vector<float>& value) {
-    return getList(*this, name, static_cast<const Json*>(member(name)), value, toFloat);
+    return getList(*this, name, member(name), value, toFloat);
 }
 bool JsonFields::get(std::string_view name, std::vector<std::string>& value) {
-    return getList(*this, name, static_cast<const Json*>(member(name)), value, toString);
+    return getList(*this, name, member(name), value, toString);
 }
 bool JsonFields::get(std::string_view name, std::vector<glm::vec2>& value) {
-    return getList(*this, name, static_cast<const Json*>(member(name)), value, toVec2);
+    return getList(*this, name, member(name), value, toVec2);
 }
 bool JsonFields::get(std::string_view name, std::vector<glm::vec3>& value) {
-    return getList(*this, name, static_cast<const Json*>(member(name)), value, toVec3);
+    return getList(*this, name, member(name), value, toVec3);
 }
 
 bool JsonFields::raw(std::string_view name, std::string& jsonText) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    jsonText = p->dump();
+    if (json_) {
+        const Json& j = *static_cast<const Json*>(json_);
+        jsonText = j.at(std::string(name)).dump();
+    } else {
+        jsonText = ToJson(*p).dump();
+    }
     return true;
 }
 
 // ---- Fields ----
 
-Fields::Fields(const void* node, Context* ctx, GameObject* owner) : JsonFields(node), ctx_(ctx), owner_(owner) {}
+Fields::Fields(const Value& node, Context* ctx, GameObject* owner) : JsonFields(node), ctx_(ctx), owner_(owner) {}
 
 std::string Fields::TypeName(std::type_index type) {
     std::string n = ComponentRegistry::NameOf(type);
@@ -267,31 +323,31 @@ std::string Fields::TypeName(std::type_index type) {
 }
 
 bool Fields::refImpl(std::string_view name, Assign assign) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    if (p->is_null()) {
+    if (p->isNull()) {
         assign(nullptr);
         return true;
     }
-    if (!p->is_string()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, p->get<std::string>(), ctx_->where() + ": field '" + std::string(name) + "'",
+    if (!p->isString()) wrongType(*this, name, "a scene path text or null", *p);
+    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->where() + ": field '" + std::string(name) + "'",
                           std::move(assign)});
     return true;
 }
 
 bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)> resize,
                          std::function<std::string(std::size_t, GameObject*)> assign) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    if (!p->is_array()) wrongType(*this, name, "an array of scene paths", *p);
-    for (const auto& e : *p)
-        if (!e.is_string() && !e.is_null()) wrongType(*this, name, "an array of scene paths", e);
-    resize(p->size());
+    if (!p->isArray()) wrongType(*this, name, "an array of scene paths", *p);
+    for (const Value& e : *p)
+        if (!e.isString() && !e.isNull()) wrongType(*this, name, "an array of scene paths", e);
+    resize(p->size);
     auto shared = std::make_shared<std::function<std::string(std::size_t, GameObject*)>>(std::move(assign));
-    for (std::size_t i = 0; i < p->size(); ++i) {
-        const Json& e = (*p)[i];
-        if (e.is_null()) continue;
-        ctx_->refs.push_back({owner_, e.get<std::string>(),
+    for (std::size_t i = 0; i < p->size; ++i) {
+        const Value& e = p->items[i];
+        if (e.isNull()) continue;
+        ctx_->refs.push_back({owner_, std::string(e.text()),
                               ctx_->where() + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
                               [shared, i](GameObject* go) { return (*shared)(i, go); }});
     }
@@ -299,32 +355,32 @@ bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)>
 }
 
 namespace {
-void readAction(Fields& f, std::string_view name, const Json& j, Action& out, Fields::Context* ctx,
+void readAction(Fields& f, std::string_view name, const Value& j, Action& out, Fields::Context* ctx,
                 GameObject* owner) {
-    if (!j.is_object()) wrongType(f, name, "an action object", j);
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.key() != "controller" && it.key() != "operation" && it.key() != "arg" && !isNote(it.key()))
-            f.fail(name, "unknown action member '" + it.key() + "'");
-    auto c = j.find("controller");
-    auto o = j.find("operation");
-    if (c == j.end() || !c->is_string() || o == j.end() || !o->is_string())
+    if (!j.isObject()) wrongType(f, name, "an action object", j);
+    for (const doc::Member* m = j.memberBegin(); m != j.memberEnd(); ++m)
+        if (m->key != "controller" && m->key != "operation" && m->key != "arg" && !isNote(m->key))
+            f.fail(name, "unknown action member '" + std::string(m->key) + "'");
+    const Value* c = j.find("controller");
+    const Value* o = j.find("operation");
+    if (!c || !c->isString() || !o || !o->isString())
         f.fail(name, "an action needs \"controller\" and \"operation\" texts");
-    out.controller = c->get<std::string>();
-    out.operation = o->get<std::string>();
+    out.controller = std::string(c->text());
+    out.operation = std::string(o->text());
     out.op = Operations::Find(out.controller, out.operation);
     if (!out.op) f.fail(name, "no operation " + out.controller + "." + out.operation + " is registered");
-    auto a = j.find("arg");
-    bool hasArg = a != j.end();
-    if (out.op->arg == OperationArg::None && hasArg && !a->is_null())
+    const Value* a = j.find("arg");
+    bool hasArg = a != nullptr;
+    if (out.op->arg == OperationArg::None && hasArg && !a->isNull())
         f.fail(name, out.controller + "." + out.operation + " takes no argument");
     if (out.op->arg != OperationArg::None && !hasArg)
         f.fail(name, out.controller + "." + out.operation + " takes one object: give \"arg\" (a scene path, or null)");
     out.hasArg = out.op->arg != OperationArg::None;
-    if (!hasArg || a->is_null()) return;
-    if (!a->is_string()) f.fail(name, "action \"arg\" must be a scene path text or null");
+    if (!hasArg || a->isNull()) return;
+    if (!a->isString()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, a->get<std::string>(), ctx->where() + ": field '" + std::string(name) + "' arg",
+    ctx->refs.push_back({owner, std::string(a->text()), ctx->where() + ": field '" + std::string(name) + "' arg",
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +
@@ -336,27 +392,27 @@ void readAction(Fields& f, std::string_view name, const Json& j, Action& out, Fi
 }  // namespace
 
 bool Fields::action(std::string_view name, Action& out) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
     readAction(*this, name, *p, out, ctx_, owner_);
     return true;
 }
 
 bool Fields::actions(std::string_view name, std::vector<Action>& out) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    if (p->is_object()) {
+    if (p->isObject()) {
         out.assign(1, Action{});
         readAction(*this, name, *p, out[0], ctx_, owner_);
         return true;
     }
-    if (!p->is_array()) wrongType(*this, name, "an action or an array of actions", *p);
-    out.assign(p->size(), Action{});  // sized first: pending args point into it
-    for (std::size_t i = 0; i < p->size(); ++i) readAction(*this, name, (*p)[i], out[i], ctx_, owner_);
+    if (!p->isArray()) wrongType(*this, name, "an action or an array of actions", *p);
+    out.assign(p->size, Action{});  // sized first: pending args point into it
+    for (std::size_t i = 0; i < p->size; ++i) readAction(*this, name, p->items[i], out[i], ctx_, owner_);
     return true;
 }
 
-void Fields::readChild(const void* child, std::string_view name, const std::function<void(Fields&)>& read) {
+void Fields::readChild(const Value& child, std::string_view name, const std::function<void(Fields&)>& read) {
     Fields sub(child, ctx_, owner_);
     try {
         read(sub);
@@ -368,20 +424,20 @@ void Fields::readChild(const void* child, std::string_view name, const std::func
 }
 
 bool Fields::object(std::string_view name, const std::function<void(Fields&)>& read) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    if (!p->is_object()) wrongType(*this, name, "an object", *p);
-    readChild(p, name, read);
+    if (!p->isObject()) wrongType(*this, name, "an object", *p);
+    readChild(*p, name, read);
     return true;
 }
 
 bool Fields::each(std::string_view name, const std::function<void(Fields&)>& read) {
-    auto* p = static_cast<const Json*>(member(name));
+    const Value* p = member(name);
     if (!p) return false;
-    if (!p->is_array()) wrongType(*this, name, "an array of objects", *p);
-    for (std::size_t i = 0; i < p->size(); ++i) {
-        if (!(*p)[i].is_object()) wrongType(*this, name, "an array of objects", (*p)[i]);
-        readChild(&(*p)[i], std::string(name) + "[" + std::to_string(i) + "]", read);
+    if (!p->isArray()) wrongType(*this, name, "an array of objects", *p);
+    for (std::size_t i = 0; i < p->size; ++i) {
+        if (!p->items[i].isObject()) wrongType(*this, name, "an array of objects", p->items[i]);
+        readChild(p->items[i], std::string(name) + "[" + std::to_string(i) + "]", read);
     }
     return true;
 }

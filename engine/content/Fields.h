@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@
 namespace tb {
 
 struct Action;
+namespace doc {
+struct Value;
+class Arena;
+}  // namespace doc
 
 // A content or script problem; the loader prefixes the file and node path.
 class ContentError : public std::runtime_error {
@@ -40,9 +45,11 @@ public:
 
 class JsonFields {
 public:
-    // node: the JSON object being read (opaque here).
+    // node: an nlohmann::ordered_json object (a driver step), read from a copy.
     explicit JsonFields(const void* node);
-    virtual ~JsonFields() = default;
+    // A content document's object, read in place.
+    explicit JsonFields(const doc::Value& node);
+    virtual ~JsonFields();
 
     bool has(std::string_view name) const;
     bool isNull(std::string_view name) const;
@@ -95,8 +102,11 @@ public:
     [[noreturn]] void fail(std::string_view name, std::string_view message) const;
 
 protected:
-    const void* member(std::string_view name);  // marks it read; null when absent
-    const void* node_;
+    const doc::Value* member(std::string_view name);  // marks it read; null when absent
+    const doc::Value* node_;
+    // The copy read for an nlohmann object, and that object (for raw()).
+    std::unique_ptr<doc::Arena> copy_;
+    const void* json_ = nullptr;
     // One flag per member of the node, in file order: read or skipped. The
     // first 64 need no allocation (a node rarely has more).
     std::uint64_t readFirst_ = 0;
@@ -112,7 +122,7 @@ public:
     using Assign = std::function<std::string(GameObject*)>;
     struct Context;  // owned by the loader
 
-    Fields(const void* node, Context* ctx, GameObject* owner);
+    Fields(const doc::Value& node, Context* ctx, GameObject* owner);
 
     GameObject& gameObject() const { return *owner_; }
 
@@ -164,7 +174,7 @@ private:
     bool refImpl(std::string_view name, Assign assign);
     bool refListImpl(std::string_view name, std::function<void(std::size_t)> resize,
                      std::function<std::string(std::size_t, GameObject*)> assign);
-    void readChild(const void* child, std::string_view name, const std::function<void(Fields&)>& read);
+    void readChild(const doc::Value& child, std::string_view name, const std::function<void(Fields&)>& read);
 
     Context* ctx_;
     GameObject* owner_;

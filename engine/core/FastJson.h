@@ -15,6 +15,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -55,10 +56,33 @@ public:
     }
 
     void skipSpace() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+        // Pretty-printed files are mostly indentation: runs of spaces go eight at a time.
+        for (;;) {
+            while (end_ - p_ >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, p_, 8);
+                if (w != 0x2020202020202020ull) break;
+                p_ += 8;
+            }
+            if (p_ == end_) return;
+            const char c = *p_;
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+            ++p_;
+        }
     }
 
     bool atEnd() const { return p_ == end_; }
+
+    // The text as one value read by read(): a byte-order mark and spaces
+    // around it, nothing else after it.
+    template <class F>
+    bool whole(F&& read) {
+        skipBom();
+        skipSpace();
+        if (!read()) return false;
+        skipSpace();
+        return p_ == end_;
+    }
     // The next character, or 0 at the end.
     char peek() const { return p_ < end_ ? *p_ : '\0'; }
 
@@ -88,7 +112,8 @@ public:
     }
 
     // An object at `depth`: member(key) reads each member's value (spaces
-    // before it skipped) and says whether to go on.
+    // before it skipped) and says whether to go on. A member(std::string_view)
+    // sees the key in the text itself unless it has escapes.
     template <class F>
     bool members(int depth, int maxDepth, F&& member) {
         if (depth > maxDepth || !take('{')) return false;
@@ -96,10 +121,17 @@ public:
         if (peek() == '}') return take('}');
         std::string key;
         for (;;) {
-            key.clear();
-            if (peek() != '"' || !string(key) || !take(':')) return false;
-            skipSpace();
-            if (!member(key)) return false;
+            if constexpr (std::is_invocable_v<F&, std::string_view>) {
+                std::string_view view;
+                if (peek() != '"' || !stringText(view, key) || !take(':')) return false;
+                skipSpace();
+                if (!member(view)) return false;
+            } else {
+                key.clear();
+                if (peek() != '"' || !string(key) || !take(':')) return false;
+                skipSpace();
+                if (!member(key)) return false;
+            }
             bool more = false;
             if (!separator('}', more)) return false;
             if (!more) return true;
@@ -282,6 +314,34 @@ public:
         }
     }
 
+    // A string's text (p_ at its opening quote): a view of the input when it
+    // has no escapes, else decoded into `scratch`.
+    bool stringText(std::string_view& out, std::string& scratch) {
+        const char* const quote = p_;
+        const char* const start = ++p_;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+                ++p_;
+                return true;
+            }
+            if (c == '\\') break;
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                if (!utf8()) return false;
+                continue;
+            }
+            ++p_;
+        }
+        if (p_ == end_) return false;
+        p_ = quote;
+        scratch.clear();
+        if (!string(scratch)) return false;
+        out = scratch;
+        return true;
+    }
+
     static bool digit(char c) { return c >= '0' && c <= '9'; }
 
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)? ; whole numbers are
@@ -360,11 +420,7 @@ public:
     Reader(const char* p, const char* end, int maxDepth) : Scanner(p, end), maxDepth_(maxDepth) {}
 
     bool document(J& out) {
-        skipBom();
-        skipSpace();
-        if (!value(out, 0)) return false;
-        skipSpace();
-        return p_ == end_;
+        return whole([&] { return value(out, 0); });
     }
 
 private:

@@ -333,3 +333,109 @@ TEST_F(ContentTest, DamagedScenesAndPrefabsFailCleanly) {
     }
     EXPECT_GT(failed, 100);
 }
+
+namespace {
+
+// Content written into a fresh folder for one test.
+struct ScratchContent {
+    test::TempDir tmp;
+    explicit ScratchContent(const std::vector<std::pair<std::string, std::string>>& files) {
+        for (const auto& [name, text] : files) {
+            const std::filesystem::path p = tmp.path() / name;
+            std::filesystem::create_directories(p.parent_path());
+            std::ofstream(p, std::ios::binary) << text;
+        }
+        SetContentRoot(tmp.path());
+    }
+};
+
+std::string labelText(const std::string& path) {
+    GameObject* go = Engine::Get().FindPath(path);
+    if (!go) return "(no " + path + ")";
+    auto* label = go->GetComponent<Label>();
+    return label ? label->text : "(no label)";
+}
+
+}  // namespace
+
+// Instances share their prefab's expansion: an override reaching into one
+// instance, or into one copy of a repeat, changes that one alone, and later
+// instances still get the prefab as written.
+TEST_F(ContentTest, OverridesChangeOnlyTheInstanceTheyAreOn) {
+    ScratchContent content({
+        {"prefabs/Row.json", R"({"name": "Row", "children": [
+            {"name": "Item{i}", "repeat": 3, "children": [{"name": "Label", "components": [{"type": "Label", "text": "A"}]}]},
+            {"prefab": "prefabs/Badge"}]})"},
+        {"prefabs/Badge.json", R"({"name": "Badge", "components": [{"type": "Label", "text": "badge"}]})"},
+        {"scenes/Rows.json", R"({"roots": [
+            {"prefab": "prefabs/Row", "name": "First", "overrides": {
+                "Item1/Label": {"components": [{"type": "Label", "text": "B"}]},
+                "Item2": {"name": "Last"},
+                "Badge": {"components": [{"type": "Label", "text": "mine"}], "tag": "Marked"}}},
+            {"prefab": "prefabs/Row", "name": "Second"}]})"},
+    });
+    LoadResult r = LoadSceneFile("scenes/Rows");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(labelText("First/Item0/Label"), "A");
+    EXPECT_EQ(labelText("First/Item1/Label"), "B");
+    EXPECT_EQ(labelText("First/Last/Label"), "A");
+    EXPECT_EQ(labelText("First/Badge"), "mine");
+    EXPECT_EQ(node("First/Badge")->tag(), "Marked");
+    for (const char* path : {"Second/Item0/Label", "Second/Item1/Label", "Second/Item2/Label"})
+        EXPECT_EQ(labelText(path), "A") << path;
+    EXPECT_EQ(labelText("Second/Badge"), "badge");
+    EXPECT_EQ(node("Second/Badge")->tag(), "Untagged");
+    EXPECT_EQ(node("First")->transform().GetChild(2)->gameObject()->name(), "Last");
+    EXPECT_EQ(node("Second")->transform().GetChild(2)->gameObject()->name(), "Item2");
+
+    GameObject* third = Instantiate("prefabs/Row");
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->transform().childCount(), 4);
+    EXPECT_EQ(third->transform().GetChild(1)->Find("Label")->gameObject()->GetComponent<Label>()->text, "A");
+    EXPECT_EQ(third->transform().GetChild(2)->gameObject()->name(), "Item2");
+}
+
+// Values read as written: repeated keys (first place, last value), escapes,
+// every kind of number, and texts only the full parser reads; shapes the
+// merge cannot take fail with the file and node.
+TEST_F(ContentTest, FieldValuesAndShapeErrorsReadAsWritten) {
+    ScratchContent content({
+        {"prefabs/Cell.json", R"({"name": "Cell", "children": [{"name": "Label"}]})"},
+        {"prefabs/Odd.json", R"({"name": "Odd", "transform": 5})"},
+        {"prefabs/Unplaced.json", R"({"name": "Unplaced", "transform": null})"},
+        {"scenes/Values.json", R"({"roots": [{"name": "Root", "children": [
+            {"name": "A", "components": [{"type": "Label", "text": "first", "text": "caf\u00e9\t\"x\""}]},
+            {"name": "B", "components": [{"type": "Mover", "speed": -2, "mode": "Loop"}]},
+            {"name": "C", "components": [{"type": "Mover", "speed": 18446744073709551616}]},
+            {"name": "D", "components": [{"type": "Mover", "speed": 1.5e2}]},
+            {"prefab": "prefabs/Unplaced", "transform": {"position": [3, 4]}}]}]})"},
+        {"scenes/Renamed.json", R"({"roots": [{"name": "Root", "children": [
+            {"prefab": "prefabs/Cell", "overrides": {"": {"name": 7}}}]}]})"},
+        {"scenes/NestedRenamed.json", R"({"roots": [{"prefab": "prefabs/Cell", "name": "Top",
+            "overrides": {"Label": {"name": ["x"]}}}]})"},
+        {"scenes/MergeIntoNumber.json", R"({"roots": [{"prefab": "prefabs/Odd", "name": "Top",
+            "transform": {"position": [1, 1]}}]})"},
+    });
+    LoadResult r = LoadSceneFile("scenes/Values");
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(labelText("Root/A"), "caf\xc3\xa9\t\"x\"");
+    EXPECT_EQ(node("Root/A")->GetComponents<Label>().size(), 1u);
+    EXPECT_EQ(node("Root/B")->GetComponent<Mover>()->speed, -2.0f);
+    EXPECT_EQ(node("Root/B")->GetComponent<Mover>()->mode, MoveMode::Loop);
+    EXPECT_EQ(node("Root/C")->GetComponent<Mover>()->speed, 18446744073709551616.0f);
+    EXPECT_EQ(node("Root/D")->GetComponent<Mover>()->speed, 150.0f);
+    // A null transform takes an instance's members as a missing one does.
+    EXPECT_EQ(node("Root/Unplaced")->transform().localPosition(), glm::vec3(3, 4, 0));
+
+    const std::vector<std::pair<const char*, const char*>> broken = {
+        {"scenes/Renamed", "scenes/Renamed.json: Root/?: \"name\" must be a text"},
+        {"scenes/NestedRenamed", "scenes/NestedRenamed.json: Top/? (prefab prefabs/Cell.json): \"name\" must be a text"},
+        {"scenes/MergeIntoNumber", "scenes/MergeIntoNumber.json: Top: \"transform\" must be an object"},
+    };
+    for (const auto& [file, message] : broken) {
+        Engine::Get().Reset();
+        LoadResult b = LoadSceneFile(file);
+        EXPECT_EQ(b.error, message);
+        EXPECT_TRUE(Engine::Get().roots().empty());
+    }
+}
