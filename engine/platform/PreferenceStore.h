@@ -54,7 +54,9 @@ public:
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
 
 // Native: a SQLite database at path, created when missing, one row per key;
-// every write is its own transaction, synced to disk before it returns.
+// every write is its own transaction, in the database's write-ahead log when
+// it returns (it survives the game being killed), never waiting for a disk
+// sync: a thread of the store's own folds the log into the file.
 // A file that is damaged or not a database is moved aside (kept for support)
 // next to it, whatever can still be read from it is carried into a new
 // database, and LastRepair() says so. Returns null and logs an error when no
