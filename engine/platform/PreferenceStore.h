@@ -1,6 +1,7 @@
 #pragma once
 // Persistent key-value preference store. A value is a 32-bit integer or a
-// text. The store is the only copy: every write is durable when it returns.
+// text. The store is the only copy: a write that has returned survives the
+// game being killed or crashing.
 #include <cstdint>
 #include <memory>
 #include <string>

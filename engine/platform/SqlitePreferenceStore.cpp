@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -104,12 +105,17 @@ public:
         folder_.join();
     }
 
-    // Hands checkpoints to the folding thread; until it runs (or when it
-    // cannot open its connection) the game's connection checkpoints as
-    // SQLite does by default.
+    // Hands checkpoints to the folding thread (the commit hook replaces
+    // SQLite's automatic checkpoint). Without a thread the game's connection
+    // checkpoints and syncs as SQLite does by default.
     void StartFolding() {
         sqlite3_wal_hook(db_, &SqlitePreferenceStore::OnCommit, this);
-        folder_ = std::thread([this] { Fold(); });
+        try {
+            folder_ = std::thread([this] { Fold(); });
+        } catch (const std::system_error& e) {
+            folderTrouble_ = std::string("cannot start the log folding thread: ") + e.what();
+            folderGone_ = true;
+        }
     }
 
     bool PrepareAll() {
