@@ -98,7 +98,7 @@ void RegisterAdsDriverSteps() {
             r["policy"] = {{"isAdsShowed", p->isAdsShowed},
                            {"lastTimeShowInter", p->lastTimeShowInter},
                            {"lastTimeShowRewardOrAppOpenAds", p->lastTimeShowRewardOrAppOpenAds}};
-        return r.dump();
+        return r;
     });
 }
 

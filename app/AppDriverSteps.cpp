@@ -77,7 +77,7 @@ void RegisterAppDriverSteps() {
         }
         RealTime* rt = RealTime::instance.get();
         r["dateString"] = rt ? nlohmann::json(rt->dateString) : nlohmann::json();
-        return r.dump();
+        return r;
     });
 }
 

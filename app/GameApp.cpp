@@ -294,7 +294,7 @@ int RunHeadless(const GameOptions& options) {
 #if !defined(__EMSCRIPTEN__) && !TB_LEAK_CHECKED
     // The report is written and every save went through as it was made:
     // freeing the world object by object would only delay the exit. The
-    // store is closed first, so its log is checkpointed as at any close.
+    // store is closed first (its log stays for the next start).
     PreferenceStore::Install(MakeMemoryPreferenceStore());
     std::fflush(nullptr);
     _exit(code);

@@ -55,7 +55,7 @@ void RegisterIngameAdsContent() {
                                       {"channel", p->channel},
                                       {"sprite", p->shownSprite()}});
         r["placements"] = std::move(placements);
-        return r.dump();
+        return r;
     });
     Operations::Register("GADSMeController", "disableBlockClick", [](GameObject* g) {
         if (GADSMeController* c = GADSMeController::instance.get()) c->disableBlockClick(g);

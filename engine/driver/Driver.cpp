@@ -43,7 +43,7 @@ struct StepFailure {
 
 struct DriverState {
     std::map<std::string, StepHandler> steps;
-    std::vector<std::pair<std::string, std::function<std::string()>>> sections;
+    std::vector<std::pair<std::string, ReportSection>> sections;
     std::function<void(PointerPhase, glm::vec2)> pointer;
     std::function<void(const std::string&)> keyUp;
     std::function<std::optional<glm::vec2>(const glm::vec3&)> worldToScreen;
@@ -65,7 +65,7 @@ DriverState& state() {
 const char* const kBuiltinMembers[] = {"events", "prefs", "log", "nodes", "snapshots", "frames", "time",
                                        "unscaledTime", "seed", "steps", "error", "wall"};
 
-Json parseSection(const std::string& name, const std::function<std::string()>& fn);
+nlohmann::json sectionValue(const std::string& name, const ReportSection& fn);
 
 std::string typeNameOf(const Component& c) {
     std::string n = ComponentRegistry::NameOf(typeid(c));
@@ -285,7 +285,7 @@ void installBuiltinSteps(DriverState& s) {
         for (const auto& [n, fn] : state().sections)
             if (n == name) {
                 static_cast<Run&>(ctx).snapshots.push_back(
-                    {{"name", name}, {"frame", Time::frameCount()}, {"time", Time::time()}, {"value", parseSection(n, fn)}});
+                    {{"name", name}, {"frame", Time::frameCount()}, {"time", Time::time()}, {"value", sectionValue(n, fn)}});
                 return;
             }
         ctx.Fail("no report member '" + name + "'");
@@ -302,21 +302,49 @@ void installBuiltinSteps(DriverState& s) {
     };
 }
 
-Json parseSection(const std::string& name, const std::function<std::string()>& fn) {
+nlohmann::json sectionValue(const std::string& name, const ReportSection& fn) {
     try {
-        return Json::parse(fn());
+        return fn();
     } catch (const std::exception& e) {
         log::Error("driver: report section '" + name + "' failed: " + e.what());
-        return Json();
+        return nullptr;
     }
 }
 
+// The report as one pretty dump of an object with these members would print
+// it, member by member: each value is dumped once, as its maker built it.
+class ReportText {
+public:
+    ReportText() { text_ = "{\n"; }
+    template <class J>
+    void Member(const std::string& name, const J& value) {
+        if (text_.size() > 2) text_ += ",\n";
+        text_ += "  ";
+        text_ += Json(name).dump();
+        text_ += ": ";
+        // Invalid UTF-8 from game texts must not lose the whole report.
+        const std::string v = value.dump(2, ' ', false, Json::error_handler_t::replace);
+        // One level deeper than a value printed on its own; JSON texts hold
+        // no raw line breaks, so every one starts a line of the dump.
+        for (const char c : v) {
+            text_ += c;
+            if (c == '\n') text_ += "  ";
+        }
+    }
+    std::string Finish() { return std::move(text_) + "\n}\n"; }
+
+private:
+    std::string text_;
+};
+
 std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::string& error) {
     auto& s = state();
-    Json r = Json::object();
-    r["events"] = Json::array();
+    ReportText r;
+    const ReportSection* events = nullptr;
     for (const auto& [name, fn] : s.sections)
-        if (name == "events") r["events"] = parseSection(name, fn);
+        if (name == "events") events = &fn;
+    if (events) r.Member("events", sectionValue("events", *events));
+    else r.Member("events", Json::array());
     Json prefs = Json::object();
     for (const auto& [key, value] : PreferenceStore::Get().All()) {
         if (const auto* i = std::get_if<int32_t>(&value))
@@ -324,25 +352,24 @@ std::string buildReport(Run& run, std::uint64_t seed, int stepsRun, const std::s
         else
             prefs[key] = std::get<std::string>(value);
     }
-    r["prefs"] = prefs;
+    r.Member("prefs", prefs);
     Json lines = Json::array();
     for (const auto& l : log::Lines()) lines.push_back({{"level", log::LevelName(l.level)}, {"text", l.text}});
-    r["log"] = lines;
-    r["nodes"] = run.nodes;
-    r["snapshots"] = run.snapshots;
-    r["frames"] = Time::frameCount();
-    r["time"] = Time::time();
-    r["unscaledTime"] = Time::unscaledTime();
-    r["seed"] = seed;
-    r["steps"] = stepsRun;
-    r["error"] = error.empty() ? Json() : Json(error);
+    r.Member("log", lines);
+    r.Member("nodes", run.nodes);
+    r.Member("snapshots", run.snapshots);
+    r.Member("frames", Json(Time::frameCount()));
+    r.Member("time", Json(Time::time()));
+    r.Member("unscaledTime", Json(Time::unscaledTime()));
+    r.Member("seed", Json(seed));
+    r.Member("steps", Json(stepsRun));
+    r.Member("error", error.empty() ? Json() : Json(error));
     // Wall seconds of the boot and of the steps, for speed benchmarks.
     // "scenes": of the steps' seconds, those spent building scenes.
-    r["wall"] = {{"boot", run.bootSeconds}, {"steps", run.stepSeconds}, {"scenes", run.sceneSeconds}};
+    r.Member("wall", Json{{"boot", run.bootSeconds}, {"steps", run.stepSeconds}, {"scenes", run.sceneSeconds}});
     for (const auto& [name, fn] : s.sections)
-        if (name != "events") r[name] = parseSection(name, fn);
-    // Invalid UTF-8 from game texts must not lose the whole report.
-    return r.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        if (name != "events") r.Member(name, sectionValue(name, fn));
+    return r.Finish();
 }
 
 bool isNote(const std::string& key) { return key.size() >= 2 && key[0] == '/' && key[1] == '/'; }
@@ -353,7 +380,7 @@ void Driver::RegisterStep(const std::string& name, StepHandler handler) { state(
 
 std::string Driver::SectionText(const std::string& name) {
     for (const auto& [n, fn] : state().sections)
-        if (n == name) return parseSection(n, fn).dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (n == name) return sectionValue(n, fn).dump(-1, ' ', false, Json::error_handler_t::replace);
     return "null";
 }
 
@@ -373,7 +400,7 @@ std::optional<glm::vec2> Driver::ScreenPointOf(const std::string& path) {
     return WorldToScreen(go->transform().position());
 }
 
-void Driver::AddReportSection(const std::string& name, std::function<std::string()> jsonText) {
+void Driver::AddReportSection(const std::string& name, ReportSection value) {
     for (const char* b : kBuiltinMembers)
         if (name == b && name != "events") {
             log::Error("driver: report member '" + name + "' is the driver's own");
@@ -382,10 +409,10 @@ void Driver::AddReportSection(const std::string& name, std::function<std::string
     auto& sections = state().sections;
     for (auto& [n, fn] : sections)
         if (n == name) {
-            fn = std::move(jsonText);
+            fn = std::move(value);
             return;
         }
-    sections.emplace_back(name, std::move(jsonText));
+    sections.emplace_back(name, std::move(value));
 }
 
 void Driver::RemoveReportSection(const std::string& name) {

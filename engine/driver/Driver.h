@@ -18,6 +18,7 @@
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace tb {
 
@@ -49,6 +50,8 @@ public:
 // A step: the member named after the step holds its value; other members are
 // its options. Every member must be read (unknown ones make the step malformed).
 using StepHandler = std::function<void(JsonFields& step, StepContext& ctx)>;
+// A report member's value now, built as the member's JSON.
+using ReportSection = std::function<nlohmann::json()>;
 
 struct DriverResult {
     int exitCode = 0;
@@ -76,13 +79,13 @@ public:
 
     // Game-specific steps ("dragHero", ...). Replaces a step of that name.
     static void RegisterStep(const std::string& name, StepHandler handler);
-    // An extra top-level report member; fn returns its JSON text. "events"
-    // is filled this way by analytics (an empty list until then), one entry
+    // An extra top-level report member; value returns it. "events" is
+    // filled this way by analytics (an empty list until then), one entry
     // per event in order, e.g.
     //   {"service": "analytics", "name": "level_start",
     //    "parameters": [{"name": "level", "type": "int", "value": 3}], "time": 1.5}
-    // A section whose text is not JSON shows as null, with an error logged.
-    static void AddReportSection(const std::string& name, std::function<std::string()> jsonText);
+    // A section that throws shows as null, with an error logged.
+    static void AddReportSection(const std::string& name, ReportSection value);
     static void RemoveReportSection(const std::string& name);
     // A report member's JSON text now ("null" when there is none); page
     // hooks read the live game through it.

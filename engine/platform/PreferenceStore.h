@@ -1,6 +1,7 @@
 #pragma once
 // Persistent key-value preference store. A value is a 32-bit integer or a
-// text. The store is the only copy: every write is durable when it returns.
+// text. The store is the only copy: a write that has returned survives the
+// game being killed or crashing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,7 +55,9 @@ public:
 std::unique_ptr<PreferenceStore> MakeMemoryPreferenceStore();
 
 // Native: a SQLite database at path, created when missing, one row per key;
-// every write is its own transaction, synced to disk before it returns.
+// every write is its own transaction, in the database's write-ahead log when
+// it returns (it survives the game being killed), never waiting for a disk
+// sync: a thread of the store's own folds the log into the file.
 // A file that is damaged or not a database is moved aside (kept for support)
 // next to it, whatever can still be read from it is carried into a new
 // database, and LastRepair() says so. Returns null and logs an error when no

@@ -1,9 +1,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -56,9 +60,63 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
     return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
 }
 
+using Clock = std::chrono::steady_clock;
+
+// How the log is folded into the database file. The game's connection never
+// syncs: a commit is in the write-ahead log (the operating system holds it)
+// when the call returns, which is what survives a killed process. A second
+// connection on a thread of its own folds the log in once the game has made
+// no write for a moment (or the log has grown long): a passive checkpoint,
+// which waits for nobody and syncs the log before and the file after it
+// copies, then, with the game's writes held for a few microseconds, empties
+// the log so the next write starts it afresh.
+//
+// A new log is started by overwriting the old one from the top. Should a
+// power loss keep some of the new pages and some of the old, the old log
+// could be replayed in part over a newer file; SQLite's answer is to sync the
+// new log header before the first page goes after it. Here an emptied
+// (truncated) log holds no old pages to mix with, so the header goes unsynced.
+// Only while the log may be wholly folded but not yet emptied would a write
+// restart it in place: writes made then keep SQLite's header sync.
+constexpr auto kQuietBeforeFold = std::chrono::milliseconds(250);
+constexpr int kFoldAnywayAtFrames = 1000;  // SQLite's own checkpoint interval
+constexpr auto kRetryFold = std::chrono::seconds(1);
+
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
-    explicit SqlitePreferenceStore(sqlite3* db) : conn_{db}, db_(db) {}
+    SqlitePreferenceStore(sqlite3* db, std::string path) : conn_{db}, db_(db), path_(std::move(path)) {
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A log left by an earlier run may be wholly folded (by a process
+        // still running): until the first fold, writes keep the header sync,
+        // which costs nothing unless the log really restarts. A missing or
+        // empty log has no old pages to mix with.
+        std::error_code ec;
+        const auto logSize = std::filesystem::file_size(path_ + "-wal", ec);
+        mayRestartInPlace_ = !ec && logSize > 0;
+    }
+
+    ~SqlitePreferenceStore() override {
+        if (!folder_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        folder_.join();
+    }
+
+    // Hands checkpoints to the folding thread (the commit hook replaces
+    // SQLite's automatic checkpoint). Without a thread the game's connection
+    // checkpoints and syncs as SQLite does by default.
+    void StartFolding() {
+        sqlite3_wal_hook(db_, &SqlitePreferenceStore::OnCommit, this);
+        try {
+            folder_ = std::thread([this] { Fold(); });
+        } catch (const std::system_error& e) {
+            folderTrouble_ = std::string("cannot start the log folding thread: ") + e.what();
+            folderGone_ = true;
+        }
+    }
 
     bool PrepareAll() {
         return has_.Prepare(db_, "SELECT 1 FROM prefs WHERE key = ?1") &&
@@ -97,6 +155,7 @@ public:
     }
 
     bool SetInt(std::string_view key, int32_t value) override {
+        Writing w(*this);
         Use s(setInt_);
         BindText(*s, 1, key);
         sqlite3_bind_int64(*s, 2, value);
@@ -104,6 +163,7 @@ public:
     }
 
     bool SetString(std::string_view key, std::string_view value) override {
+        Writing w(*this);
         Use s(setText_);
         BindText(*s, 1, key);
         BindText(*s, 2, value);
@@ -112,6 +172,7 @@ public:
 
     bool SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
         // One transaction: a crash leaves every entry or none.
+        Writing w(*this);
         if (!Run("BEGIN IMMEDIATE", "SetMany")) return Written(SQLITE_FULL);
         for (const auto& [key, value] : entries) {
             Statement& st = std::holds_alternative<int32_t>(value) ? setInt_ : setText_;
@@ -133,12 +194,14 @@ public:
     }
 
     bool DeleteKey(std::string_view key) override {
+        Writing w(*this);
         Use s(delete_);
         BindText(*s, 1, key);
         return Written(Step(*s, "DeleteKey", true));
     }
 
     bool DeleteAll() override {
+        Writing w(*this);
         Use s(deleteAll_);
         return Written(Step(*s, "DeleteAll", true));
     }
@@ -160,6 +223,125 @@ public:
     }
 
 private:
+    // Held around every write of the game's connection: the folding thread
+    // takes it to empty the log and to change what a write must sync.
+    class Writing {
+    public:
+        explicit Writing(SqlitePreferenceStore& s) : lock_(s.mutex_) {
+            if (!s.folderTrouble_.empty()) s.TakeFolderTrouble();
+            if (s.syncHeader_ != s.mayRestartInPlace_) {
+                s.syncHeader_ = s.mayRestartInPlace_;
+                // Applied when the statement is compiled: not a cached one.
+                s.Run(s.syncHeader_ ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=OFF", "SetSync");
+            }
+        }
+
+    private:
+        std::lock_guard<std::mutex> lock_;
+    };
+
+    // After each commit of the game's connection, with mutex_ held.
+    static int OnCommit(void* self, sqlite3*, const char*, int frames) {
+        auto& s = *static_cast<SqlitePreferenceStore*>(self);
+        s.framesInLog_ = frames;
+        s.lastCommit_ = Clock::now();
+        ++s.commits_;
+        if (!s.foldDue_ || frames >= kFoldAnywayAtFrames) {
+            s.foldDue_ = true;
+            s.wake_.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+    // A trouble of the folding thread, logged on the game's thread (the
+    // log is not shared between threads).
+    void TakeFolderTrouble() {
+        log::Error("PreferenceStore: " + folderTrouble_);
+        folderTrouble_.clear();
+        if (folderGone_) {
+            // Without the thread the game's connection checkpoints itself.
+            sqlite3_wal_autocheckpoint(db_, kFoldAnywayAtFrames);
+            mayRestartInPlace_ = true;
+            folderGone_ = false;
+        }
+    }
+
+    void Fold() {
+        sqlite3* folder = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &folder, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            std::lock_guard lock(mutex_);
+            folderTrouble_ = "cannot open the log folding connection: " +
+                             std::string(folder ? sqlite3_errmsg(folder) : "out of memory");
+            folderGone_ = true;
+            sqlite3_close(folder);
+            return;
+        }
+        sqlite3_db_config(folder, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A connection learns that the file is in WAL mode on its first read.
+        sqlite3_exec(folder, "SELECT 1 FROM prefs LIMIT 1", nullptr, nullptr, nullptr);
+        // Emptying the log waits only for a read of the game's in flight.
+        sqlite3_busy_handler(
+            folder,
+            [](void*, int tries) {
+                if (tries >= 20) return 0;
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                return 1;
+            },
+            nullptr);
+        std::unique_lock lock(mutex_);
+        Clock::time_point notBefore = Clock::now();
+        while (!stop_) {
+            const Clock::time_point due = std::max(notBefore, lastCommit_ + kQuietBeforeFold);
+            if (!foldDue_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (framesInLog_ < kFoldAnywayAtFrames && Clock::now() < due) {
+                wake_.wait_until(lock, due);
+                continue;
+            }
+            foldDue_ = false;
+            const unsigned long long commitsBefore = commits_;
+            mayRestartInPlace_ = true;
+            lock.unlock();
+            int logFrames = 0, folded = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+            lock.lock();
+            notBefore = Clock::now() + kRetryFold;
+            if (rc != SQLITE_OK || logFrames < 0) {
+                // Busy with another process's checkpoint, or an I/O error:
+                // writes keep the header sync until a fold goes through.
+                if (rc != SQLITE_OK && rc != SQLITE_BUSY) folderTrouble_ = std::string("folding the log failed: ") + sqlite3_errmsg(folder);
+                foldDue_ = true;
+                continue;
+            }
+            if (folded < logFrames || logFrames == 0 || commits_ != commitsBefore) {
+                // Not wholly folded (a reader held some back, or the game
+                // wrote meanwhile): no write can restart the log in place.
+                mayRestartInPlace_ = false;
+                foldDue_ = foldDue_ || folded < logFrames || commits_ != commitsBefore;
+                continue;
+            }
+            // Wholly folded and the game's writes are held: empty the log.
+            if (sqlite3_wal_checkpoint_v2(folder, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK) {
+                mayRestartInPlace_ = false;
+                framesInLog_ = 0;
+                // The emptying itself reaches the disk soon, off the game's way.
+                lock.unlock();
+                sqlite3_file* log = nullptr;
+                if (sqlite3_file_control(folder, nullptr, SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+                    log->pMethods)
+                    log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+                lock.lock();
+            } else {
+                notBefore = Clock::now() + std::chrono::milliseconds(5);
+                foldDue_ = true;
+            }
+        }
+        lock.unlock();
+        sqlite3_close(folder);
+    }
+
     // Every statement runs on its own in autocommit mode, which makes each
     // write one transaction, in the write-ahead log when the step returns.
     // A failing disk fails every write: those are logged once per spell.
@@ -193,8 +375,23 @@ private:
         ~Connection() { sqlite3_close(db); }
     } conn_;
     sqlite3* db_;
+    std::string path_;
     Statement has_, get_, setInt_, setText_, delete_, deleteAll_, all_;
     bool writesFailing_ = false;
+    bool syncHeader_ = false;  // the game's connection is at synchronous=NORMAL (else OFF)
+
+    // Shared with the folding thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    bool foldDue_ = true;  // a log left by an earlier run is folded too
+    bool mayRestartInPlace_ = false;
+    bool folderGone_ = false;
+    std::string folderTrouble_;
+    int framesInLog_ = 0;
+    unsigned long long commits_ = 0;
+    Clock::time_point lastCommit_ = Clock::now();
+    std::thread folder_;
 };
 
 bool Exec(sqlite3* db, const char* sql, const std::string& path) {
@@ -240,16 +437,12 @@ OpenResult OpenStore(const std::string& path, std::unique_ptr<PreferenceStore>* 
                    ? OpenResult::Damaged
                    : OpenResult::Failed;
     };
-    // WAL with synchronous=NORMAL: a commit is written to the log (the
-    // operating system holds it) without waiting for the disk, so a returned
-    // write survives the game being killed or crashing, and saving never
-    // stalls a frame on a sync. The log is synced at checkpoints (about every
-    // thousand page writes, and when the store closes): a power loss or an
-    // operating-system crash can take back the writes since the last one, but
-    // never leaves the file damaged. The schema statement also proves the
-    // file is a database.
+    // WAL, and no sync on this connection (the store's class says how the
+    // log reaches the disk). Set before the journal mode, so that a new file
+    // is not synced either: a new file lost to a power loss is a new player.
+    // The schema statement also proves the file is a database.
+    if (!Exec(db, "PRAGMA synchronous=OFF", path)) return damaged("cannot be set up");
     if (!Exec(db, "PRAGMA journal_mode=WAL", path)) return damaged("not a database");
-    if (!Exec(db, "PRAGMA synchronous=NORMAL", path)) return damaged("cannot be set up");
     // A scribbled page would otherwise fail reads one by one later on.
     {
         sqlite3_stmt* check = nullptr;
@@ -261,11 +454,12 @@ OpenResult OpenStore(const std::string& path, std::unique_ptr<PreferenceStore>* 
         if (!sound) return damaged("failed its integrity check", rc == SQLITE_ROW);
     }
     if (!Exec(db, kSchema, path)) return damaged("has no preference table");
-    auto store = std::make_unique<SqlitePreferenceStore>(db);
+    auto store = std::make_unique<SqlitePreferenceStore>(db, path);
     if (!store->PrepareAll()) {
         log::Error("Preference store " + path + " has an unexpected layout: " + sqlite3_errmsg(db));
         return OpenResult::Damaged;
     }
+    store->StartFolding();
     *out = std::move(store);
     return OpenResult::Ok;
 }

@@ -121,7 +121,7 @@ struct Watch {
         hasPrevious = false;
     }
 
-    std::string report() const {
+    Json report() const {
         Json list = Json::array();
         std::vector<const Seen*> byArea;
         for (const auto& [key, s] : faults) {
@@ -146,7 +146,7 @@ struct Watch {
             frames.push_back({{"frame", s->worst.frame}, {"time", s->worst.time}, {"step", s->worst.step},
                               {"area", s->worstArea}, {"faults", s->worst.messages}, {"layout", s->worst.layout}});
         }
-        return Json{{"every", every}, {"samples", samples}, {"faults", list}, {"worst", frames}}.dump();
+        return Json{{"every", every}, {"samples", samples}, {"faults", list}, {"worst", frames}};
     }
 };
 
@@ -182,7 +182,7 @@ void RegisterLayoutDriverSteps() {
     Driver::AddReportSection("layoutCheck", [] { return TheWatch().report(); });
     Driver::AddReportSection("screenLayout", [] {
         UiSystem::Get().Layout(UiSystem::Get().screen());
-        return LayoutJson(CollectScreenLayout()).dump();
+        return LayoutJson(CollectScreenLayout());
     });
 }
 

@@ -53,10 +53,10 @@ nlohmann::json HeroJson(PlayerCharacterController* hero) {
             {"screen", ScreenOfFloor(hero->floorCurrent.get())}};
 }
 
-std::string BoardReport() {
+nlohmann::json BoardReport() {
     nlohmann::json r = nlohmann::json::object();
     LoadMapController* map = LoadMapController::instance.get();
-    if (!map) return "null";
+    if (!map) return nullptr;
     r["towerInteractive"] = {map->towerInteractive_1, map->towerInteractive_2};
     r["playingOut"] = map->isPlayingOut();
     r["hero"] = HeroJson(Hero());
@@ -84,7 +84,7 @@ std::string BoardReport() {
             towers.push_back(floors);
         }
     r["towers"] = towers;
-    return r.dump();
+    return r;
 }
 
 }  // namespace

@@ -28,11 +28,11 @@ std::string textOf(Transform* t) {
     return text ? text->text : std::string();
 }
 
-std::string challengeReport() {
+nlohmann::json challengeReport() {
     nlohmann::json r = nlohmann::json::object();
     ChallengeController* c = ChallengeController::instance.get();
     r["present"] = c != nullptr;
-    if (!c) return r.dump();
+    if (!c) return r;
     Transform* panel = c->challengePanel.get();
     Transform* body = ChildAt(panel, {0, 1});
     r["shown"] = shown(panel);
@@ -53,7 +53,7 @@ std::string challengeReport() {
     r["coins"] = textOf(ChildAt(body, {1, 2, 0, 2, 0}));
     r["previous"] = c->previousButton && c->previousButton->activeSelf();
     r["next"] = c->nextButton && c->nextButton->activeSelf();
-    return r.dump();
+    return r;
 }
 
 }  // namespace

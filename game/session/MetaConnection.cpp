@@ -103,7 +103,7 @@ void RegisterMetaReportSection() {
                       {"claimableSlot", slot ? slot->gameObject()->name() : ""},
                       {"panelShown", g && g->dailyRewardPanel && g->dailyRewardPanel->activeInHierarchy()},
                       {"isShowDaily", g && g->isShowDaily}};
-        return r.dump();
+        return r;
     });
 }
 

@@ -33,7 +33,7 @@ void RegisterMetaReport() {
                     if (panel->GetChild(k)->gameObject()->activeSelf()) shown = k;
             r["tutorialShown"] = shown;
         }
-        return r.dump();
+        return r;
     });
 }
 

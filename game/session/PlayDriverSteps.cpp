@@ -224,8 +224,7 @@ void RegisterPlayDriverSteps() {
                               {"videosWatched", s.videosWatched},
                               {"videoRetries", s.videoRetries},
                               {"closed", s.closed},
-                              {"dismissed", s.dismissed}}
-            .dump();
+                              {"dismissed", s.dismissed}};
     });
 }
 

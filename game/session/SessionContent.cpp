@@ -168,7 +168,7 @@ void RegisterSessionDriverSteps() {
             }
             events.push_back({{"service", r.service}, {"name", r.name}, {"parameters", params}, {"time", r.time}});
         }
-        return events.dump();
+        return events;
     });
     Driver::AddReportSection("session", [] {
         nlohmann::json r = nlohmann::json::object();
@@ -191,7 +191,7 @@ void RegisterSessionDriverSteps() {
                 if (shownRef(*ref)) hints.push_back(name);
             r["hints"] = hints;
         }
-        return r.dump();
+        return r;
     });
 }
 

@@ -165,6 +165,12 @@ TEST_F(HostileStart, ASaveDocumentNestedVeryDeepIsKeptAsideAndTheGameStarts) {
 
 TEST_F(HostileStart, ADamagedPreferenceDatabaseIsMovedAsideTheGameStartsAndThePlayerIsTold) {
     expectCleanExit(run("first", R"([{"wait": 2}])"));
+    // The game leaves its writes in the log; closing a plain connection
+    // last folds them into the file.
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db().c_str(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
     const std::string healthy = test::ReadAll(db());
     ASSERT_GT(healthy.size(), 4096u);
     struct Case {

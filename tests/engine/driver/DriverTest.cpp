@@ -138,7 +138,8 @@ protected:
 
 TEST_F(DriverTest, ScriptRoundTripTapsWaitsAndDumps) {
     Driver::AddReportSection("events", [] {
-        return R"([{"service": "analytics", "name": "tap", "parameters": [["count", 1]], "time": 0.1}])";
+        return nlohmann::json::parse(
+            R"([{"service": "analytics", "name": "tap", "parameters": [["count", 1]], "time": 0.1}])");
     });
     Driver::RegisterStep("dragHero", [](JsonFields& step, StepContext& ctx) {
         glm::vec2 to;

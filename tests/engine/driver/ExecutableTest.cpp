@@ -55,8 +55,8 @@ TEST_F(ExecutableTest, HeadlessRunWritesTheReport) {
               0)
         << read(dir / "err.txt");
     EXPECT_TRUE(fs::exists(dir / "data" / "preferences.sqlite")) << "--data-dir holds the preference store";
-    EXPECT_FALSE(fs::exists(dir / "data" / "preferences.sqlite-wal")) << "the store is closed at exit, its log "
-                                                                         "checkpointed into the file";
+    EXPECT_TRUE(fs::exists(dir / "data" / "preferences.sqlite-wal"))
+        << "the exit does not wait for a checkpoint: the store's log stays for the next start";
     Json report = Json::parse(read(dir / "report.json"));
     EXPECT_EQ(report["frames"], 35);
     EXPECT_EQ(report["seed"], 11);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "engine/platform/PreferenceStore.h"
@@ -141,6 +143,16 @@ TEST(SqlitePreferenceStore, RefusesPlacesItCannotUse) {
     }
 }
 
+// Folds the log into the file as any other SQLite program closing last
+// does (the store itself leaves it for the next start).
+void FoldLog(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_FALSE(std::filesystem::exists(path.string() + "-wal"));
+}
+
 // A store with a few entries, closed; its file's bytes.
 std::string StoreFile(const std::filesystem::path& path, int entries) {
     {
@@ -150,7 +162,69 @@ std::string StoreFile(const std::filesystem::path& path, int entries) {
             store->SetString("key" + std::to_string(1000 + i), std::string(300, char('a' + i % 26)));
         store->SetInt("Coin", 77);
     }
+    FoldLog(path);
     return *ReadFile(path);
+}
+
+std::uintmax_t LogSize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path.string() + "-wal", ec);
+    return ec ? 0 : size;
+}
+
+TEST(SqlitePreferenceStore, ClosingLeavesTheLogForTheNextOpenWhichReadsEveryWrite) {
+    test::TempDir dir;
+    const auto path = dir / "prefs.sqlite";
+    {
+        auto store = MakeSqlitePreferenceStore(path.string());
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 30; ++i) ASSERT_TRUE(store->SetInt("k" + std::to_string(i), i));
+        ASSERT_TRUE(store->SetMany({{"k0", 100}, {"t", std::string("text")}}));
+        ASSERT_TRUE(store->DeleteKey("k1"));
+    }
+    // Closing does not wait for a checkpoint: the writes are in the log.
+    EXPECT_GT(LogSize(path), 0u);
+    // The log's index is rebuilt from the log when it is missing.
+    std::filesystem::remove(path.string() + "-shm");
+    auto store = MakeSqlitePreferenceStore(path.string());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->GetInt("k0"), 100);
+    EXPECT_EQ(store->GetString("t"), "text");
+    EXPECT_FALSE(store->HasKey("k1"));
+    EXPECT_EQ(store->GetInt("k29"), 29);
+    EXPECT_EQ(store->All().size(), 30u);
+}
+
+TEST(SqlitePreferenceStore, OnceWritesPauseTheLogIsFoldedIntoTheFileAndStartsAfresh) {
+    test::TempDir dir;
+    const auto path = dir / "prefs.sqlite";
+    auto store = MakeSqlitePreferenceStore(path.string());
+    ASSERT_TRUE(store);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(store->SetString("k" + std::to_string(i), std::string(200, 'x')));
+    ASSERT_GT(LogSize(path), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LogSize(path) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(LogSize(path), 0u) << "the log was never folded in";
+    // The file alone now holds every write, as after a power loss that
+    // took the log's last pages.
+    const auto copy = dir / "copy.sqlite";
+    std::filesystem::copy_file(path, copy);
+    {
+        auto alone = MakeSqlitePreferenceStore(copy.string());
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone->All().size(), 40u);
+    }
+    // The emptied log takes new writes, and both generations read back.
+    ASSERT_TRUE(store->SetInt("after", 1));
+    ASSERT_TRUE(store->SetString("k0", "new"));
+    store.reset();
+    auto again = MakeSqlitePreferenceStore(path.string());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetInt("after"), 1);
+    EXPECT_EQ(again->GetString("k0"), "new");
+    EXPECT_EQ(again->GetString("k39"), std::string(200, 'x'));
+    EXPECT_EQ(again->All().size(), 41u);
 }
 
 std::vector<std::filesystem::path> Aside(const std::filesystem::path& path) {

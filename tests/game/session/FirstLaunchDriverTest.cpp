@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/PreferenceStore.h"
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -198,6 +200,22 @@ TEST_F(FirstLaunch, NewPlayerGoesFromTheLoadingBarThroughTheTutorialLevels) {
         if (t.rfind(prefix, 0) == 0) dataDir = t.substr(prefix.size());
     }
     ASSERT_FALSE(dataDir.empty());
+    // Reopened, the store the run left (its log included) holds every value
+    // the report listed at the end.
+    ASSERT_TRUE(fs::exists(dataDir / "preferences.sqlite-wal"));
+    {
+        auto store = tb::MakeSqlitePreferenceStore((dataDir / "preferences.sqlite").string());
+        ASSERT_TRUE(store);
+        Json stored = Json::object();
+        for (const auto& [key, value] : store->All()) {
+            if (const auto* i = std::get_if<int32_t>(&value))
+                stored[key] = *i;
+            else
+                stored[key] = std::get<std::string>(value);
+        }
+        EXPECT_EQ(stored, r["prefs"]);
+        EXPECT_EQ(Json::parse(store->GetString("DataSave"))["Level"], 3);
+    }
     const Json back = play("back", "--data-dir " + quote(dataDir.string()),
                            R"([{"wait": 7}, {"dump": ["Canvas/MenuPanel/LevelProgress/#0"]}])");
     ASSERT_TRUE(back.is_object());
