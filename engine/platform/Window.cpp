@@ -143,7 +143,7 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 #ifndef __EMSCRIPTEN__
 // The game takes keys, never typed text, so the X input method GLFW opens
 // needs no compose table: reading the locale's (thousands of lines) took
-// about a fifth of the time before the window showed. Only GLFW's start
+// about 15 ms of the time before the window showed. Only GLFW's start
 // reads the setting; it is put back right after, so a browser the game
 // opens keeps the user's own.
 constexpr const char* kComposeFile = "XCOMPOSEFILE";
@@ -189,7 +189,10 @@ bool Window::IsSoftwareRenderer(const std::string& renderer) {
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* error) {
 #ifndef __EMSCRIPTEN__
-    if (!GlfwLibrary().Open(error)) return nullptr;
+    if (!GlfwLibrary().Open(error)) {
+        restoreComposeTable();
+        return nullptr;
+    }
 #endif
     glfwSetErrorCallback(onError);
 #ifndef __EMSCRIPTEN__
