@@ -314,6 +314,7 @@ int RunWindowed(const GameOptions& given) {
     log::SetCapacity(kPlayLogLines);
     AnalyticsSink::SetMemoryCapacity(kPlayAnalyticsRecords);
     static WindowLoop loop;
+    Window::PrepareEnvironment();
     // The sound device opens while the window does.
     Audio::OpenAhead();
     std::string error;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "engine/core/Log.h"
@@ -140,6 +141,25 @@ EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) 
 #endif
 
 #ifndef __EMSCRIPTEN__
+// The game takes keys, never typed text, so the X input method GLFW opens
+// needs no compose table: reading the locale's (thousands of lines) took
+// about 15 ms of the time before the window showed. Only GLFW's start
+// reads the setting; it is put back right after, so a browser the game
+// opens keeps the user's own.
+constexpr const char* kComposeFile = "XCOMPOSEFILE";
+bool g_composeSkipped = false;
+std::optional<std::string> g_userCompose;
+
+void restoreComposeTable() {
+    if (!g_composeSkipped) return;
+    g_composeSkipped = false;
+    // Both in place: safe beside a thread reading the environment.
+    if (g_userCompose)
+        setenv(kComposeFile, g_userCompose->c_str(), 1);
+    else
+        unsetenv(kComposeFile);
+}
+
 // GL_RENDERER of the current context, through GLFW so this needs no GL library.
 std::string RendererName() {
     using GetString = const unsigned char* (*)(unsigned int);
@@ -151,6 +171,16 @@ std::string RendererName() {
 
 }  // namespace
 
+void Window::PrepareEnvironment() {
+#ifndef __EMSCRIPTEN__
+    if (g_composeSkipped) return;
+    g_composeSkipped = true;
+    const char* given = std::getenv(kComposeFile);
+    g_userCompose = given ? std::optional<std::string>(given) : std::nullopt;
+    setenv(kComposeFile, "/dev/null", 1);
+#endif
+}
+
 bool Window::IsSoftwareRenderer(const std::string& renderer) {
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
         if (renderer.find(soft) != std::string::npos) return true;
@@ -159,10 +189,20 @@ bool Window::IsSoftwareRenderer(const std::string& renderer) {
 
 std::unique_ptr<Window> Window::Create(const WindowConfig& config, std::string* error) {
 #ifndef __EMSCRIPTEN__
-    if (!GlfwLibrary().Open(error)) return nullptr;
+    if (!GlfwLibrary().Open(error)) {
+        restoreComposeTable();
+        return nullptr;
+    }
 #endif
     glfwSetErrorCallback(onError);
-    if (g_windows == 0 && !glfwInit()) {
+#ifndef __EMSCRIPTEN__
+    if (g_windows == 0) PrepareEnvironment();
+#endif
+    const bool started = g_windows > 0 || glfwInit() == GLFW_TRUE;
+#ifndef __EMSCRIPTEN__
+    restoreComposeTable();
+#endif
+    if (!started) {
         if (error) *error = "cannot initialise GLFW (no display?)";
         return nullptr;
     }

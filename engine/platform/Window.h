@@ -27,6 +27,10 @@ struct WindowConfig {
 
 class Window {
 public:
+    // Sets what the window system reads from the environment while GLFW
+    // starts. Call it before the process starts another thread (adding to
+    // the environment is not safe beside them); Create does when it was not.
+    static void PrepareEnvironment();
     // Null with a reason in error when no window or context can be made
     // (no display, no GLES driver).
     static std::unique_ptr<Window> Create(const WindowConfig& config, std::string* error = nullptr);

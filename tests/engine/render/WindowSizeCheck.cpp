@@ -1,13 +1,17 @@
 // Opens a window, resizes it as a player dragging its edge would, and checks
 // that the sizes the game reads each frame follow once the events are in:
 // the drawing buffer, the window, the letterboxed game rect and the mapping
-// of pointer positions. Run under a virtual display:
+// of pointer positions; and that making the window leaves the compose table
+// setting (which a program the game opens inherits) as the user had it, set
+// or not: the tests run this with and without one. Run under a virtual display:
 //   xvfb-run -a -s "-screen 0 540x960x24" window_size_check
 #include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -51,17 +55,27 @@ void ResizeTo(Window& window, GLFWwindow* handle, glm::ivec2 size) {
           std::abs(centre.x - want.x) < 0.01f && std::abs(centre.y - want.y) < 0.01f);
 }
 
+std::optional<std::string> ComposeSetting() {
+    const char* value = std::getenv("XCOMPOSEFILE");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 }  // namespace
 
 int main() {
     WindowConfig config;
     config.fitScreen = false;
     std::string error;
+    const std::optional<std::string> userCompose = ComposeSetting();
     std::unique_ptr<Window> window = Window::Create(config, &error);
     if (!window) {
         std::fprintf(stderr, "window_size_check: %s\n", error.c_str());
         return 1;
     }
+    const std::optional<std::string> compose = ComposeSetting();
+    Check("the compose table setting is the user's again once the window is made (" + userCompose.value_or("none") +
+              ", reads " + compose.value_or("none") + ")",
+          compose == userCompose);
     GLFWwindow* handle = glfwGetCurrentContext();
     Check("the new window reports the size it was made at", SettlesAt(*window, {config.width, config.height}) &&
                                                                 window->windowSize() == glm::ivec2(540, 960));
