@@ -92,29 +92,47 @@ struct Engine::Impl {
     struct Hook {
         int id;
         FramePhase phase;
+        bool removed;
+        std::uint64_t removedAt;  // the phase run that was the latest when it was removed
         std::function<void(float)> fn;
     };
-    std::vector<Hook> hooks;
+    // Held by pointer, and removals wait while any phase runs: a running
+    // hook may add or remove hooks without its own function moving under it.
+    std::vector<std::unique_ptr<Hook>> hooks;
+    int hooksRunning = 0;
+    std::uint64_t phaseRuns = 0;
+    bool hooksRemoved = false;
     int nextHook = 1;
     int batchDepth = 0;
     bool inFrame = false;
     double fixedAccumulator = 0;
 
+    // The hooks of the phase as they stand when it begins: one added meanwhile
+    // waits for the next, one removed meanwhile still runs this once.
     void runHooks(FramePhase phase, float arg) {
-        // Hooks may add hooks; iterate over a snapshot of ids.
-        std::vector<std::function<void(float)>*> fns;
-        for (auto& h : hooks)
-            if (h.phase == phase) fns.push_back(&h.fn);
-        auto copy = std::vector<std::function<void(float)>>();
-        copy.reserve(fns.size());
-        for (auto* f : fns) copy.push_back(*f);
-        for (auto& f : copy) {
+        struct Running {
+            Impl& m;
+            explicit Running(Impl& impl) : m(impl) { ++m.hooksRunning; }
+            ~Running() {
+                if (--m.hooksRunning == 0 && m.hooksRemoved) m.dropRemovedHooks();
+            }
+        } running(*this);
+        const std::uint64_t run = ++phaseRuns;
+        const std::size_t count = hooks.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Hook& h = *hooks[i];
+            if (h.phase != phase || (h.removed && h.removedAt < run)) continue;
             try {
-                f(arg);
+                h.fn(arg);
             } catch (const std::exception& e) {
                 log::Error(std::string("engine hook failed: ") + e.what());
             }
         }
+    }
+    void dropRemovedHooks() {
+        hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [](const std::unique_ptr<Hook>& h) { return h->removed; }),
+                    hooks.end());
+        hooksRemoved = false;
     }
 
     static bool takesPart(const Behaviour* b) {
@@ -303,13 +321,19 @@ void Engine::TickSeconds(double seconds) {
 
 int Engine::AddHook(FramePhase phase, std::function<void(float)> fn) {
     int id = impl_->nextHook++;
-    impl_->hooks.push_back({id, phase, std::move(fn)});
+    impl_->hooks.push_back(std::make_unique<Impl::Hook>(Impl::Hook{id, phase, false, 0, std::move(fn)}));
     return id;
 }
 
 void Engine::RemoveHook(int id) {
-    auto& h = impl_->hooks;
-    h.erase(std::remove_if(h.begin(), h.end(), [&](const Impl::Hook& x) { return x.id == id; }), h.end());
+    auto& m = *impl_;
+    for (auto& h : m.hooks)
+        if (h->id == id && !h->removed) {
+            h->removed = true;
+            h->removedAt = m.phaseRuns;
+        }
+    m.hooksRemoved = true;
+    if (m.hooksRunning == 0) m.dropRemovedHooks();
 }
 
 void Engine::Reset() {

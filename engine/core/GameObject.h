@@ -68,23 +68,7 @@ public:
     // engine and the UI ask the same objects for the same types every frame.
     template <class T>
     T* GetComponent() const {
-        const std::type_info* type = &typeid(T);
-        if (lookupsVersion_ != componentsVersion_) {
-            lookups_.clear();
-            lookupsVersion_ = componentsVersion_;
-        }
-        for (const auto& [t, c] : lookups_)
-            if (t == type) return static_cast<T*>(c);
-        T* found = nullptr;
-        for (auto& c : components_)
-            if (!c->destroyPending())
-                if (auto* t = dynamic_cast<T*>(c.get())) {
-                    found = t;
-                    break;
-                }
-        // Stored as the component itself, so the cast back is exact.
-        lookups_.emplace_back(type, found);
-        return found;
+        return static_cast<T*>(lookup<T>().found);
     }
     // A component was added, removed or marked destroyed.
     void componentsChanged() {
@@ -100,11 +84,24 @@ public:
     // GetComponents without the list: for per-frame walks.
     template <class T, class F>
     void ForEachComponent(F&& f) const {
-        // The cached lookup says "none" without a cast per component.
-        if (!GetComponent<T>()) return;
+        // The cached lookup says "none", or "just this one", without a cast per component.
+        Lookup& l = lookup<T>();
+        if (!l.found) return;
+        if (l.more == Lookup::kNoMore) {
+            f(static_cast<T*>(l.found));
+            return;
+        }
+        int seen = 0;
         for (auto& c : components_)
             if (!c->destroyPending())
-                if (auto* t = dynamic_cast<T*>(c.get())) f(t);
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    ++seen;
+                    f(t);
+                }
+        // Looked up again: f may have changed the components (and so the cache).
+        Lookup& again = lookup<T>();
+        if (again.found && again.more == Lookup::kUnknown && lookupsVersion_ == componentsVersion_)
+            again.more = seen > 1 ? Lookup::kMore : Lookup::kNoMore;
     }
     // Depth first, this object first; includeInactive as the engine's usual flag.
     template <class T>
@@ -160,8 +157,36 @@ private:
     void forgetRegionRoots(bool pendingOnly);
     bool activeInHierarchy_ = true;
     std::uint32_t componentsVersion_ = 1;
+    // One answer per type asked: the first live component of it, stored as
+    // the component itself so the cast back is exact, and whether a walk
+    // found others beside it.
+    struct Lookup {
+        enum : std::uint8_t { kUnknown, kNoMore, kMore };
+        const std::type_info* type;
+        void* found;
+        std::uint8_t more;
+    };
+    template <class T>
+    Lookup& lookup() const {
+        const std::type_info* type = &typeid(T);
+        if (lookupsVersion_ != componentsVersion_) {
+            lookups_.clear();
+            lookupsVersion_ = componentsVersion_;
+        }
+        for (Lookup& l : lookups_)
+            if (l.type == type) return l;
+        T* found = nullptr;
+        for (auto& c : components_)
+            if (!c->destroyPending())
+                if (auto* t = dynamic_cast<T*>(c.get())) {
+                    found = t;
+                    break;
+                }
+        lookups_.push_back({type, found, Lookup::kUnknown});
+        return lookups_.back();
+    }
     mutable std::uint32_t lookupsVersion_ = 0;
-    mutable std::vector<std::pair<const std::type_info*, void*>> lookups_;
+    mutable std::vector<Lookup> lookups_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -121,26 +121,31 @@ glm::quat Transform::localRotation() const {
     }
     return localRotationCache_;
 }
-void Transform::SetLocalRotation(const glm::quat& q) {
-    localEuler_ = QuatToEuler(q);
-    changed();
-}
+void Transform::SetLocalRotation(const glm::quat& q) { SetLocalEulerAngles(QuatToEuler(q)); }
 
 glm::mat4 Transform::localMatrix() const {
     // translate(I, p) * mat4_cast(q) * scale(s), with the products' known
     // zeros and ones filled in but every remaining term summed in the same
     // order, so the result is the same to the bit (signed zeros included).
-    const glm::mat3 r = glm::mat3_cast(localRotation());
+    // The terms from the rotation alone are kept until it changes: bodies
+    // and bones move far more often than they turn.
+    if (rotationTermsDirty_) {
+        const glm::mat3 r = glm::mat3_cast(localRotation());
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const float e0 = j == 0 ? 1.0f : 0.0f, e1 = j == 1 ? 1.0f : 0.0f, e2 = j == 2 ? 1.0f : 0.0f;
+                rotationTerms_[i][j] = e0 * r[i][0] + e1 * r[i][1] + e2 * r[i][2];
+            }
+            rotationTerms_[i][3] = 0.0f * r[i][0] + 0.0f * r[i][1] + 0.0f * r[i][2] + 1.0f * 0.0f;
+        }
+        rotationTermsDirty_ = false;
+    }
     const glm::vec3 t = localPosition_ + 0.0f;  // the translation column as translate() leaves it
+    const glm::vec3 t0 = t * 0.0f;
     glm::mat4 m;
     for (int i = 0; i < 3; ++i) {
-        glm::vec4 c;
-        for (int j = 0; j < 3; ++j) {
-            const float e0 = j == 0 ? 1.0f : 0.0f, e1 = j == 1 ? 1.0f : 0.0f, e2 = j == 2 ? 1.0f : 0.0f;
-            c[j] = e0 * r[i][0] + e1 * r[i][1] + e2 * r[i][2] + t[j] * 0.0f;
-        }
-        c.w = 0.0f * r[i][0] + 0.0f * r[i][1] + 0.0f * r[i][2] + 1.0f * 0.0f;
-        m[i] = c * localScale_[i];
+        const glm::vec4& r = rotationTerms_[i];
+        m[i] = glm::vec4(r[0] + t0[0], r[1] + t0[1], r[2] + t0[2], r[3]) * localScale_[i];
     }
     m[3] = glm::vec4(t, 1.0f);
     return m;

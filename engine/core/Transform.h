@@ -2,10 +2,12 @@
 // Position, rotation (Euler degrees, applied Z then X then Y) and scale of a
 // GameObject, relative to its parent; children keep their order.
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x4.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -30,12 +32,16 @@ public:
     bool IsChildOf(const Transform* other) const;
 
     const glm::vec3& localPosition() const { return localPosition_; }
+    // A value written again to the bit changes nothing: what was computed
+    // from it below stays as it is.
     void SetLocalPosition(const glm::vec3& p) {
+        if (sameBits(p, localPosition_)) return;
         localPosition_ = p;
         invalidate(kWorldMatrix);  // rotations and scales below stay as they are
     }
     const glm::vec3& localEulerAngles() const { return localEuler_; }
     void SetLocalEulerAngles(const glm::vec3& e) {
+        if (sameBits(e, localEuler_)) return;
         localEuler_ = e;
         changed();
     }
@@ -43,6 +49,7 @@ public:
     void SetLocalRotation(const glm::quat& q);
     const glm::vec3& localScale() const { return localScale_; }
     void SetLocalScale(const glm::vec3& s) {
+        if (sameBits(s, localScale_)) return;
         localScale_ = s;
         changed();
     }
@@ -76,8 +83,10 @@ private:
     // A transform clean in one part has ancestors clean in it, so marking
     // stops at the first node already marked.
     enum : std::uint8_t { kWorldMatrix = 1, kWorldRotation = 2 };
+    static bool sameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     void changed() {
         localRotationDirty_ = true;
+        rotationTermsDirty_ = true;
         invalidateWorld();
     }
     void invalidate(std::uint8_t parts) const;
@@ -93,9 +102,11 @@ private:
 
     mutable std::uint8_t dirty_ = kWorldMatrix | kWorldRotation;
     mutable bool localRotationDirty_ = true;
+    mutable bool rotationTermsDirty_ = true;
     mutable bool inverseValid_ = false;
     mutable bool eulerValid_ = false;
     mutable glm::quat localRotationCache_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::mat3x4 rotationTerms_{1.0f};  // the local matrix's columns before translation and scale
     mutable glm::mat4 world_{1.0f};
     mutable glm::mat4 inverse_{1.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include <glm/mat4x4.hpp>
@@ -53,6 +54,11 @@ glm::mat4 DrawTransform(const Canvas& canvas, const glm::mat3& toCanvas) {
     out[3][0] = m[2][0];
     out[3][1] = m[2][1];
     return out;
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Centre of a y-up local rectangle in the flipped drawing frame.
@@ -220,7 +226,7 @@ void UiSystem::BuildPlan() {
         for (Transform* p = c->transform().parent(); p && !nested; p = p->parent())
             nested = p->gameObject() && p->gameObject()->GetComponent<Canvas>();
         if (nested) continue;
-        PlanCanvas pc{c, static_cast<std::uint32_t>(plan_.size()), 0, {}};
+        PlanCanvas pc{c, static_cast<std::uint32_t>(plan_.size()), 0, {}, false, {}};
         // Groups above the canvas object still count.
         for (Transform* p = c->transform().parent(); p; p = p->parent())
             if (auto* g = p->gameObject()->GetComponent<CanvasGroup>()) pc.groupsAbove.push_back(g);
@@ -228,6 +234,8 @@ void UiSystem::BuildPlan() {
         pc.nodeCount = static_cast<std::uint32_t>(plan_.size()) - pc.firstNode;
         planCanvases_.push_back(std::move(pc));
     }
+    rectInputs_.assign(plan_.size(), RectInputs{});
+    rectInputsKnown_.assign(plan_.size(), false);
     planVersion_ = GameObject::regionVersion();
 }
 
@@ -236,17 +244,20 @@ void UiSystem::Layout(glm::ivec2 screen) {
     nodes_.clear();
     if (planVersion_ != GameObject::regionVersion()) BuildPlan();
     canvasOrder_.clear();
-    for (const PlanCanvas& pc : planCanvases_) canvasOrder_.push_back(&pc);
+    for (PlanCanvas& pc : planCanvases_) canvasOrder_.push_back(&pc);
     std::stable_sort(canvasOrder_.begin(), canvasOrder_.end(), [](const PlanCanvas* a, const PlanCanvas* b) {
         return a->canvas->sortingOrder < b->canvas->sortingOrder;
     });
     laidOut_.resize(plan_.size());
-    for (const PlanCanvas* pc : canvasOrder_) {
+    for (PlanCanvas* pc : canvasOrder_) {
         Canvas* canvas = pc->canvas;
         canvas->scale_ = Canvas::ScaleFor(glm::vec2(screen_), canvas->referenceResolution, canvas->matchWidthOrHeight);
         canvas->size_ = glm::vec2(screen_) / canvas->scale_;
         canvas->screenHeight_ = float(screen_.y);
-        LaidOut top{glm::mat3(1.0f), {0, 0}, canvas->size_, 1.0f, true, true, kNoClip};
+        const bool canvasMoved = !pc->laid || !SameBits(pc->laidSize, canvas->size_);
+        pc->laid = true;
+        pc->laidSize = canvas->size_;
+        LaidOut top{glm::mat3(1.0f), {0, 0}, canvas->size_, 1.0f, true, true, canvasMoved, kNoClip};
         for (CanvasGroup* g : pc->groupsAbove) {
             top.alpha *= g->alpha;
             top.blocks = top.blocks && g->blocksRaycasts;
@@ -273,20 +284,37 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 out.toCanvas = rt->toCanvas_;
                 out.min = rt->rectMin_;
                 out.size = rt->size_;
+                out.moved = canvasMoved || !rectInputsKnown_[i];
+                rectInputsKnown_[i] = true;
             } else if (rt) {
-                const glm::vec2 parentMin = out.min, parentSize = out.size;
-                glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
-                glm::vec2 size = aMax - aMin + rt->sizeDelta;
-                glm::vec3 offset = t.localPosition();
-                glm::vec2 pivotPos =
-                    aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
-                glm::vec3 scale = t.localScale();
-                out.toCanvas = out.toCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
-                out.min = -size * rt->pivot;
-                out.size = size;
-                rt->rectMin_ = out.min;
-                rt->size_ = size;
-                rt->toCanvas_ = out.toCanvas;
+                const glm::vec3 offset = t.localPosition();
+                const glm::vec3 scale = t.localScale();
+                const RectInputs in{{rt->anchorMin.x, rt->anchorMin.y, rt->anchorMax.x, rt->anchorMax.y, rt->sizeDelta.x,
+                                     rt->sizeDelta.y, rt->pivot.x, rt->pivot.y, rt->anchoredPosition.x,
+                                     rt->anchoredPosition.y, offset.x, offset.y, scale.x, scale.y,
+                                     t.localEulerAngles().z}};
+                if (!out.moved && rectInputsKnown_[i] && SameBits(in, rectInputs_[i])) {
+                    // Most of the screen holds still from frame to frame.
+                    out.toCanvas = rt->toCanvas_;
+                    out.min = rt->rectMin_;
+                    out.size = rt->size_;
+                } else {
+                    const glm::vec2 parentMin = out.min, parentSize = out.size;
+                    glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
+                    glm::vec2 size = aMax - aMin + rt->sizeDelta;
+                    glm::vec2 pivotPos =
+                        aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
+                    out.toCanvas =
+                        out.toCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
+                    out.min = -size * rt->pivot;
+                    out.size = size;
+                    out.moved = true;
+                    rt->rectMin_ = out.min;
+                    rt->size_ = size;
+                    rt->toCanvas_ = out.toCanvas;
+                    rectInputs_[i] = in;
+                    rectInputsKnown_[i] = true;
+                }
                 rt->canvas_ = canvas;
             }
             for (std::uint32_t k = n.firstGraphic; k < n.firstGraphic + n.graphicCount; ++k)

@@ -230,20 +230,31 @@ private:
         Canvas* canvas;
         std::uint32_t firstNode, nodeCount;
         std::vector<CanvasGroup*> groupsAbove;
+        bool laid;           // laid out since the plan was made,
+        glm::vec2 laidSize;  // at this canvas size
     };
     struct LaidOut {
         glm::mat3 toCanvas;
         glm::vec2 min, size;
         float alpha;
         bool blocks, interactable;
+        bool moved;      // toCanvas, min or size may differ from the last layout's
         glm::vec4 clip;  // for the node's children
+    };
+    // What a node's rectangle was last computed from, besides its parent's:
+    // unchanged to the bit, with the parent unmoved, the result is the one
+    // its RectTransform holds.
+    struct RectInputs {
+        float v[15];
     };
     std::vector<PlanNode> plan_;
     std::vector<Graphic*> planGraphics_;
     std::vector<Button*> planButtons_;  // beside planGraphics_
     std::vector<PlanCanvas> planCanvases_;
-    std::vector<const PlanCanvas*> canvasOrder_;
+    std::vector<PlanCanvas*> canvasOrder_;
     std::vector<LaidOut> laidOut_;
+    std::vector<RectInputs> rectInputs_;  // beside plan_
+    std::vector<bool> rectInputsKnown_;
     std::uint64_t planVersion_ = 0;
 
     void BuildPlan();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -169,9 +170,21 @@ TEST_F(CachedWorld, ComponentLookupsFollowAddedAndDestroyedComponents) {
     EXPECT_EQ(go->GetComponent<Special>(), special);
     auto* plain = go->AddComponent<Marker>();
     EXPECT_EQ(go->GetComponent<Marker>(), special) << "still the first in order";
+    auto walk = [&] {
+        std::vector<Marker*> seen;
+        go->ForEachComponent<Marker>([&](Marker* m) { seen.push_back(m); });
+        return seen;
+    };
+    EXPECT_EQ(walk(), (std::vector<Marker*>{special, plain}));
+    EXPECT_EQ(walk(), (std::vector<Marker*>{special, plain})) << "the second walk knows there are two";
     Destroy(special);
     EXPECT_EQ(go->GetComponent<Marker>(), plain) << "a destroyed component is skipped at once";
     EXPECT_EQ(go->GetComponent<Special>(), nullptr);
+    EXPECT_EQ(walk(), std::vector<Marker*>{plain});
+    EXPECT_EQ(walk(), std::vector<Marker*>{plain}) << "the second walk knows there is one";
+    auto* third = go->AddComponent<Special>();
+    EXPECT_EQ(walk(), (std::vector<Marker*>{plain, third})) << "one added after a walk found one";
+    Destroy(third);
     Engine::Get().Tick();
     EXPECT_EQ(go->GetComponent<Marker>(), plain);
     Destroy(go);
@@ -194,19 +207,31 @@ TEST_F(CachedWorld, LocalMatrixIsBitForBitTranslateRotateScale) {
     };
     auto* go = GameObject::Create("m");
     Transform& t = go->transform();
-    for (const Case& c : cases) {
-        t.SetLocalPosition(c.pos);
-        t.SetLocalEulerAngles(c.euler);
-        t.SetLocalScale(c.scale);
-        glm::mat4 want = glm::translate(glm::mat4(1.0f), c.pos);
+    auto check = [&](const glm::vec3& pos, const glm::vec3& scale) {
+        glm::mat4 want = glm::translate(glm::mat4(1.0f), pos);
         want *= glm::mat4_cast(t.localRotation());
-        want = glm::scale(want, c.scale);
+        want = glm::scale(want, scale);
         const glm::mat4 got = t.localToWorld();  // a root: its world is its local matrix
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
                 EXPECT_EQ(std::signbit(got[i][j]), std::signbit(want[i][j])) << i << "," << j;
                 EXPECT_EQ(got[i][j], want[i][j]) << i << "," << j;
             }
+    };
+    for (const Case& c : cases) {
+        t.SetLocalPosition(c.pos);
+        t.SetLocalEulerAngles(c.euler);
+        t.SetLocalScale(c.scale);
+        check(c.pos, c.scale);
+        // Moved and rescaled without turning: the rotation's part is reused,
+        // and the signs of the zeros still follow the new position.
+        for (const glm::vec3& pos : {-c.pos, glm::vec3(-0.0f), glm::vec3(2.5f, -0.0f, -4), c.pos}) {
+            t.SetLocalPosition(pos);
+            check(pos, c.scale);
+        }
+        t.SetLocalScale(-c.scale);
+        check(c.pos, -c.scale);
+        t.SetLocalScale(c.scale);
     }
 }
 

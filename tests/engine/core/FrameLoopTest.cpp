@@ -106,4 +106,52 @@ TEST_F(FrameLoop, AClassWithoutUpdateStillStartsAndRunsItsOtherPhasesEveryFrame)
     EXPECT_EQ(calls, (std::vector<std::string>{"late:Start", "late:Late", "late:Late", "late:Late"}));
 }
 
+// A phase runs its hooks as they stood when it began: a hook added by one
+// waits for the next frame, a hook removed by an earlier one still runs this
+// once, and a hook may remove itself and add others while it runs.
+TEST_F(FrameLoop, HooksAddedOrRemovedWhileTheirPhaseRunsWaitForTheNextFrame) {
+    Engine& e = Engine::Get();
+    std::vector<int> ids;
+    int victim = 0, added = 0;
+    ids.push_back(e.AddHook(FramePhase::Render, [&](float) {
+        calls.push_back("first");
+        if (victim) {
+            e.RemoveHook(victim);  // later in this phase: still runs once
+            victim = 0;
+        }
+    }));
+    victim = e.AddHook(FramePhase::Render, [&](float) { calls.push_back("victim"); });
+    ids.push_back(victim);
+    int self = 0;
+    self = e.AddHook(FramePhase::Render, [&](float) {
+        calls.push_back("self");
+        e.RemoveHook(self);
+        // Enough new hooks to move the list while this one runs.
+        for (int i = 0; i < 40; ++i) {
+            const int id = e.AddHook(FramePhase::Render, [&, i](float) {
+                if (i == 0) calls.push_back("added");
+            });
+            ids.push_back(id);
+            ++added;
+        }
+        calls.push_back("self done");
+    });
+    ids.push_back(self);
+    // Removed in the begin-frame phase: gone before the render phase starts.
+    const int early = e.AddHook(FramePhase::Render, [&](float) { calls.push_back("early"); });
+    ids.push_back(early);
+    ids.push_back(e.AddHook(FramePhase::BeginFrame, [&](float) { e.RemoveHook(early); }));
+
+    e.Tick();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "victim", "self", "self done"}));
+    calls.clear();
+    e.Tick();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "added"}));
+    EXPECT_EQ(added, 40);
+    for (int id : ids) e.RemoveHook(id);
+    calls.clear();
+    e.Tick();
+    EXPECT_TRUE(calls.empty());
+}
+
 }  // namespace

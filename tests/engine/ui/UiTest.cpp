@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
@@ -166,6 +169,75 @@ TEST_F(UiTest, KeptLayoutFollowsValuesAndShapeChanges) {
     other->gameObject()->GetComponent<CanvasGroup>()->interactable = false;
     Tap({800, 800});
     EXPECT_EQ(button->clicks, 2) << "a group's flag, read each layout";
+}
+
+// A rectangle is computed again only when something it is computed from
+// changed: each change, at any depth, gives what a layout from scratch gives,
+// to the bit, for the changed node and everything below it.
+TEST_F(UiTest, KeptRectanglesMatchAFreshLayoutAfterEveryKindOfChange) {
+    RectTransform* a = Node("A", canvas->transform(), {300, 400}, {500, 600});
+    GameObject* plain = GameObject::Create("Plain", &a->transform());  // no rectangle: passes its parent's on
+    auto* c = GameObject::Create("C", &plain->transform())->AddComponent<RectTransform>();
+    c->anchorMin = {0.25f, 0.1f};
+    c->anchorMax = {0.75f, 0.9f};
+    auto* d = GameObject::Create("D", &c->transform())->AddComponent<RectTransform>();
+    d->pivot = {0, 1};
+    d->sizeDelta = {30, 40};
+    RectTransform* e = Node("E", canvas->transform(), {900, 100}, {50, 50});
+    const std::vector<RectTransform*> all{a, c, d, e};
+    struct Result {
+        glm::mat3 toCanvas;
+        glm::vec2 min, size;
+    };
+    auto results = [&] {
+        std::vector<Result> out;
+        for (RectTransform* rt : all) out.push_back({rt->localToCanvas(), rt->rectMin(), rt->size()});
+        return out;
+    };
+    auto same = [](const std::vector<Result>& x, const std::vector<Result>& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(Result)) == 0;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    auto move = [](RectTransform* rt, glm::vec3 by) {
+        rt->transform().SetLocalPosition(rt->transform().localPosition() + by);
+    };
+    auto rescale = [](RectTransform* rt, glm::vec3 s) { rt->transform().SetLocalScale(s); };
+    // One number at a time, so a number left out of the comparison shows.
+    const Change changes[] = {
+        {"anchorMin.x", [&] { a->anchorMin.x = 0.1f; }},
+        {"anchorMin.y", [&] { c->anchorMin.y = 0.3f; }},
+        {"anchorMax.x", [&] { c->anchorMax.x = 1; }},
+        {"anchorMax.y", [&] { a->anchorMax.y = 0.5f; }},
+        {"sizeDelta.x", [&] { a->sizeDelta.x = -20; }},
+        {"sizeDelta.y", [&] { d->sizeDelta.y = 35; }},
+        {"pivot.x", [&] { c->pivot.x = 0.3f; }},
+        {"pivot.y", [&] { a->pivot.y = 0.8f; }},
+        {"anchoredPosition.x", [&] { d->anchoredPosition.x = 7; }},
+        {"anchoredPosition.y", [&] { c->anchoredPosition.y = -9; }},
+        {"position.x", [&] { move(a, {12, 0, 0}); }},
+        {"position.y", [&] { move(c, {0, -5, 0}); }},
+        {"scale.x", [&] { rescale(c, {0.5f, 1, 1}); }},
+        {"scale.y", [&] { rescale(a, {1, -2, 1}); }},
+        {"turn", [&] { a->transform().SetLocalEulerAngles({0, 0, 33}); }},
+        {"negative zero", [&] { d->anchoredPosition.x = -0.0f; }},
+        {"back again", [&] { a->transform().SetLocalEulerAngles({0, 0, 0}); }},
+        {"plain node moved (not a rectangle: no effect)", [&] { plain->transform().SetLocalPosition({50, 50, 0}); }},
+        {"screen", [&] { ui.Layout({720, 1280}); }},
+    };
+    ui.Layout(kScreen);
+    for (const Change& change : changes) {
+        change.apply();
+        ui.Layout(kScreen);
+        ui.Layout(kScreen);  // twice: the second keeps what the first computed
+        const std::vector<Result> kept = results();
+        ui.Reset();
+        ui.Layout(kScreen);
+        EXPECT_TRUE(same(kept, results())) << change.what;
+    }
+    EXPECT_NE(d->localToCanvas(), glm::mat3(1.0f));
 }
 
 // The kept layout is redone for changes that reach a canvas from outside it
