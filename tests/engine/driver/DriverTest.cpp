@@ -167,6 +167,8 @@ TEST_F(DriverTest, ScriptRoundTripTapsWaitsAndDumps) {
     ASSERT_EQ(r.exitCode, Driver::kExitOk) << r.error;
     EXPECT_EQ(r.stepsRun, 15);
     Json report = Json::parse(r.report);
+    // Written member by member, the text is what one pretty dump prints.
+    EXPECT_EQ(r.report, nlohmann::ordered_json::parse(r.report).dump(2) + "\n");
 
     // Two taps and the world-point press/release over the button; the
     // screen-point one missed it.
