@@ -276,7 +276,7 @@ void Engine::Tick(double realDelta) {
     if (startedAny) m.unstarted.removeIf([](const Behaviour* b) { return !b || b->started(); });
     m.pruneEmptyPhases();
     m.forEach(m.updating, [](Behaviour* b) {
-        if (!b->started() || !Impl::takesPart(b)) return;
+        if (!b->started()) return;  // forEach has asked takesPart
         try {
             b->Update();
         } catch (const std::exception& e) {
@@ -290,7 +290,7 @@ void Engine::Tick(double realDelta) {
 
     m.pruneEmptyPhases();
     m.forEach(m.lateUpdating, [](Behaviour* b) {
-        if (!b->started() || !Impl::takesPart(b)) return;
+        if (!b->started()) return;  // forEach has asked takesPart
         try {
             b->LateUpdate();
         } catch (const std::exception& e) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <set>
 #include <utility>
 
 #include <glm/geometric.hpp>
@@ -24,7 +23,7 @@ struct World {
     std::vector<Ref<Rigidbody>> bodies;
     std::vector<Ref<Collider>> colliders;
     std::vector<Ref<PointJoint>> joints;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> contacts;  // by registration ids
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> contacts;  // by registration ids, sorted
     int hook = 0;
 };
 World& world() {
@@ -221,7 +220,12 @@ struct BodyStep {
 // the writes skipped in between would be overwritten unread.
 class Poses {
 public:
-    explicit Poses(std::vector<BodyStep>& steps) {
+    using ByTransform = std::vector<std::pair<const Transform*, BodyStep*>>;
+    // order and byTransform: storage kept from step to step.
+    Poses(std::vector<BodyStep>& steps, std::vector<BodyStep*>& order, ByTransform& byTransform)
+        : order_(order), byTransform_(byTransform) {
+        order_.clear();
+        byTransform_.clear();
         order_.reserve(steps.size());
         for (auto& s : steps) order_.push_back(&s);
         std::stable_sort(order_.begin(), order_.end(), [](BodyStep* a, BodyStep* b) { return a->depth < b->depth; });
@@ -272,10 +276,66 @@ public:
     }
 
 private:
-    std::vector<BodyStep*> order_;
-    std::vector<std::pair<const Transform*, BodyStep*>> byTransform_;
+    std::vector<BodyStep*>& order_;
+    ByTransform& byTransform_;
     std::uint64_t writes_ = 0;
 };
+
+// What the passes ask for again and again, looked up once a step.
+struct JointStep {
+    PointJoint* joint;
+    Rigidbody* a;
+    Rigidbody* b;
+    float wa, wb;
+    BodyStep* readA;  // the steps to settle before reading each end
+    BodyStep* readB;
+};
+struct ColliderStep {
+    Collider* collider;
+    Rigidbody* body;
+    CircleCollider* circle;
+    bool hasBody, dynamic, trigger;
+    bool moves;  // a dynamic body carries it: its shape changes between passes
+    int layer;
+    BodyStep* read;  // the step to settle before reading its shape
+};
+struct Enter {
+    Ref<Collider> a, b;
+    bool trigger;
+    Collision ca, cb;
+};
+using ContactKey = std::pair<std::uint64_t, std::uint64_t>;  // registration ids
+
+// A step's working lists, kept from step to step so a step allocates nothing
+// once they have grown.
+struct StepLists {
+    std::vector<BodyStep> steps;
+    std::vector<BodyStep*> order;
+    Poses::ByTransform byTransform;
+    std::vector<JointStep> joints;
+    std::vector<Transform*> dynamicTransforms;
+    std::vector<ColliderStep> cols;
+    std::vector<std::size_t> busy;
+    std::vector<Enter> enters;
+    std::vector<Shape> shapes;
+    std::vector<ContactKey> now;  // sorted
+};
+
+StepLists& keptLists() {
+    static StepLists lists;
+    return lists;
+}
+
+bool sortedHas(const std::vector<ContactKey>& keys, const ContactKey& key) {
+    return std::binary_search(keys.begin(), keys.end(), key);
+}
+// Adds a key to a sorted list; false when it was there already.
+bool sortedInsert(std::vector<ContactKey>& keys, const ContactKey& key) {
+    auto at = std::lower_bound(keys.begin(), keys.end(), key);
+    if (at != keys.end() && *at == key) return false;
+    keys.insert(at, key);
+    return true;
+}
 
 void notify(GameObject* go, Collider* other, const Collision* c) {
     for (auto& comp : go->components()) {
@@ -418,12 +478,22 @@ void Physics::Step(float dt) {
     pruneUnusable(w.bodies);
     pruneUnusable(w.colliders);
     pruneUnusable(w.joints);
+    // Taken while the step runs: a step started from inside one (an enter
+    // callback) gets lists of its own.
+    StepLists lists = std::move(keptLists());
+    struct GiveBack {
+        StepLists& lists;
+        ~GiveBack() {
+            lists.enters.clear();  // lets go of the colliders' handles
+            keptLists() = std::move(lists);
+        }
+    } giveBack{lists};
 
     // 1. Predict positions (position-based dynamics: velocities follow from moves).
     // Kinematic bodies follow their transforms: nothing is predicted, written
     // or corrected for them, so they have no step (idle rigs cost little).
-    std::vector<BodyStep> steps;
-    steps.reserve(w.bodies.size());
+    std::vector<BodyStep>& steps = lists.steps;
+    steps.clear();
     const glm::vec2 g(w.gravity);
     for (auto& r : w.bodies) {
         Rigidbody* b = r.get();
@@ -446,20 +516,11 @@ void Physics::Step(float dt) {
             if (s.body == b) return &s;
         return nullptr;
     };
-    Poses poses(steps);
+    Poses poses(steps, lists.order, lists.byTransform);
     poses.WriteFirst();
 
-    // What the passes ask for again and again, looked up once a step.
-    struct JointStep {
-        PointJoint* joint;
-        Rigidbody* a;
-        Rigidbody* b;
-        float wa, wb;
-        BodyStep* readA;  // the steps to settle before reading each end
-        BodyStep* readB;
-    };
-    std::vector<JointStep> joints;
-    joints.reserve(w.joints.size());
+    std::vector<JointStep>& joints = lists.joints;
+    joints.clear();
     // With no dynamic body every joint has both ends held.
     for (auto& r : w.joints) {
         if (steps.empty()) break;
@@ -471,21 +532,14 @@ void Physics::Step(float dt) {
         if (wa + wb <= 0) continue;  // both ends held: nothing to correct
         joints.push_back({j, a, b, wa, wb, poses.Nearest(&a->transform()), b ? poses.Nearest(&b->transform()) : nullptr});
     }
-    struct ColliderStep {
-        Collider* collider;
-        Rigidbody* body;
-        CircleCollider* circle;
-        bool hasBody, dynamic, trigger;
-        bool moves;  // a dynamic body carries it: its shape changes between passes
-        int layer;
-        BodyStep* read;  // the step to settle before reading its shape
-    };
-    std::vector<Transform*> dynamicTransforms;
+    std::vector<Transform*>& dynamicTransforms = lists.dynamicTransforms;
+    dynamicTransforms.clear();
     for (auto& s : steps)
         if (dynamicBody(s.body)) dynamicTransforms.push_back(&s.body->transform());
-    std::vector<ColliderStep> cols;
-    cols.reserve(w.colliders.size());
-    std::vector<std::size_t> busy;  // colliders that move or are triggers, in order
+    std::vector<ColliderStep>& cols = lists.cols;
+    cols.clear();
+    std::vector<std::size_t>& busy = lists.busy;  // colliders that move or are triggers, in order
+    busy.clear();
     for (auto& r : w.colliders) {
         Collider* c = r.get();
         ColliderStep cs{c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c), false, false, c->isTrigger,
@@ -501,16 +555,13 @@ void Physics::Step(float dt) {
     }
 
     // 2. Constraints: joints, then contacts, a few passes.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> now;
-    struct Enter {
-        Ref<Collider> a, b;
-        bool trigger;
-        Collision ca, cb;
-    };
-    std::vector<Enter> enters;
+    std::vector<ContactKey>& now = lists.now;
+    now.clear();
+    std::vector<Enter>& enters = lists.enters;
+    enters.clear();
     const int passes = 4;
-    std::vector<Shape> shapes;
-    shapes.reserve(cols.size());
+    std::vector<Shape>& shapes = lists.shapes;
+    shapes.clear();
     auto reshape = [&](std::size_t i) {
         const ColliderStep& cs = cols[i];
         poses.Settle(cs.read);
@@ -558,7 +609,7 @@ void Physics::Step(float dt) {
             Contact c;
             if (!overlap(A, B, c)) return;
             auto key = std::make_pair(A.collider->serial(), B.collider->serial());
-            if (now.insert(key).second && !w.contacts.count(key)) {
+            if (sortedInsert(now, key) && !sortedHas(w.contacts, key)) {
                 Enter e;
                 e.a = A.collider;
                 e.b = B.collider;
@@ -608,7 +659,7 @@ void Physics::Step(float dt) {
         if (!s.body->freezeRotation) s.body->angularVelocity = (s.angle - s.prevAngle) / dt;
     }
 
-    w.contacts = std::move(now);
+    w.contacts.swap(now);
     for (auto& e : enters) {
         Collider* a = e.a.get();
         Collider* b = e.b.get();

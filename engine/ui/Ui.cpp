@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 
@@ -56,6 +57,7 @@ glm::mat4 DrawTransform(const Canvas& canvas, const glm::mat3& toCanvas) {
     return out;
 }
 
+// Equal to the bit: a NaN equals itself, -0 differs from 0.
 template <class T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -71,9 +73,16 @@ glm::vec2 FlippedCenter(glm::vec2 rectMin, glm::vec2 size) {
 glm::vec2 RectTransform::CanvasPoint(glm::vec2 local) const { return glm::vec2(toCanvas_ * glm::vec3(local, 1.0f)); }
 
 bool RectTransform::ContainsCanvasPoint(glm::vec2 p) const {
-    float det = glm::determinant(toCanvas_);
-    if (std::abs(det) < 1e-12f) return false;  // scaled to nothing
-    glm::vec2 local(glm::inverse(toCanvas_) * glm::vec3(p, 1.0f));
+    // The pointer is tested against the same rectangles frame after frame:
+    // the inverse is kept until the layout moves the rectangle.
+    if (!inverseKnown_) {
+        const float det = glm::determinant(toCanvas_);
+        invertible_ = !(std::abs(det) < 1e-12f);  // scaled to nothing
+        if (invertible_) inverse_ = glm::inverse(toCanvas_);
+        inverseKnown_ = true;
+    }
+    if (!invertible_) return false;
+    glm::vec2 local(inverse_ * glm::vec3(p, 1.0f));
     return local.x >= rectMin_.x && local.y >= rectMin_.y && local.x <= rectMin_.x + size_.x &&
            local.y <= rectMin_.y + size_.y;
 }
@@ -280,6 +289,7 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 rt->rectMin_ = {0, 0};
                 rt->size_ = canvas->size();
                 rt->toCanvas_ = glm::mat3(1.0f);
+                rt->inverseKnown_ = false;
                 rt->canvas_ = canvas;
                 out.toCanvas = rt->toCanvas_;
                 out.min = rt->rectMin_;
@@ -292,7 +302,7 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 const RectInputs in{{rt->anchorMin.x, rt->anchorMin.y, rt->anchorMax.x, rt->anchorMax.y, rt->sizeDelta.x,
                                      rt->sizeDelta.y, rt->pivot.x, rt->pivot.y, rt->anchoredPosition.x,
                                      rt->anchoredPosition.y, offset.x, offset.y, scale.x, scale.y,
-                                     t.localEulerAngles().z}};
+                                     t.localEulerAngles().z, 0.0f}};
                 if (!out.moved && rectInputsKnown_[i] && SameBits(in, rectInputs_[i])) {
                     // Most of the screen holds still from frame to frame.
                     out.toCanvas = rt->toCanvas_;
@@ -312,6 +322,7 @@ void UiSystem::Layout(glm::ivec2 screen) {
                     rt->rectMin_ = out.min;
                     rt->size_ = size;
                     rt->toCanvas_ = out.toCanvas;
+                    rt->inverseKnown_ = false;
                     rectInputs_[i] = in;
                     rectInputsKnown_[i] = true;
                 }

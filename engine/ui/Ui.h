@@ -58,6 +58,9 @@ private:
     glm::vec2 rectMin_{0.0f}, size_{0.0f};
     glm::mat3 toCanvas_{1.0f};
     Canvas* canvas_ = nullptr;
+    mutable glm::mat3 inverse_{1.0f};  // of toCanvas_, once asked for
+    mutable bool inverseKnown_ = false;
+    mutable bool invertible_ = false;
 };
 
 class Canvas : public Component {
@@ -245,7 +248,7 @@ private:
     // unchanged to the bit, with the parent unmoved, the result is the one
     // its RectTransform holds.
     struct RectInputs {
-        float v[15];
+        float v[16];  // fifteen numbers, and a zero for even words
     };
     std::vector<PlanNode> plan_;
     std::vector<Graphic*> planGraphics_;

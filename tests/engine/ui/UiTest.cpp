@@ -211,7 +211,7 @@ TEST_F(UiTest, KeptRectanglesMatchAFreshLayoutAfterEveryKindOfChange) {
         {"anchorMin.y", [&] { c->anchorMin.y = 0.3f; }},
         {"anchorMax.x", [&] { c->anchorMax.x = 1; }},
         {"anchorMax.y", [&] { a->anchorMax.y = 0.5f; }},
-        {"sizeDelta.x", [&] { a->sizeDelta.x = -20; }},
+        {"sizeDelta.x", [&] { a->sizeDelta.x = 420; }},
         {"sizeDelta.y", [&] { d->sizeDelta.y = 35; }},
         {"pivot.x", [&] { c->pivot.x = 0.3f; }},
         {"pivot.y", [&] { a->pivot.y = 0.8f; }},
@@ -227,11 +227,22 @@ TEST_F(UiTest, KeptRectanglesMatchAFreshLayoutAfterEveryKindOfChange) {
         {"plain node moved (not a rectangle: no effect)", [&] { plain->transform().SetLocalPosition({50, 50, 0}); }},
         {"screen", [&] { ui.Layout({720, 1280}); }},
     };
+    // Points just inside and just outside each rectangle, as the pointer test sees them.
+    auto hitsFollow = [&] {
+        for (RectTransform* rt : all)
+            for (glm::vec2 at : {glm::vec2(0.02f), glm::vec2(0.98f), glm::vec2(-0.02f, 0.5f), glm::vec2(0.5f, 1.02f)}) {
+                const bool inside = at.x > 0 && at.x < 1 && at.y > 0 && at.y < 1;
+                if (rt->ContainsCanvasPoint(rt->CanvasPoint(rt->rectMin() + rt->size() * at)) != inside) return false;
+            }
+        return true;
+    };
     ui.Layout(kScreen);
     for (const Change& change : changes) {
+        EXPECT_TRUE(hitsFollow()) << "before " << change.what;
         change.apply();
         ui.Layout(kScreen);
         ui.Layout(kScreen);  // twice: the second keeps what the first computed
+        EXPECT_TRUE(hitsFollow()) << change.what;
         const std::vector<Result> kept = results();
         ui.Reset();
         ui.Layout(kScreen);
