@@ -112,7 +112,7 @@ int RemoveStaleTemporaries(const fs::path& path) {
     return removed;
 }
 
-bool WriteFileAtomic(const fs::path& path, std::string_view content) {
+bool WriteFileAtomic(const fs::path& path, std::string_view content, WriteSync sync) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     // A unique temporary name in the same folder, so the rename stays on one
     // file system and two writers never share a temporary.
@@ -137,7 +137,7 @@ bool WriteFileAtomic(const fs::path& path, std::string_view content) {
         left -= static_cast<std::size_t>(n);
     }
     const int savedErrno = errno;
-    if (ok && ::fsync(fd) != 0) ok = false;
+    if (ok && sync == WriteSync::Durable && ::fsync(fd) != 0) ok = false;
     if (::close(fd) != 0) ok = false;
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
@@ -149,6 +149,7 @@ bool WriteFileAtomic(const fs::path& path, std::string_view content) {
     FlushUserData();
 #else
     // The rename itself is on disk only once the folder is synced.
+    if (sync == WriteSync::Cache) return true;
     if (const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

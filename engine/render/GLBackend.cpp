@@ -211,7 +211,9 @@ void store(unsigned program, const char* vertex, const char* fragment, std::init
     std::filesystem::create_directories(programStore().dir, ec);
     const std::filesystem::path path = storedPath(vertex, fragment, attributes);
     RemoveStaleTemporaries(path);
-    if (!WriteFileAtomic(path, bytes)) {
+    // A program lost to a power cut is linked again: the GL refuses a
+    // damaged binary and the magic catches an empty file.
+    if (!WriteFileAtomic(path, bytes, WriteSync::Cache)) {
         static bool logged = false;
         if (!logged) log::Warning("renderer: cannot keep linked programs in " + programStore().dir.string());
         logged = true;

@@ -69,21 +69,24 @@ TEST(UserDataDir, ReportsAFolderItCannotCreate) {
 }
 
 TEST(FileHelpers, AtomicWriteReplacesWholeFilesAndLeavesNoTemporaries) {
-    test::TempDir tmp;
-    const fs::path file = tmp / "cache.json";
-    EXPECT_FALSE(ReadFile(file).has_value());
+    for (WriteSync sync : {WriteSync::Durable, WriteSync::Cache}) {
+        SCOPED_TRACE(sync == WriteSync::Durable ? "durable" : "cache");
+        test::TempDir tmp;
+        const fs::path file = tmp / "cache.json";
+        EXPECT_FALSE(ReadFile(file).has_value());
 
-    const std::string binary("a\0b\xff\n", 5);
-    ASSERT_TRUE(WriteFileAtomic(file, binary));
-    EXPECT_EQ(ReadFile(file), binary);
-    ASSERT_TRUE(WriteFileAtomic(file, "short"));
-    EXPECT_EQ(ReadFile(file), "short");
-    ASSERT_TRUE(WriteFileAtomic(file, ""));
-    EXPECT_EQ(ReadFile(file), "");
+        const std::string binary("a\0b\xff\n", 5);
+        ASSERT_TRUE(WriteFileAtomic(file, binary, sync));
+        EXPECT_EQ(ReadFile(file), binary);
+        ASSERT_TRUE(WriteFileAtomic(file, "short", sync));
+        EXPECT_EQ(ReadFile(file), "short");
+        ASSERT_TRUE(WriteFileAtomic(file, "", sync));
+        EXPECT_EQ(ReadFile(file), "");
 
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"cache.json"});
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"cache.json"});
+    }
 }
 
 TEST(FileHelpers, FailedWriteKeepsTheOldContent) {
