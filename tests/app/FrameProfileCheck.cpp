@@ -63,7 +63,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
     const std::vector<std::string> common = {"--clock", "2026-12-25T09:00:00Z", "--fast-boot", "--screen", "540x960"};
 
     // Scripted: the driver ticks the fixed clock and every frame is shown.

@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
 
     tb::test::Shot sharp, lowered;
     nlohmann::json fast, slow;

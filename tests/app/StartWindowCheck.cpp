@@ -76,7 +76,6 @@ int main(int argc, char** argv) {
     const fs::path out = given->out;
     const fs::path data = out / "start-data";
     fs::remove_all(data);
-    fs::create_directories(out);
 
     tb::test::Shot first, kept, relinked;
     if (!Start(exe, out, data, "start-first", &first)) return 1;

@@ -52,7 +52,9 @@ std::optional<CheckArgs> ReadCheckArgs(int argc, char** argv, const char* progra
         std::fprintf(stderr, "usage: %s TOWERBRAWL OUT_DIR\n", program);
         return std::nullopt;
     }
-    return CheckArgs{argv[1], argv[2]};
+    CheckArgs given{argv[1], argv[2]};
+    std::filesystem::create_directories(given.out);
+    return given;
 }
 
 }  // namespace tb::test

@@ -18,7 +18,8 @@ std::string ReadFile(const std::filesystem::path& p);
 nlohmann::json ReadReport(const std::filesystem::path& p);
 
 // A window check program's arguments: the game executable and the folder
-// for what it writes; nothing (and the usage printed) when they are not two.
+// for what it writes (made if missing); nothing (and the usage printed) when
+// they are not two.
 struct CheckArgs {
     std::string exe;
     std::filesystem::path out;

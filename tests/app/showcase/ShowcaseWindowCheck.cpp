@@ -167,7 +167,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
     const fs::path data = out / "showcase-data";
     fs::remove_all(data);
 

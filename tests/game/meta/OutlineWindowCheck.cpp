@@ -48,7 +48,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
 
     // Where the hero and the floors are once level 1 is up.
     const fs::path layoutScript = out / "outline-layout.json", layoutReport = out / "outline-layout-report.json";

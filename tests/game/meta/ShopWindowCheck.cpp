@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
 
     // The purchase, headless from a fresh start.
     const std::string video = "Canvas/ShopPanel/Tabs/SkinShop/Viewport/Content/Page_0/Cell_4/Locked/VideoButton";

@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
     // A new player wins level 1 and goes home (headless: nothing to see yet).
     const fs::path base = out / "boss-player", setupReport = out / "boss-setup-report.json";
     fs::remove_all(base);

@@ -45,7 +45,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
     const fs::path script = out / "challenge-panel.json", report = out / "challenge-panel-report.json",
                    shot = out / "challenge-panel.png", log = out / "challenge-panel.log";
     fs::remove(report);

@@ -44,7 +44,6 @@ int main(int argc, char** argv) {
     if (!given) return 2;
     const std::string exe = given->exe;
     const fs::path out = given->out;
-    fs::create_directories(out);
     const fs::path script = out / "first-win.json", report = out / "first-win-report.json",
                    shot = out / "first-win.png", log = out / "first-win.log";
     fs::remove(report);
