@@ -333,6 +333,18 @@ const Document& CurrentDocument() {
 
 Document ReadDocument() { return CurrentDocument(); }
 
+// Sets one member of the save document CurrentDocument() has just given and
+// stores the document.
+void SetCurrentMember(const std::string& key, Document node) {
+    auto& c = cache();
+    // The cached document is the one being changed: every path below keeps
+    // the new one in memory, whether or not the store takes it.
+    c.doc[key] = std::move(node);
+    std::string text = SaveGame::documentText(c.doc);
+    Put(kDataSave, text);
+    c.text = std::move(text);
+}
+
 const Document* Member(const Document& doc, std::string_view key) {
     auto it = doc.find(std::string(key));
     return it == doc.end() ? nullptr : &*it;
@@ -495,11 +507,10 @@ Document SaveGame::getValueNodeJson(SaveKey keyWord) {
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, int value, bool isOverride) {
-    Document doc = ReadDocument();
     const std::string key(keyWord.text);
-    const int current = doc.contains(key) ? ReadInt(doc[key]) : 0;
-    doc[key] = isOverride ? value : ClampInt(std::int64_t{current} + value);
-    setDataSave(doc);
+    const Document* m = Member(CurrentDocument(), key);
+    const int current = m ? ReadInt(*m) : 0;
+    SetCurrentMember(key, isOverride ? value : ClampInt(std::int64_t{current} + value));
 }
 
 int SaveGame::stepLevel(int delta) {
@@ -514,28 +525,26 @@ void SaveGame::setValueNode(SaveKey keyWord, float value, bool isOverride) {
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, double value, bool isOverride) {
-    Document doc = ReadDocument();
     const std::string key(keyWord.text);
-    const double current = doc.contains(key) ? ReadDouble(doc[key]) : 0.0;
+    const Document* m = Member(CurrentDocument(), key);
+    const double current = m ? ReadDouble(*m) : 0.0;
     const double result = isOverride ? value : current + value;
     if (!std::isfinite(result)) {
         log::Error("SaveGame: refused to store a non-finite number under " + key);
         return;
     }
-    doc[key] = NumberNode(result);
-    setDataSave(doc);
+    SetCurrentMember(key, NumberNode(result));
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, std::string_view value, bool isOverride) {
-    Document doc = ReadDocument();
     const std::string key(keyWord.text);
-    std::string current = doc.contains(key) ? ReadText(doc[key]) : std::string();
+    const Document* m = Member(CurrentDocument(), key);
+    std::string current = m ? ReadText(*m) : std::string();
     if (isOverride)
         current.assign(value);
     else
         current.append(value);
-    doc[key] = std::move(current);
-    setDataSave(doc);
+    SetCurrentMember(key, Document(std::move(current)));
 }
 
 void SaveGame::setValueNode(SaveKey keyWord, const std::vector<std::string>& value, bool) {
@@ -543,9 +552,8 @@ void SaveGame::setValueNode(SaveKey keyWord, const std::vector<std::string>& val
 }
 
 void SaveGame::setValueNodeJson(SaveKey keyWord, const Document& value, bool) {
-    Document doc = ReadDocument();
-    doc[std::string(keyWord.text)] = value;
-    setDataSave(doc);
+    CurrentDocument();
+    SetCurrentMember(std::string(keyWord.text), value);
 }
 
 bool SaveGame::hasValueNode(SaveKey keyWord) { return CurrentDocument().contains(std::string(keyWord.text)); }

@@ -322,14 +322,11 @@ public:
         text_ += "  ";
         text_ += Json(name).dump();
         text_ += ": ";
-        // Invalid UTF-8 from game texts must not lose the whole report.
-        const std::string v = value.dump(2, ' ', false, Json::error_handler_t::replace);
-        // One level deeper than a value printed on its own; JSON texts hold
-        // no raw line breaks, so every one starts a line of the dump.
-        for (const char c : v) {
-            text_ += c;
-            if (c == '\n') text_ += "  ";
-        }
+        // Printed straight into the report one level deeper than a value on
+        // its own. Invalid UTF-8 from game texts must not lose the whole report.
+        nlohmann::detail::serializer<J> out(nlohmann::detail::output_adapter<char>(text_), ' ',
+                                            nlohmann::detail::error_handler_t::replace);
+        out.dump(value, true, false, 2, 2);
     }
     std::string Finish() { return std::move(text_) + "\n}\n"; }
 

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -119,8 +120,7 @@ public:
     }
 
     bool PrepareAll() {
-        return has_.Prepare(db_, "SELECT 1 FROM prefs WHERE key = ?1") &&
-               get_.Prepare(db_, "SELECT int_value, text_value FROM prefs WHERE key = ?1") &&
+        return get_.Prepare(db_, "SELECT int_value, text_value FROM prefs WHERE key = ?1") &&
                setInt_.Prepare(db_,
                                "INSERT INTO prefs (key, int_value, text_value) VALUES (?1, ?2, NULL)"
                                " ON CONFLICT(key) DO UPDATE SET int_value = excluded.int_value, text_value = NULL") &&
@@ -129,29 +129,28 @@ public:
                                 " ON CONFLICT(key) DO UPDATE SET int_value = NULL, text_value = excluded.text_value") &&
                delete_.Prepare(db_, "DELETE FROM prefs WHERE key = ?1") &&
                deleteAll_.Prepare(db_, "DELETE FROM prefs") &&
-               all_.Prepare(db_, "SELECT key, int_value, text_value FROM prefs ORDER BY key");
+               all_.Prepare(db_, "SELECT key, int_value, text_value FROM prefs ORDER BY key") &&
+               version_.Prepare(db_, "PRAGMA data_version");
     }
 
     bool HasKey(std::string_view key) const override {
-        Use s(has_);
-        BindText(*s, 1, key);
-        return Step(*s, "HasKey") == SQLITE_ROW;
+        Row scratch;
+        return Lookup(key, "HasKey", scratch).present;
     }
 
     int32_t GetInt(std::string_view key, int32_t def) const override {
-        Use s(get_);
-        BindText(*s, 1, key);
-        if (Step(*s, "GetInt") != SQLITE_ROW || sqlite3_column_type(*s, 0) != SQLITE_INTEGER) return def;
-        const sqlite3_int64 v = sqlite3_column_int64(*s, 0);
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return def;
-        return static_cast<int32_t>(v);
+        Row scratch;
+        const Row& r = Lookup(key, "GetInt", scratch);
+        if (!r.present || !r.isInt) return def;
+        if (r.i < std::numeric_limits<int32_t>::min() || r.i > std::numeric_limits<int32_t>::max()) return def;
+        return static_cast<int32_t>(r.i);
     }
 
     std::string GetString(std::string_view key, std::string_view def) const override {
-        Use s(get_);
-        BindText(*s, 1, key);
-        if (Step(*s, "GetString") != SQLITE_ROW || sqlite3_column_type(*s, 1) == SQLITE_NULL) return std::string(def);
-        return ColumnText(*s, 1);
+        Row scratch;
+        const Row& r = Lookup(key, "GetString", scratch);
+        if (!r.present || !r.hasText) return std::string(def);
+        return r.text;
     }
 
     bool SetInt(std::string_view key, int32_t value) override {
@@ -159,7 +158,10 @@ public:
         Use s(setInt_);
         BindText(*s, 1, key);
         sqlite3_bind_int64(*s, 2, value);
-        return Written(Step(*s, "SetInt", true));
+        Row r;
+        r.present = r.isInt = true;
+        r.i = value;
+        return Kept(key, std::move(r), Written(Step(*s, "SetInt", true)));
     }
 
     bool SetString(std::string_view key, std::string_view value) override {
@@ -167,7 +169,10 @@ public:
         Use s(setText_);
         BindText(*s, 1, key);
         BindText(*s, 2, value);
-        return Written(Step(*s, "SetString", true));
+        Row r;
+        r.present = r.hasText = true;
+        r.text.assign(value);
+        return Kept(key, std::move(r), Written(Step(*s, "SetString", true)));
     }
 
     bool SetMany(const std::vector<std::pair<std::string, Value>>& entries) override {
@@ -183,9 +188,12 @@ public:
             const int rc = Step(*s, "SetMany", true);
             if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
                 Run("ROLLBACK", "SetMany");
+                rows_.clear();
                 return Written(rc);
             }
         }
+        // Read again after the transaction, whichever way it went.
+        rows_.clear();
         if (!Run("COMMIT", "SetMany")) {
             Run("ROLLBACK", "SetMany");
             return Written(SQLITE_FULL);
@@ -197,12 +205,13 @@ public:
         Writing w(*this);
         Use s(delete_);
         BindText(*s, 1, key);
-        return Written(Step(*s, "DeleteKey", true));
+        return Kept(key, Row{}, Written(Step(*s, "DeleteKey", true)));
     }
 
     bool DeleteAll() override {
         Writing w(*this);
         Use s(deleteAll_);
+        rows_.clear();
         return Written(Step(*s, "DeleteAll", true));
     }
 
@@ -223,6 +232,64 @@ public:
     }
 
 private:
+    // A key's row as the game's connection last read or wrote it.
+    struct Row {
+        bool present = false;
+        bool isInt = false;  // int_value is an integer
+        sqlite3_int64 i = 0;
+        bool hasText = false;  // text_value is not null
+        std::string text;
+    };
+
+    // The game reads the same few keys (the save document above all) many
+    // times a second. Rows are kept in memory for as long as no other
+    // connection commits, which PRAGMA data_version tells at the cost of a
+    // look at the log's header rather than a walk of the table.
+    bool Fresh() const {
+        Use s(version_);
+        if (sqlite3_step(*s) != SQLITE_ROW) {
+            rows_.clear();
+            dataVersion_ = -1;
+            return false;
+        }
+        const sqlite3_int64 v = sqlite3_column_int64(*s, 0);
+        if (v != dataVersion_) {
+            rows_.clear();
+            dataVersion_ = v;
+        }
+        return true;
+    }
+
+    const Row& Lookup(std::string_view key, const char* op, Row& scratch) const {
+        const bool fresh = Fresh();
+        if (fresh)
+            if (auto it = rows_.find(key); it != rows_.end()) return it->second;
+        Use s(get_);
+        BindText(*s, 1, key);
+        const int rc = Step(*s, op);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return scratch;  // read again next time
+        if (rc == SQLITE_ROW) {
+            scratch.present = true;
+            scratch.isInt = sqlite3_column_type(*s, 0) == SQLITE_INTEGER;
+            if (scratch.isInt) scratch.i = sqlite3_column_int64(*s, 0);
+            scratch.hasText = sqlite3_column_type(*s, 1) != SQLITE_NULL;
+            if (scratch.hasText) scratch.text = ColumnText(*s, 1);
+        }
+        if (!fresh) return scratch;
+        return rows_.insert_or_assign(std::string(key), std::move(scratch)).first->second;
+    }
+
+    // After a write of one key: its row as written, or read again when the
+    // write failed.
+    bool Kept(std::string_view key, Row row, bool ok) {
+        if (!ok) {
+            rows_.clear();
+            return ok;
+        }
+        if (dataVersion_ >= 0) rows_.insert_or_assign(std::string(key), std::move(row));
+        return ok;
+    }
+
     // Held around every write of the game's connection: the folding thread
     // takes it to empty the log and to change what a write must sync.
     class Writing {
@@ -376,7 +443,9 @@ private:
     } conn_;
     sqlite3* db_;
     std::string path_;
-    Statement has_, get_, setInt_, setText_, delete_, deleteAll_, all_;
+    Statement get_, setInt_, setText_, delete_, deleteAll_, all_, version_;
+    mutable std::map<std::string, Row, std::less<>> rows_;
+    mutable sqlite3_int64 dataVersion_ = -1;  // of the rows kept; -1: none kept
     bool writesFailing_ = false;
     bool syncHeader_ = false;  // the game's connection is at synchronous=NORMAL (else OFF)
 

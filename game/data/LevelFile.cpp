@@ -129,19 +129,22 @@ public:
         out = j->get<std::string>();
     }
 
+    // `label` names the field in messages when its member name alone would not.
     template <typename E>
-    void Enum(const json& obj, const Loc& loc, const char* key, E& out, bool required = false) {
+    void Enum(const json& obj, const Loc& loc, const char* key, E& out, bool required = false,
+              const char* label = nullptr) {
         const json* j = Field(obj, loc, key, required);
         if (!j) return;
+        if (!label) label = key;
         if (!j->is_string()) {
-            err_(loc, key,
+            err_(loc, label,
                  "expected a " + std::string(EnumTypeName<E>()) + " member text, got " + j->dump());
             return;
         }
         const auto& text = j->get_ref<const std::string&>();
         if (auto m = FromText<E>(text)) out = *m;
         else
-            err_(loc, key, "unknown " + std::string(EnumTypeName<E>()) + " member \"" + text + "\"");
+            err_(loc, label, "unknown " + std::string(EnumTypeName<E>()) + " member \"" + text + "\"");
     }
 
     const json* Array(const json& obj, const Loc& loc, const char* key, bool required) {
@@ -177,7 +180,7 @@ public:
             for (const auto& a : *ads) {
                 WeaponsAds w;
                 if (Object(a, loc, "weaponsIdAds", {"weaponsId", "value"})) {
-                    Enum(a, loc, "weaponsIdAds.weaponsId", w.weaponsId);
+                    Enum(a, loc, "weaponsId", w.weaponsId, false, "weaponsIdAds.weaponsId");
                     if (!a.contains("weaponsId")) err_(loc, "weaponsIdAds.weaponsId", "missing");
                     Int(a, loc, "value", w.value);
                 }
@@ -253,6 +256,186 @@ private:
     }
 
     Sink err_;
+};
+
+// ---- quick reading ---------------------------------------------------------
+
+// A level file read straight into the level, without a document in between.
+// It reads only what the general reader takes without a word: an unknown,
+// repeated or missing member, a value of another kind, an unknown enumeration
+// text or a position out of place gives up, and the caller reads the text
+// the general way, which says what is wrong.
+class QuickLevel : fast_json::detail::Scanner {
+public:
+    explicit QuickLevel(std::string_view text) : Scanner(text.data(), text.data() + text.size()) {}
+
+    bool Read(LevelDataScriptable& level, bool& hasLevelId) {
+        return whole([&] { return Level(level, hasLevelId); });
+    }
+    // {"levelDataScriptables": [level, ...]}: every entry a level object.
+    bool ReadList(std::vector<std::pair<LevelDataScriptable, bool>>& levels) {
+        return whole([&] {
+            unsigned seen = 0;
+            return members(0, kDepth, [&](std::string_view key) {
+                if (key != "levelDataScriptables" || !once(seen, 1)) return false;
+                return items([&] {
+                    levels.emplace_back();
+                    return Level(levels.back().first, levels.back().second);
+                });
+            }) && seen == 1;
+        });
+    }
+
+private:
+    static constexpr int kDepth = 8;
+    using Number = fast_json::detail::Number;
+
+    bool Int(int& out) {
+        Number n;
+        if (!number(n)) return false;
+        if (n.kind == Number::Kind::Unsigned && n.u <= static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            out = static_cast<int>(n.u);
+            return true;
+        }
+        if (n.kind == Number::Kind::Signed && n.i >= std::numeric_limits<int>::min()) {
+            out = static_cast<int>(n.i);
+            return true;
+        }
+        return false;
+    }
+    bool Float(float& out) {
+        Number n;
+        if (!number(n)) return false;
+        out = n.as<float>();
+        return true;
+    }
+    bool Bool(bool& out) {
+        if (literal("true", 4)) return out = true;
+        if (!literal("false", 5)) return false;
+        out = false;
+        return true;
+    }
+    bool Text(std::string& out) { return peek() == '"' && string(out); }
+    template <typename E>
+    bool Enum(E& out) {
+        std::string_view view;
+        std::string scratch;
+        if (peek() != '"' || !stringText(view, scratch)) return false;
+        const auto m = FromText<E>(view);
+        if (!m) return false;
+        out = *m;
+        return true;
+    }
+    // A list position that may be written: it must be the one it has.
+    bool Index(int expected) {
+        int v = 0;
+        return Int(v) && v == expected;
+    }
+
+    bool Level(LevelDataScriptable& level, bool& hasLevelId) {
+        unsigned seen = 0;
+        hasLevelId = false;
+        const bool ok = members(1, kDepth, [&](std::string_view key) {
+            if (key == "levelId") return once(seen, 1) && Int(level.levelId) && (hasLevelId = true);
+            if (key == "typeLevelTargetWin") return once(seen, 2) && Enum(level.typeLevelTargetWin);
+            if (key == "towerDatas")
+                return once(seen, 4) && items([&] {
+                           level.towerDatas.emplace_back();
+                           return Tower(level.towerDatas.back(), static_cast<int>(level.towerDatas.size()) - 1);
+                       });
+            if (key == "weaponsIdAds")
+                return once(seen, 8) && items([&] {
+                           WeaponsAds w;
+                           unsigned got = 0;
+                           const bool read = members(2, kDepth, [&](std::string_view k) {
+                               if (k == "weaponsId") return once(got, 1) && Enum(w.weaponsId);
+                               if (k == "value") return once(got, 2) && Int(w.value);
+                               return false;
+                           });
+                           level.weaponsIdAds.push_back(w);
+                           return read && (got & 1);
+                       });
+            if (key == "isShowPopupAds") return once(seen, 16) && Bool(level.isShowPopupAds);
+            if (key == "towerType") return once(seen, 32) && Enum(level.towerType);
+            if (key == "challengeData") {
+                auto& c = level.challengeData;
+                unsigned got = 0;
+                return once(seen, 64) && members(2, kDepth, [&](std::string_view k) {
+                           if (k == "enemyChallengeId") return once(got, 1) && Enum(c.enemyChallengeId);
+                           if (k == "gemReward") return once(got, 2) && Int(c.gemReward);
+                           if (k == "coinReward") return once(got, 4) && Int(c.coinReward);
+                           return false;
+                       });
+            }
+            if (key == "winningMoves")
+                return once(seen, 128) && items([&] {
+                           FloorAddress m;
+                           if (!take('[') || !(skipSpace(), Int(m.tower)) || !take(',') || !(skipSpace(), Int(m.floor)) ||
+                               !take(']'))
+                               return false;
+                           level.winningMoves.push_back(m);
+                           return true;
+                       });
+            return false;
+        });
+        return ok && (seen & 2) && (seen & 4);
+    }
+
+    bool Tower(TowerData& tower, int index) {
+        tower.towerId = index;
+        unsigned seen = 0;
+        const bool ok = members(3, kDepth, [&](std::string_view key) {
+            if (key == "towerId") return once(seen, 1) && Index(index);
+            if (key == "floorDatas")
+                return once(seen, 2) && items([&] {
+                           tower.floorDatas.emplace_back();
+                           return Floor(tower.floorDatas.back(), static_cast<int>(tower.floorDatas.size()) - 1);
+                       });
+            return false;
+        });
+        return ok && (seen & 2);
+    }
+
+    bool Floor(FloorData& floor, int index) {
+        floor.floorId = index;
+        unsigned seen = 0;
+        return members(4, kDepth, [&](std::string_view key) {
+            if (key == "floorId") return once(seen, 1) && Index(index);
+            if (key == "isShowStart") return once(seen, 2) && Bool(floor.isShowStart);
+            if (key == "floorPosDatas")
+                return once(seen, 4) && items([&] {
+                           floor.floorPosDatas.emplace_back();
+                           return Record(floor.floorPosDatas.back());
+                       });
+            return false;
+        });
+    }
+
+    bool Record(FloorPosData& rec) {
+        unsigned seen = 0;
+        const bool ok = members(5, kDepth, [&](std::string_view key) {
+            if (key == "posType") return once(seen, 1) && Enum(rec.posType);
+            if (key == "posDataObject") return once(seen, 2) && Object(rec.posDataObject);
+            return false;
+        });
+        return ok && seen == 3;
+    }
+
+    bool Object(PosDataObject& d) {
+        unsigned seen = 0;
+        const bool ok = members(6, kDepth, [&](std::string_view key) {
+            if (key == "objectType") return once(seen, 1) && Enum(d.objectType);
+            if (key == "value") return once(seen, 2) && Int(d.value);
+            if (key == "prefixChar") return once(seen, 4) && Text(d.prefixChar);
+            if (key == "sizeObject") return once(seen, 8) && Float(d.sizeObject);
+            if (key == "weaponsId") return once(seen, 16) && Enum(d.weaponsId);
+            if (key == "enemyCharacterId") return once(seen, 32) && Enum(d.enemyCharacterId);
+            if (key == "buffItemId") return once(seen, 64) && Enum(d.buffItemId);
+            if (key == "obstacleObjectId") return once(seen, 128) && Enum(d.obstacleObjectId);
+            return false;
+        });
+        return ok && (seen & 1);
+    }
 };
 
 // ---- rules -----------------------------------------------------------------
@@ -498,22 +681,37 @@ bool ReadFile(const std::string& path, std::string& out, std::string* why = null
 
 std::string Stem(std::string_view file) { return TemplateNameFromPrefab(file); }
 
-void ParseOneLevel(const json& j, const std::string& file, const std::string& assetName,
-                   const LevelCheck& check, LevelFileResult& result) {
-    std::vector<std::string> errors;
-    Parser parser(Sink{errors});
-    // Label messages by the authored level number when there is one.
-    std::string where = file;
-    if (j.is_object())
-        if (auto it = j.find("levelId"); it != j.end() && it->is_number_integer())
-            where += ": level " + std::to_string(it->get<int>());
-    LevelDataScriptable level = parser.Level(j, Loc{where});
-    if (errors.empty()) errors = ValidateLevel(level, where, check);
+// Messages name the authored level number when there is one.
+std::string LevelWhere(const std::string& file, const int* levelId) {
+    return levelId ? file + ": level " + std::to_string(*levelId) : file;
+}
+
+// A level read without a fault: checked against the rules and kept when it keeps them.
+void KeepLevel(LevelDataScriptable level, const std::string& where, const std::string& assetName,
+               const LevelCheck& check, LevelFileResult& result) {
+    std::vector<std::string> errors = ValidateLevel(level, where, check);
     if (errors.empty()) {
         level.name = assetName;
         NumberTowersAndFloors(level);
         result.levels.push_back(std::move(level));
     }
+    for (auto& e : errors) result.errors.push_back(std::move(e));
+}
+
+void ParseOneLevel(const json& j, const std::string& file, const std::string& assetName,
+                   const LevelCheck& check, LevelFileResult& result) {
+    std::vector<std::string> errors;
+    Parser parser(Sink{errors});
+    int levelId = 0;
+    bool hasLevelId = false;
+    if (j.is_object())
+        if (auto it = j.find("levelId"); it != j.end() && it->is_number_integer()) {
+            levelId = it->get<int>();
+            hasLevelId = true;
+        }
+    const std::string where = LevelWhere(file, hasLevelId ? &levelId : nullptr);
+    LevelDataScriptable level = parser.Level(j, Loc{where});
+    if (errors.empty()) return KeepLevel(std::move(level), where, assetName, check, result);
     for (auto& e : errors) result.errors.push_back(std::move(e));
 }
 
@@ -524,6 +722,12 @@ void ReadEntryFile(const std::string& entryName, const std::string& path, const 
     if (!ReadFile(path, sub, &why)) {
         result.errors.push_back(entryName + ": " + path + ": " + why);
         return;
+    }
+    LevelDataScriptable quick;
+    bool hasLevelId = false;
+    if (QuickLevel(sub).Read(quick, hasLevelId)) {
+        const std::string where = LevelWhere(path, hasLevelId ? &quick.levelId : nullptr);
+        return KeepLevel(std::move(quick), where, Stem(path), check, result);
     }
     json j;
     if (!fast_json::ParseWithinLimits(sub, j, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
@@ -589,6 +793,17 @@ LevelFileResult ParseLevelText(std::string_view text, std::string_view fileName,
                                const LevelCheck& check) {
     LevelFileResult result;
     const std::string file(fileName);
+    if (text.size() <= json_limits::kMaxBytes) {
+        std::vector<std::pair<LevelDataScriptable, bool>> quick;
+        if (QuickLevel(text).ReadList(quick)) {
+            for (std::size_t i = 0; i < quick.size(); ++i) {
+                auto& [level, hasLevelId] = quick[i];
+                const std::string where = LevelWhere(EntryName(file, i), hasLevelId ? &level.levelId : nullptr);
+                KeepLevel(std::move(level), where, Stem(file) + "#" + std::to_string(i), check, result);
+            }
+            return result;
+        }
+    }
     json root;
     if (!fast_json::ParseWithinLimits(text, root, json_limits::kMaxBytes, json_limits::kMaxDepth)) {
         if (std::string limit = json_limits::Check(text); !limit.empty()) {

@@ -1,6 +1,7 @@
 #include "game/data/ObjectTemplateList.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -252,7 +253,20 @@ TemplateListResult LoadObjectTemplateList(const std::string& path) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return ParseObjectTemplateList(text.str(), path);
+    // The session and the board both read the registry at start: the same
+    // text is parsed once per process.
+    struct Parsed {
+        std::string text;
+        TemplateListResult result;
+    };
+    static std::map<std::string, Parsed, std::less<>> parsed;
+    std::string now = std::move(text).str();
+    auto it = parsed.find(path);
+    if (it == parsed.end() || it->second.text != now) {
+        TemplateListResult result = ParseObjectTemplateList(now, path);
+        it = parsed.insert_or_assign(path, Parsed{std::move(now), std::move(result)}).first;
+    }
+    return it->second.result;
 }
 
 }  // namespace tb

@@ -111,7 +111,8 @@ TEST(SqlitePreferenceStore, ValuesSurviveReopeningAndTextsAreBinarySafe) {
 }
 
 TEST(SqlitePreferenceStore, ReadsSeeWritesOfAnotherConnectionAtOnce) {
-    // No cache: a second handle on the same file sees every write.
+    // Rows a handle keeps in memory go when another connection commits: a
+    // second handle on the same file sees every write.
     test::TempDir dir;
     const std::string path = (dir / "prefs.sqlite").string();
     auto a = MakeSqlitePreferenceStore(path);
@@ -120,8 +121,13 @@ TEST(SqlitePreferenceStore, ReadsSeeWritesOfAnotherConnectionAtOnce) {
     EXPECT_EQ(b->GetInt("Coin", -1), -1);
     a->SetInt("Coin", 10);
     EXPECT_EQ(b->GetInt("Coin", -1), 10);
+    EXPECT_EQ(a->GetInt("Coin", -1), 10);
+    ASSERT_TRUE(b->SetMany({{"Coin", 7}, {"Name", std::string("x")}}));
+    EXPECT_EQ(a->GetInt("Coin", -1), 7);
+    EXPECT_EQ(a->GetString("Name"), "x");
     b->DeleteAll();
     EXPECT_FALSE(a->HasKey("Coin"));
+    EXPECT_EQ(a->GetString("Name", "gone"), "gone");
 }
 
 TEST(SqlitePreferenceStore, RefusesPlacesItCannotUse) {

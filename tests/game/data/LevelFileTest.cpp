@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -514,3 +515,141 @@ TEST(LevelLists, LinkedListsReadEachLevelFileWhenItIsNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A level's whole content as the writer prints it, with its asset name.
+std::string Shown(const LevelFileResult& r) {
+    std::string s = Joined(r.errors);
+    for (const auto& l : r.levels) s += l.name + "\n" + WriteLevelText(l);
+    return s;
+}
+
+}  // namespace
+
+// Level files named by a list and levels written inline in one are read
+// straight into the level; a single level file goes through a document. Both
+// roads give the same levels and, for a faulty text, the same messages.
+TEST(LevelFile, StraightReadingAgreesWithTheDocumentReading) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; };
+    const auto agree = [&](const std::string& what, const std::string& text) {
+        write("level.json", text);
+        write("named.json", R"({"levelDataScriptables": ["level.json"]})");
+        const std::string file = (dir / "level.json").string();
+        const LevelFileResult general = LoadLevelFile(file, Check());
+        const LevelFileResult named = LoadLevelFile((dir / "named.json").string(), Check());
+        if (!json::accept(text)) {
+            // A level file that is no JSON is no level object either.
+            EXPECT_TRUE(named.levels.empty() && general.levels.empty()) << what;
+            return;
+        }
+        EXPECT_EQ(Shown(named), Shown(general)) << what;
+        if (!json::accept("[" + text + "]")) return;
+        // Written inline, the entry is named by the list and its position. A
+        // repeated list member (the last one counts) sends the text the
+        // document's way.
+        const LevelFileResult inlined =
+            ParseLevelText("{\"levelDataScriptables\": [" + text + "]}", file, Check());
+        const LevelFileResult viaDocument = ParseLevelText(
+            "{\"levelDataScriptables\": [], \"levelDataScriptables\": [" + text + "]}", file, Check());
+        EXPECT_EQ(Shown(inlined), Shown(viaDocument)) << what;
+        EXPECT_EQ(inlined.levels.size(), general.levels.size()) << what;
+    };
+
+    // Every shipped level, as authored.
+    int shipped = 0;
+    for (const char* list : {"content/levels/campaign.json", "content/levels/challenges.json"}) {
+        std::ifstream in(list);
+        const json files = json::parse(in)["levelDataScriptables"];
+        for (const auto& entry : files) {
+            std::ifstream level("content/levels/" + entry.get<std::string>());
+            std::stringstream text;
+            text << level.rdbuf();
+            agree(entry.get<std::string>(), text.str());
+            ++shipped;
+        }
+    }
+    EXPECT_GT(shipped, 50);
+
+    const auto variant = [](const std::function<void(json&)>& change) {
+        json l = BaseLevel();
+        change(l);
+        return l.dump(1);
+    };
+    const std::string base = BaseLevel().dump();
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"members in another order", R"({"towerDatas": )" + BaseLevel()["towerDatas"].dump() +
+                                         R"(, "typeLevelTargetWin": "KillAllEnemies", "levelId": 9})"},
+        {"byte-order mark and spaces", "\xEF\xBB\xBF \n" + base + "\n\t "},
+        {"escaped texts", std::string(base).replace(base.find("\"Huggy\""), 7, R"("\u0048uggy")")},
+        {"repeated member", base.substr(0, base.size() - 1) + R"(, "levelId": 4})"},
+        {"every optional member", variant([](json& l) {
+             l["towerType"] = "Castle";
+             l["isShowPopupAds"] = true;
+             l["weaponsIdAds"] = {{{"weaponsId", "Sword"}, {"value", 3}}, {{"weaponsId", "Axe"}, {"value", 1}}};
+             l["challengeData"] = {{"enemyChallengeId", "Bunny"}, {"gemReward", 2}, {"coinReward", 40}};
+             l["winningMoves"] = {{1, 0}, {1, 1}};
+             l["towerDatas"][1]["towerId"] = 1;
+             Floor(l, 1, 1)["floorId"] = 1;
+             Floor(l, 1, 1)["isShowStart"] = true;
+             Record(l, 1, 0, 1)["posDataObject"]["sizeObject"] = 1.5;
+             Record(l, 1, 1, 0)["posDataObject"]["sizeObject"] = 2;
+         })},
+        {"negative power", variant([](json& l) { Record(l, 1, 0, 0)["posDataObject"]["value"] = -3; })},
+        {"unknown member", variant([](json& l) { Floor(l, 1, 0)["colour"] = "red"; })},
+        {"tower in the wrong place", variant([](json& l) { l["towerDatas"][1]["towerId"] = 0; })},
+        {"fractional level number", variant([](json& l) { l["levelId"] = 9.5; })},
+        {"power past the integers", variant([](json& l) { Record(l, 1, 0, 0)["posDataObject"]["value"] = 3000000000u; })},
+        {"unknown enemy", variant([](json& l) { Record(l, 1, 0, 0)["posDataObject"]["enemyCharacterId"] = "Hugy"; })},
+        {"no target", variant([](json& l) { l.erase("typeLevelTargetWin"); })},
+        {"no towers", variant([](json& l) { l.erase("towerDatas"); })},
+        {"record without kind", variant([](json& l) { Record(l, 1, 0, 0)["posDataObject"].erase("objectType"); })},
+        {"ad weapon without name", variant([](json& l) { l["weaponsIdAds"] = {{{"value", 3}}}; })},
+        {"move that is no pair", variant([](json& l) { l["winningMoves"] = {{1}}; })},
+        {"flag as a number", variant([](json& l) { Floor(l, 1, 0)["isShowStart"] = 1; })},
+        {"size as a text", variant([](json& l) { Record(l, 1, 0, 0)["posDataObject"]["sizeObject"] = "big"; })},
+        {"broken rule of the board", variant([](json& l) { Floor(l, 0, 0)["floorPosDatas"] = json::array(); })},
+        {"not JSON", base.substr(0, base.size() / 2)},
+        {"two values", base + " {}"},
+    };
+    for (const auto& c : cases) agree(c.what, c.text);
+}
+
+// A weapon offer written in a level file keeps the weapons it names.
+TEST(LevelFile, WeaponOfferReadsTheWeaponsItNames) {
+    json level = BaseLevel();
+    level["weaponsIdAds"] = {{{"weaponsId", "Sword"}, {"value", 3}}, {{"weaponsId", "Katana"}, {"value", 5}}};
+    const auto r = Parse(level, Check());
+    ASSERT_TRUE(r.ok()) << Joined(r.errors);
+    ASSERT_EQ(r.levels[0].weaponsIdAds.size(), 2u);
+    EXPECT_EQ(r.levels[0].weaponsIdAds[0].weaponsId, WeaponsId::Sword);
+    EXPECT_EQ(r.levels[0].weaponsIdAds[1].weaponsId, WeaponsId::Katana);
+    EXPECT_EQ(r.levels[0].weaponsIdAds[1].value, 5);
+    level["weaponsIdAds"][1]["weaponsId"] = "Bow";
+    const auto bad = Parse(level, Check());
+    ASSERT_EQ(bad.errors.size(), 1u) << Joined(bad.errors);
+    EXPECT_EQ(bad.errors[0], "t.json: level 9: weaponsIdAds.weaponsId: unknown WeaponsId member \"Bow\"");
+}
+
+// The registry is parsed once per process while its text stays the same; a
+// changed file is read again, and each caller gets a registry of its own.
+TEST(LevelFile, RegistryIsReadAgainWhenItsFileChanges) {
+    test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string path = (dir / "reg.json").string();
+    std::ofstream(path) << R"({"floorTemplate": "prefabs/board/Floor", "listLevelDataScriptable": "a.json"})";
+    auto first = LoadObjectTemplateList(path);
+    ASSERT_TRUE(first.ok()) << Joined(first.errors);
+    EXPECT_EQ(first.templates.levelListFiles.campaign, "a.json");
+    first.templates.levelListFiles.campaign = "changed by its caller";
+    EXPECT_EQ(LoadObjectTemplateList(path).templates.levelListFiles.campaign, "a.json");
+    std::ofstream(path) << R"({"floorTemplate": "prefabs/board/Floor", "listLevelDataScriptable": "b.json"})";
+    EXPECT_EQ(LoadObjectTemplateList(path).templates.levelListFiles.campaign, "b.json");
+    std::ofstream(path) << R"({"listLevelDataScriptable": "b.json"})";
+    EXPECT_FALSE(LoadObjectTemplateList(path).ok()) << "no floor template";
+}
