@@ -224,6 +224,26 @@ unsigned loadStored(const char*, const char*, std::initializer_list<const char*>
 void store(unsigned, const char*, const char*, std::initializer_list<const char*>) {}
 #endif
 
+// Mesa builds the compiler's built-in library (milliseconds, megabytes) on
+// the first compile after a release: the start's programs share one build,
+// and it is let go once the first frame is drawn.
+struct Compiler {
+    int holds = 0;
+    bool used = false;  // a source link since the last release
+};
+
+Compiler& compiler() {
+    static Compiler c;
+    return c;
+}
+
+void releaseCompiler() {
+    Compiler& c = compiler();
+    if (c.holds > 0 || !c.used) return;
+    c.used = false;
+    glReleaseShaderCompiler();
+}
+
 void setSampler(unsigned p) {
     // The sampler never changes: set once, not looked up per draw.
     GLint atlas = glGetUniformLocation(p, "u_atlas");
@@ -266,7 +286,8 @@ unsigned LinkProgram(const char* vertex, const char* fragment, std::initializer_
     store(p, vertex, fragment, attributes);
     // The compiler's built-in library (megabytes on Mesa) is not needed
     // again once the programs are kept: let it go until the next source link.
-    glReleaseShaderCompiler();
+    compiler().used = true;
+    releaseCompiler();
     return p;
 }
 
@@ -302,6 +323,7 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
     std::unique_ptr<GLBackend> b(new GLBackend());
     // Flat shapes and text are in nearly every frame; the others are linked
     // when first needed, which keeps them out of the start.
+    b->holdCompiler(true);
     if (!b->ProgramFor(kSolid, error) || !b->ProgramFor(kText, error)) return nullptr;
 
     glGenTextures(1, &b->texture_);
@@ -323,7 +345,15 @@ std::unique_ptr<GLBackend> GLBackend::Create(const BakedFont& font, std::string*
     return b;
 }
 
+void GLBackend::holdCompiler(bool hold) {
+    if (hold == holdingCompiler_) return;
+    holdingCompiler_ = hold;
+    compiler().holds += hold ? 1 : -1;
+    if (!hold) releaseCompiler();
+}
+
 GLBackend::~GLBackend() {
+    holdCompiler(false);
     for (unsigned buffer : {frameVbo_, frameIbo_, scratchVbo_, scratchIbo_})
         if (buffer) glDeleteBuffers(1, &buffer);
     if (texture_) glDeleteTextures(1, &texture_);
@@ -480,6 +510,8 @@ unsigned GLBackend::TextureFor(uint32_t id) const {
 }
 
 void GLBackend::UploadFrame(const RenderVertex* v, size_t nv, const uint16_t* idx, size_t ni) {
+    // The first frame is drawn by now: its release does not delay it.
+    if (holdingCompiler_ && ++framesUploaded_ > 1) holdCompiler(false);
     glBindBuffer(GL_ARRAY_BUFFER, frameVbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nv * sizeof(RenderVertex)), v, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, frameIbo_);

@@ -99,6 +99,11 @@ private:
     // Links a program on first use; 0 when it does not link (logged once
     // unless error is given).
     unsigned ProgramFor(int program, std::string* error = nullptr);
+    // Keeps the shader compiler from being released between links (from
+    // the start until the second frame); false lets it go.
+    void holdCompiler(bool hold);
+    bool holdingCompiler_ = false;
+    int framesUploaded_ = 0;
 
     // Any: the edge attribute chooses (outline silhouettes mix every kind).
     enum Program { kSolid, kText, kImage, kAny, kPrograms };
