@@ -25,6 +25,11 @@ struct World {
     std::vector<Ref<PointJoint>> joints;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> contacts;  // by registration ids, sorted
     int hook = 0;
+    // Moves whenever a body, collider or joint joins or leaves the lists.
+    std::uint64_t listsVersion = 1;
+    // The lists and the scene as they were when the lists were last pruned:
+    // while neither has changed, nothing in them can have become unusable.
+    std::uint64_t prunedLists = 0, prunedScene = 0;
 };
 World& world() {
     static World w;
@@ -36,9 +41,11 @@ void addOnce(std::vector<Ref<T>>& list, T* item) {
     for (auto& r : list)
         if (r.get() == item) return;
     list.emplace_back(item);
+    ++world().listsVersion;
 }
 template <class T>
 void removeItem(std::vector<Ref<T>>& list, T* item) {
+    ++world().listsVersion;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<T>& r) { return !r || r.get() == item; }),
                list.end());
 }
@@ -104,7 +111,8 @@ Shape shapeOf(Collider* c, Rigidbody* body, CircleCollider* circle) {
     }
     return s;
 }
-Shape shapeOf(Collider* c) { return shapeOf(c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c)); }
+CircleCollider* asCircle(Collider* c) { return c->isCircle() ? static_cast<CircleCollider*>(c) : nullptr; }
+Shape shapeOf(Collider* c) { return shapeOf(c, c->attachedRigidbody(), asCircle(c)); }
 
 struct Contact {
     glm::vec2 normal;  // a -> b
@@ -222,8 +230,17 @@ class Poses {
 public:
     using ByTransform = std::vector<std::pair<const Transform*, BodyStep*>>;
     // order and byTransform: storage kept from step to step.
-    Poses(std::vector<BodyStep>& steps, std::vector<BodyStep*>& order, ByTransform& byTransform)
+    // kept: order and byTransform still hold these steps (same bodies, same
+    // places, same hierarchy); above gives each step's nearest step above,
+    // as an index, or -1.
+    Poses(std::vector<BodyStep>& steps, std::vector<BodyStep*>& order, ByTransform& byTransform,
+          std::vector<std::int32_t>& above, bool kept)
         : order_(order), byTransform_(byTransform) {
+        if (kept) {
+            for (std::size_t i = 0; i < steps.size(); ++i) steps[i].above = above[i] < 0 ? nullptr : &steps[above[i]];
+            return;
+        }
+        for (auto& s : steps) s.depth = depthOf(s.body->transform());
         order_.clear();
         byTransform_.clear();
         order_.reserve(steps.size());
@@ -232,7 +249,11 @@ public:
         byTransform_.reserve(steps.size());
         for (auto& s : steps) byTransform_.emplace_back(&s.body->transform(), &s);
         std::sort(byTransform_.begin(), byTransform_.end());
-        for (auto& s : steps) s.above = Nearest(s.body->transform().parent());
+        above.clear();
+        for (auto& s : steps) {
+            s.above = Nearest(s.body->transform().parent());
+            above.push_back(s.above ? static_cast<std::int32_t>(s.above - steps.data()) : -1);
+        }
     }
 
     void WriteFirst() {
@@ -289,6 +310,8 @@ struct JointStep {
     float wa, wb;
     BodyStep* readA;  // the steps to settle before reading each end
     BodyStep* readB;
+    BodyStep* stepA;  // the ends' own steps, null for a body without one
+    BodyStep* stepB;
 };
 struct ColliderStep {
     Collider* collider;
@@ -298,6 +321,9 @@ struct ColliderStep {
     bool moves;  // a dynamic body carries it: its shape changes between passes
     int layer;
     BodyStep* read;  // the step to settle before reading its shape
+    BodyStep* step;  // its body's step
+    // Some pair of the first pass, or of a later one, needs its shape.
+    bool shapeFirst, shapeLater;
 };
 struct Enter {
     Ref<Collider> a, b;
@@ -310,12 +336,42 @@ using ContactKey = std::pair<std::uint64_t, std::uint64_t>;  // registration ids
 // once they have grown.
 struct StepLists {
     std::vector<BodyStep> steps;
+    std::vector<std::pair<const Rigidbody*, BodyStep*>> byBody;  // sorted
+    std::vector<const Transform*> dynamicSorted;
     std::vector<BodyStep*> order;
     Poses::ByTransform byTransform;
     std::vector<JointStep> joints;
-    std::vector<Transform*> dynamicTransforms;
     std::vector<ColliderStep> cols;
     std::vector<std::size_t> busy;
+    // The pairs that may meet, in the order the passes take them: after the
+    // checks that stay the same for the whole step (same body, layers, what
+    // can be pushed), so a pass visits only those.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairsFirst, pairsLater;
+    // What the lookups above found, kept while the hierarchy, the lists and
+    // the bodies that take steps stay the same (most steps of a falling rig).
+    struct Layout {
+        std::uint64_t scene = 0, lists = 0;
+        const BodyStep* base = nullptr;
+        std::vector<const Rigidbody*> bodies;  // the steps' bodies, in order
+        std::vector<std::int32_t> above;
+        struct Joint {
+            Rigidbody* a;
+            const Rigidbody* b;  // the connected body the steps were found for
+            bool found;          // looked up at its first use
+            std::int32_t readA, readB, stepA, stepB;
+        };
+        std::vector<Joint> joints;  // one per world joint
+        struct Col {
+            Rigidbody* body;
+            bool carried;
+            std::int32_t read, step;
+        };
+        std::vector<Col> cols;  // one per world collider
+        // The pairs were sorted out for these colliders and this layer matrix.
+        bool pairsValid = false;
+        std::vector<ColliderStep> paired;
+        std::array<std::uint32_t, 32> pairedIgnore{};
+    } layout;
     std::vector<Enter> enters;
     std::vector<Shape> shapes;
     std::vector<ContactKey> now;  // sorted
@@ -453,6 +509,7 @@ void Physics::Reset() {
     w.colliders.clear();
     w.joints.clear();
     w.contacts.clear();
+    ++w.listsVersion;
 }
 
 std::vector<Collider*> Physics::OverlapPoint(const glm::vec2& point, std::uint32_t layerMask) {
@@ -474,20 +531,28 @@ std::vector<Collider*> Physics::OverlapPoint(const glm::vec2& point, std::uint32
 void Physics::Step(float dt) {
     auto& w = world();
     if (dt <= 0) return;
-    // Drop what was destroyed or switched off since the last step.
-    pruneUnusable(w.bodies);
-    pruneUnusable(w.colliders);
-    pruneUnusable(w.joints);
-    // Taken while the step runs: a step started from inside one (an enter
-    // callback) gets lists of its own.
-    StepLists lists = std::move(keptLists());
-    struct GiveBack {
+    // Drop what was destroyed or switched off since the last step: that takes
+    // a change of the scene (destroy, activation, parent, components) or of
+    // the lists themselves (a switched-off component leaves them).
+    if (w.prunedLists != w.listsVersion || w.prunedScene != GameObject::sceneVersion()) {
+        pruneUnusable(w.bodies);
+        pruneUnusable(w.colliders);
+        pruneUnusable(w.joints);
+        w.prunedLists = w.listsVersion;
+        w.prunedScene = GameObject::sceneVersion();
+    }
+    // A step started from inside one (an enter callback) gets lists of its own.
+    static int running = 0;
+    StepLists nested;
+    StepLists& lists = running == 0 ? keptLists() : nested;
+    struct Running {
         StepLists& lists;
-        ~GiveBack() {
+        Running(StepLists& l) : lists(l) { ++running; }
+        ~Running() {
             lists.enters.clear();  // lets go of the colliders' handles
-            keptLists() = std::move(lists);
+            --running;
         }
-    } giveBack{lists};
+    } runningNow{lists};
 
     // 1. Predict positions (position-based dynamics: velocities follow from moves).
     // Kinematic bodies follow their transforms: nothing is predicted, written
@@ -500,7 +565,7 @@ void Physics::Step(float dt) {
         if (!b->isKinematic) {
             glm::vec2 p(b->transform().position());
             float a = zAngle(b->transform());
-            BodyStep s{b, p, p, a, a, depthOf(b->transform())};
+            BodyStep s{b, p, p, a, a, 0};
             b->velocity += (g * b->gravityScale + b->pendingForce / std::max(1e-4f, b->mass)) * dt;
             b->velocity *= 1.0f / (1.0f + b->drag * dt);
             b->angularVelocity *= 1.0f / (1.0f + b->angularDrag * dt);
@@ -510,48 +575,159 @@ void Physics::Step(float dt) {
         }
         b->pendingForce = glm::vec2(0.0f);
     }
-    auto stepOf = [&](Rigidbody* b) -> BodyStep* {
-        if (!b) return nullptr;
-        for (auto& s : steps)
-            if (s.body == b) return &s;
-        return nullptr;
-    };
-    Poses poses(steps, lists.order, lists.byTransform);
+    // The lookups below (steps above steps, what each joint and collider
+    // reads and moves) depend only on the hierarchy, the lists and which
+    // bodies take steps: kept while those stay the same.
+    StepLists::Layout& layout = lists.layout;
+    bool kept = layout.scene == GameObject::sceneVersion() && layout.lists == w.listsVersion &&
+                layout.base == steps.data() && layout.bodies.size() == steps.size() &&
+                layout.joints.size() == w.joints.size() && layout.cols.size() == w.colliders.size();
+    for (std::size_t i = 0; kept && i < steps.size(); ++i) kept = layout.bodies[i] == steps[i].body;
+    if (!kept) {
+        layout.scene = GameObject::sceneVersion();
+        layout.lists = w.listsVersion;
+        layout.base = steps.data();
+        layout.bodies.clear();
+        for (auto& s : steps) layout.bodies.push_back(s.body);
+        layout.joints.clear();
+        layout.cols.clear();
+        layout.pairsValid = false;
+    }
+    Poses poses(steps, lists.order, lists.byTransform, layout.above, kept);
     poses.WriteFirst();
+
+    auto indexOf = [&](const BodyStep* s) { return s ? static_cast<std::int32_t>(s - steps.data()) : -1; };
+    auto at = [&](std::int32_t i) { return i < 0 ? nullptr : &steps[static_cast<std::size_t>(i)]; };
+    auto& byBody = lists.byBody;
+    auto stepOf = [&](const Rigidbody* b) -> BodyStep* {
+        if (!b) return nullptr;
+        auto found = std::lower_bound(byBody.begin(), byBody.end(), b,
+                                      [](const auto& e, const Rigidbody* key) { return std::less<>()(e.first, key); });
+        return found != byBody.end() && found->first == b ? found->second : nullptr;
+    };
+    std::vector<const Transform*>& dynamicSorted = lists.dynamicSorted;
+    // At or below a dynamic body's transform.
+    auto carried = [&](const Transform* t) {
+        if (dynamicSorted.empty()) return false;
+        for (; t; t = t->parent())
+            if (std::binary_search(dynamicSorted.begin(), dynamicSorted.end(), t, std::less<>())) return true;
+        return false;
+    };
+    if (!kept) {
+        // A body is in the list once, so it has at most one step.
+        byBody.clear();
+        for (auto& s : steps) byBody.emplace_back(s.body, &s);
+        std::sort(byBody.begin(), byBody.end());
+        dynamicSorted.clear();
+        for (auto& s : steps)
+            if (dynamicBody(s.body)) dynamicSorted.push_back(&s.body->transform());
+        std::sort(dynamicSorted.begin(), dynamicSorted.end());
+        for (auto& r : w.joints) {
+            PointJoint* j = r.get();
+            Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
+            layout.joints.push_back({a, nullptr, false, -1, -1, -1, -1});
+        }
+        for (auto& r : w.colliders) {
+            Collider* c = r.get();
+            Rigidbody* body = c->attachedRigidbody();
+            layout.cols.push_back({body, carried(&c->transform()), indexOf(poses.Nearest(&c->transform())), indexOf(stepOf(body))});
+        }
+    }
 
     std::vector<JointStep>& joints = lists.joints;
     joints.clear();
     // With no dynamic body every joint has both ends held.
-    for (auto& r : w.joints) {
+    for (std::size_t n = 0; n < w.joints.size(); ++n) {
         if (steps.empty()) break;
-        PointJoint* j = r.get();
-        Rigidbody* a = j->gameObject()->GetComponent<Rigidbody>();
+        PointJoint* j = w.joints[n].get();
+        StepLists::Layout::Joint& lj = layout.joints[n];
+        Rigidbody* a = lj.a;
         if (!a || !usable(a)) continue;
         Rigidbody* b = j->connectedBody.get();
         const float wa = invMass(a), wb = invMass(b);
         if (wa + wb <= 0) continue;  // both ends held: nothing to correct
-        joints.push_back({j, a, b, wa, wb, poses.Nearest(&a->transform()), b ? poses.Nearest(&b->transform()) : nullptr});
+        if (!lj.found || b != lj.b) {  // the connected body is a free field: looked up again when it changes
+            lj.found = true;
+            lj.readA = indexOf(poses.Nearest(&a->transform()));
+            lj.stepA = indexOf(stepOf(a));
+            lj.b = b;
+            lj.readB = b ? indexOf(poses.Nearest(&b->transform())) : -1;
+            lj.stepB = b ? indexOf(stepOf(b)) : -1;
+        }
+        joints.push_back({j, a, b, wa, wb, at(lj.readA), at(lj.readB), at(lj.stepA), at(lj.stepB)});
     }
-    std::vector<Transform*>& dynamicTransforms = lists.dynamicTransforms;
-    dynamicTransforms.clear();
-    for (auto& s : steps)
-        if (dynamicBody(s.body)) dynamicTransforms.push_back(&s.body->transform());
     std::vector<ColliderStep>& cols = lists.cols;
     cols.clear();
     std::vector<std::size_t>& busy = lists.busy;  // colliders that move or are triggers, in order
     busy.clear();
-    for (auto& r : w.colliders) {
-        Collider* c = r.get();
-        ColliderStep cs{c, c->attachedRigidbody(), dynamic_cast<CircleCollider*>(c), false, false, c->isTrigger,
-                        false, c->gameObject()->layer(), nullptr};
+    for (std::size_t n = 0; n < w.colliders.size(); ++n) {
+        Collider* c = w.colliders[n].get();
+        const StepLists::Layout::Col& lc = layout.cols[n];
+        ColliderStep cs{c,       lc.body, asCircle(c), false, false, c->isTrigger, false,
+                        c->gameObject()->layer(), nullptr, nullptr, false, false};
         cs.hasBody = cs.body && usable(cs.body);
         cs.dynamic = dynamicBody(cs.body);
-        cs.moves = cs.dynamic;
-        for (std::size_t d = 0; d < dynamicTransforms.size() && !cs.moves; ++d)
-            cs.moves = c->transform().IsChildOf(dynamicTransforms[d]);
-        if (cs.moves) cs.read = poses.Nearest(&c->transform());
+        cs.moves = cs.dynamic || lc.carried;
+        if (cs.moves) cs.read = at(lc.read);
+        cs.step = at(lc.step);
         if (cs.moves || cs.trigger) busy.push_back(cols.size());
         cols.push_back(cs);
+    }
+
+    // The pairs each pass considers, in its order: a moving collider meets
+    // every later one; a still one only what moves, or a trigger (and two
+    // still colliders meet the same way in every pass, so only in the first).
+    auto mayMeet = [&](std::size_t i, std::size_t k, bool first) {
+        const ColliderStep& CA = cols[i];
+        const ColliderStep& CB = cols[k];
+        if (!first && !CA.moves && !CB.moves) return false;
+        if (CA.body && CA.body == CB.body) return false;
+        if (GetIgnoreLayerCollision(CA.layer, CB.layer)) return false;
+        const bool trigger = CA.trigger || CB.trigger;
+        return trigger ? CA.hasBody || CB.hasBody : CA.dynamic || CB.dynamic;
+    };
+    auto collectPairs = [&](bool first, std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+        out.clear();
+        auto add = [&](std::size_t i, std::size_t k) {
+            if (!mayMeet(i, k, first)) return;
+            out.emplace_back(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(k));
+            bool& needI = first ? cols[i].shapeFirst : cols[i].shapeLater;
+            bool& needK = first ? cols[k].shapeFirst : cols[k].shapeLater;
+            needI = needK = true;
+        };
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const ColliderStep& CA = cols[i];
+            if (CA.moves || (CA.trigger && first)) {
+                for (std::size_t k = i + 1; k < cols.size(); ++k) add(i, k);
+            } else if (CA.hasBody || first) {
+                for (std::size_t k : busy)
+                    if (k > i) add(i, k);
+            } else {
+                for (std::size_t k : busy)
+                    if (k > i && cols[k].moves) add(i, k);
+            }
+        }
+    };
+    // The pairs follow from what the colliders are (body, layer, trigger,
+    // whether they move) and the layer matrix: sorted out again only when
+    // one of those changed.
+    auto samePairing = [](const ColliderStep& x, const ColliderStep& y) {
+        return x.collider == y.collider && x.body == y.body && x.hasBody == y.hasBody && x.dynamic == y.dynamic &&
+               x.trigger == y.trigger && x.moves == y.moves && x.layer == y.layer;
+    };
+    bool samePairs = layout.pairsValid && layout.paired.size() == cols.size() && layout.pairedIgnore == w.ignore;
+    for (std::size_t i = 0; samePairs && i < cols.size(); ++i) samePairs = samePairing(layout.paired[i], cols[i]);
+    if (samePairs) {
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            cols[i].shapeFirst = layout.paired[i].shapeFirst;
+            cols[i].shapeLater = layout.paired[i].shapeLater;
+        }
+    } else {
+        collectPairs(true, lists.pairsFirst);
+        collectPairs(false, lists.pairsLater);
+        layout.paired = cols;
+        layout.pairedIgnore = w.ignore;
+        layout.pairsValid = true;
     }
 
     // 2. Constraints: joints, then contacts, a few passes.
@@ -562,6 +738,8 @@ void Physics::Step(float dt) {
     const int passes = 4;
     std::vector<Shape>& shapes = lists.shapes;
     shapes.clear();
+    // Reading a shape settles the poses it depends on first, whether or not
+    // a pair needs the shape: the writes stay where they were.
     auto reshape = [&](std::size_t i) {
         const ColliderStep& cs = cols[i];
         poses.Settle(cs.read);
@@ -575,39 +753,44 @@ void Physics::Step(float dt) {
             glm::vec2 pb = js.b ? glm::vec2(js.b->transform().TransformPoint(glm::vec3(js.joint->connectedAnchor, 0.0f)))
                                 : js.joint->connectedAnchor;
             glm::vec2 err = pb - pa;
-            if (auto* sa = stepOf(js.a)) {
+            if (BodyStep* sa = js.stepA) {
                 sa->pos += err * (js.wa / (js.wa + js.wb));
                 sa->dirty = true;
             }
-            if (js.b)
-                if (auto* sb = stepOf(js.b)) {
-                    sb->pos -= err * (js.wb / (js.wa + js.wb));
-                    sb->dirty = true;
-                }
+            if (BodyStep* sb = js.stepB) {
+                sb->pos -= err * (js.wb / (js.wa + js.wb));
+                sb->dirty = true;
+            }
         }
         // Contacts. Two colliders that do not move meet the same way in every
         // pass, so after the first they are skipped.
         if (pass == 0) {
             for (const ColliderStep& cs : cols) {
                 poses.Settle(cs.read);
-                shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+                if (cs.shapeFirst) {
+                    shapes.push_back(shapeOf(cs.collider, cs.body, cs.circle));
+                } else {
+                    Shape unread{};  // no pair reads it
+                    unread.collider = cs.collider;
+                    unread.body = cs.body;
+                    shapes.push_back(unread);
+                }
             }
         } else {
-            for (std::size_t i = 0; i < cols.size(); ++i)
-                if (cols[i].moves) reshape(i);
+            for (std::size_t i = 0; i < cols.size(); ++i) {
+                if (!cols[i].moves) continue;
+                if (cols[i].shapeLater) reshape(i);
+                else poses.Settle(cols[i].read);
+            }
         }
-        auto consider = [&](std::size_t i, std::size_t k) {
+        for (const auto& [i, k] : pass == 0 ? lists.pairsFirst : lists.pairsLater) {
             const ColliderStep& CA = cols[i];
             const ColliderStep& CB = cols[k];
-            if (pass > 0 && !CA.moves && !CB.moves) return;
             Shape& A = shapes[i];
             Shape& B = shapes[k];
-            if (A.body && A.body == B.body) return;
-            if (GetIgnoreLayerCollision(CA.layer, CB.layer)) return;
-            bool trigger = CA.trigger || CB.trigger;
-            if (trigger ? !(CA.hasBody || CB.hasBody) : !(CA.dynamic || CB.dynamic)) return;
+            const bool trigger = CA.trigger || CB.trigger;
             Contact c;
-            if (!overlap(A, B, c)) return;
+            if (!overlap(A, B, c)) continue;
             auto key = std::make_pair(A.collider->serial(), B.collider->serial());
             if (sortedInsert(now, key) && !sortedHas(w.contacts, key)) {
                 Enter e;
@@ -618,33 +801,20 @@ void Physics::Step(float dt) {
                 e.cb = {A.collider, A.body, c.point, -c.normal};
                 enters.push_back(e);
             }
-            if (trigger) return;
+            if (trigger) continue;
             float wa = invMass(A.body), wb = invMass(B.body);
-            if (wa + wb <= 0) return;
+            if (wa + wb <= 0) continue;
             glm::vec2 push = c.normal * (c.depth / (wa + wb));
-            if (auto* sa = stepOf(A.body)) {
+            if (BodyStep* sa = CA.step) {
                 sa->pos -= push * wa;
                 sa->dirty = true;
             }
-            if (auto* sb = stepOf(B.body)) {
+            if (BodyStep* sb = CB.step) {
                 sb->pos += push * wb;
                 sb->dirty = true;
             }
             reshape(i);
             reshape(k);
-        };
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            const ColliderStep& CA = cols[i];
-            if (CA.moves || (CA.trigger && pass == 0)) {
-                for (std::size_t k = i + 1; k < shapes.size(); ++k) consider(i, k);
-            } else if (CA.hasBody || pass == 0) {
-                // A still collider meets only what moves, or a trigger.
-                for (std::size_t k : busy)
-                    if (k > i) consider(i, k);
-            } else {
-                for (std::size_t k : busy)
-                    if (k > i && cols[k].moves) consider(i, k);
-            }
         }
     }
 

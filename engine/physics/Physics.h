@@ -73,6 +73,11 @@ public:
     glm::vec2 worldCenter() const;
     void OnEnable() override;
     void OnDisable() override;
+    // Fixed at construction: the step asks it of every collider.
+    bool isCircle() const { return circle_; }
+
+protected:
+    bool circle_ = false;
 
 private:
     std::uint64_t serial_;
@@ -85,6 +90,7 @@ public:
 
 class CircleCollider : public Collider {
 public:
+    CircleCollider() { circle_ = true; }
     float radius = 0.5f;
 };
 

@@ -145,6 +145,106 @@ TEST_F(PhysicsTest, BodyBelowALandingBodyEndsWhereItsOwnStepPutIt) {
     EXPECT_NEAR(p.y, 2.0f, 1e-3f);
 }
 
+// The step drops what left play only when the scene or its lists changed:
+// every way a body leaves play must stop it, and every way back must move it.
+TEST_F(PhysicsTest, BodyLeavingPlayStopsAndComingBackMovesAgain) {
+    struct Case {
+        const char* name;
+        void (*leave)(GameObject* holder, GameObject* go);
+        void (*back)(GameObject* holder, GameObject* go);
+    } cases[] = {
+        {"object switched off", [](GameObject*, GameObject* go) { go->SetActive(false); },
+         [](GameObject*, GameObject* go) { go->SetActive(true); }},
+        {"parent switched off", [](GameObject* holder, GameObject*) { holder->SetActive(false); },
+         [](GameObject* holder, GameObject*) { holder->SetActive(true); }},
+        {"body disabled", [](GameObject*, GameObject* go) { go->GetComponent<Rigidbody>()->SetEnabled(false); },
+         [](GameObject*, GameObject* go) { go->GetComponent<Rigidbody>()->SetEnabled(true); }},
+        {"moved under a switched-off object",
+         [](GameObject*, GameObject* go) {
+             auto* off = GameObject::Create("off");
+             off->SetActive(false);
+             go->transform().SetParent(&off->transform());
+         },
+         [](GameObject* holder, GameObject* go) { go->transform().SetParent(&holder->transform()); }},
+        {"destroyed", [](GameObject*, GameObject* go) { Destroy(go); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Get().Reset();
+        Physics::Reset();
+        auto* holder = GameObject::Create("holder");
+        auto* other = ball("other", {5, 10, 0}, 0.0f);  // keeps the lists busy
+        other->GetComponent<Rigidbody>()->velocity = {1, 0};
+        auto* go = ball("b", {0, 10, 0}, 0.0f);
+        go->transform().SetParent(&holder->transform());
+        auto* rb = go->GetComponent<Rigidbody>();
+        rb->velocity = {0, -2};
+        Engine::Get().TickSeconds(0.5);
+        const float before = go->transform().position().y;
+        ASSERT_LT(before, 9.5f);
+        c.leave(holder, go);
+        Engine::Get().TickSeconds(0.5);
+        EXPECT_EQ(Physics::bodyCount(), 1);
+        if (!c.back) {
+            EXPECT_GT(other->transform().position().x, 5.9f) << "the others still move";
+            continue;
+        }
+        EXPECT_FLOAT_EQ(go->transform().position().y, before) << "no step while out of play";
+        c.back(holder, go);
+        Engine::Get().TickSeconds(0.5);
+        EXPECT_LT(go->transform().position().y, before - 0.5f) << "moves again";
+    }
+}
+
+// The pairs that may meet are sorted out once a step: each kind still meets.
+TEST_F(PhysicsTest, EveryKindOfPairStillMeets) {
+    // A still box without a body, a kinematic platform, a trigger on a
+    // kinematic body, and a ball whose layer is made to pass through mid-run.
+    auto* ground = box("ground", {-6, 0, 0}, {4, 1});
+    auto* platform = box("platform", {0, 0, 0}, {4, 1});
+    platform->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* sensor = box("sensor", {6, 0.5f, 0}, {4, 0.5f}, true);
+    sensor->AddComponent<Rigidbody>()->isKinematic = true;
+    auto* rs = sensor->AddComponent<Recorder>();
+    auto* onGround = ball("onGround", {-6, 2, 0});
+    auto* onPlatform = ball("onPlatform", {0, 2, 0});
+    auto* throughSensor = ball("throughSensor", {6, 2, 0});
+    auto* ghost = ball("ghost", {-6, 4, 0});
+    ghost->transform().SetPosition({-7.5f, 4, 0});
+    Engine::Get().TickSeconds(1.5);
+    EXPECT_NEAR(onGround->transform().position().y, 1.0f, 0.05f);
+    EXPECT_NEAR(onPlatform->transform().position().y, 1.0f, 0.05f);
+    EXPECT_NEAR(ghost->transform().position().y, 1.0f, 0.05f) << "rests beside the other ball";
+    EXPECT_EQ(rs->triggers, 1);
+    EXPECT_LT(throughSensor->transform().position().y, -2.0f);
+    ghost->SetLayer(11);
+    ground->SetLayer(14);
+    onGround->SetLayer(14);
+    Physics::IgnoreLayerCollision(11, 14);
+    Engine::Get().TickSeconds(1.0);
+    EXPECT_LT(ghost->transform().position().y, -1.0f) << "a layer change counts from the next step";
+    EXPECT_NEAR(onGround->transform().position().y, 1.0f, 0.05f);
+}
+
+// Pairs found in one step must not outlive the colliders they were found for.
+TEST_F(PhysicsTest, CollidersLeavingTakeTheirPairsAlong) {
+    auto* b = ball("b", {0, 2, 0});
+    auto* ground = box("ground", {0, 0, 0}, {10, 1});
+    auto* rb = b->AddComponent<Recorder>();
+    Engine::Get().TickSeconds(1.0);
+    ASSERT_EQ(rb->collisions, 1);
+    b->GetComponent<CircleCollider>()->SetEnabled(false);
+    Destroy(ground);
+    Engine::Get().TickSeconds(0.5);  // a step with no collider at all
+    EXPECT_LT(b->transform().position().y, 0.0f) << "nothing holds it any more";
+    auto* floor = box("floor", {0, -5, 0}, {10, 1});
+    floor->AddComponent<Recorder>();
+    b->GetComponent<CircleCollider>()->SetEnabled(true);
+    Engine::Get().TickSeconds(2.0);
+    EXPECT_NEAR(b->transform().position().y, -4.0f, 0.05f) << "and new pairs are found";
+    EXPECT_EQ(rb->collisions, 2);
+}
+
 TEST_F(PhysicsTest, SameInputsGiveTheSamePositions) {
     auto run = [&]() {
         Engine::Get().Reset();
