@@ -68,7 +68,9 @@ TEST(AnalyticsLineTest, LinesMatchTheLibraryByteForByte) {
     const std::vector<double> numbers = {0.0, 1.5, 0.1, 1e-7, 123.456789, 1e300, -0.0, 2.0 / 3.0, inf, -inf, nan};
     for (const std::string& t : texts)
         for (const double v : numbers) {
-            AnalyticsRecord r{t, "event", t + "_x", {}, v};
+            std::string name = t;
+            name += "_x";
+            AnalyticsRecord r{t, "event", name, {}, v};
             EXPECT_EQ(AnalyticsSink::ToJsonLine(r), LibraryLine(r)) << "no params, " << t << ", " << v;
             r.params = {{t, AnalyticsValue::Text(t)},
                         {"f", AnalyticsValue::Float(v)},
