@@ -119,29 +119,61 @@ const char* AnalyticsValue::TypeName() const {
     return "text";
 }
 
-std::string AnalyticsSink::ToJsonLine(const AnalyticsRecord& r) {
-    nlohmann::ordered_json j;
-    j["service"] = r.service;
-    j["kind"] = r.kind;
-    j["name"] = r.name;
-    j["time"] = r.time;
-    auto params = nlohmann::ordered_json::array();
-    for (const auto& p : r.params) {
-        nlohmann::ordered_json e;
-        e["key"] = p.key;
-        e["type"] = p.value.TypeName();
-        switch (p.value.type) {
-            case AnalyticsValue::Type::Int: e["value"] = p.value.i; break;
-            case AnalyticsValue::Type::Float:
-                if (std::isfinite(p.value.f)) e["value"] = p.value.f;
-                else e["value"] = FloatText(p.value.f);
-                break;
-            case AnalyticsValue::Type::Text: e["value"] = p.value.s; break;
+namespace {
+
+// Plain printable ASCII goes out as it is; anything needing an escape or a
+// UTF-8 check goes through the library, so the text stays what it always was.
+void AppendJsonString(std::string& out, const std::string& s) {
+    for (const unsigned char c : s)
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            out += nlohmann::ordered_json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return;
         }
-        params.push_back(std::move(e));
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void AppendJsonNumber(std::string& out, double v) { out += nlohmann::ordered_json(v).dump(); }
+
+}  // namespace
+
+// Written by hand (a line per record, the file's hottest path); it matches the
+// library's compact dump of the same object byte for byte.
+std::string AnalyticsSink::ToJsonLine(const AnalyticsRecord& r) {
+    std::string out;
+    out.reserve(96 + 48 * r.params.size());
+    out += "{\"service\":";
+    AppendJsonString(out, r.service);
+    out += ",\"kind\":";
+    AppendJsonString(out, r.kind);
+    out += ",\"name\":";
+    AppendJsonString(out, r.name);
+    out += ",\"time\":";
+    AppendJsonNumber(out, r.time);
+    out += ",\"params\":[";
+    for (std::size_t k = 0; k < r.params.size(); ++k) {
+        const auto& p = r.params[k];
+        if (k) out += ',';
+        out += "{\"key\":";
+        AppendJsonString(out, p.key);
+        out += ",\"type\":\"";
+        out += p.value.TypeName();
+        out += "\",\"value\":";
+        switch (p.value.type) {
+            case AnalyticsValue::Type::Int: out += std::to_string(p.value.i); break;
+            case AnalyticsValue::Type::Float:
+                if (std::isfinite(p.value.f))
+                    AppendJsonNumber(out, p.value.f);
+                else
+                    AppendJsonString(out, FloatText(p.value.f));
+                break;
+            case AnalyticsValue::Type::Text: AppendJsonString(out, p.value.s); break;
+        }
+        out += '}';
     }
-    j["params"] = std::move(params);
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += "]}";
+    return out;
 }
 
 std::string AnalyticsSink::RecordsJson() {

@@ -18,6 +18,18 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return static_cast<int>(d(engine()));
 }
 
+void Random::Ranges(int minInclusive, int maxExclusive, int* out, std::size_t count) {
+    if (maxExclusive <= minInclusive) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = minInclusive;
+        return;
+    }
+    // The integer distribution keeps no state between draws, so one object
+    // serves the whole run exactly as a fresh one per draw does.
+    std::uniform_int_distribution<long long> d(minInclusive, static_cast<long long>(maxExclusive) - 1);
+    auto& e = engine();
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<int>(d(e));
+}
+
 float Random::Range(float minInclusive, float maxInclusive) {
     if (maxInclusive <= minInclusive) return minInclusive;
     std::uniform_real_distribution<double> d(minInclusive, maxInclusive);

@@ -35,6 +35,10 @@ struct Scheduler {
     std::unordered_map<std::uint64_t, RoutineState*> byId;
     std::uint64_t nextId = 1;
     RoutineState* current = nullptr;
+    // Finished states not yet taken out; most frames end none.
+    std::size_t finishedKept = 0;
+    // Kept between frames so a frame allocates nothing for its lists.
+    std::vector<RoutineState*> spare;
 };
 
 Scheduler& sched() {
@@ -42,11 +46,23 @@ Scheduler& sched() {
     return s;
 }
 
+// A scratch list borrowed from the scheduler for one phase (phases may nest
+// through a routine that finishes another).
+struct Scratch {
+    Scheduler& sc;
+    std::vector<RoutineState*> list;
+    explicit Scratch(Scheduler& s) : sc(s), list(std::move(s.spare)) { list.clear(); }
+    ~Scratch() {
+        if (list.capacity() > sc.spare.capacity()) sc.spare = std::move(list);
+    }
+};
+
 void wakeWaiters(std::uint64_t finishedId);
 
 void finish(RoutineState* s) {
     if (s->finished) return;
     s->finished = true;
+    ++sched().finishedKept;
     if (s->handle && !s->running) {
         s->handle.destroy();
         s->handle = {};
@@ -88,22 +104,28 @@ void resume(RoutineState* s) {
 void wakeWaiters(std::uint64_t finishedId) {
     auto& sc = sched();
     // A parent waiting on this routine continues in the same phase.
-    std::vector<RoutineState*> waiting;
+    Scratch waiting(sc);
     for (auto& s : sc.states)
         if (!s->finished && s->wait == WaitKind::Routine && s->waitFor == finishedId && !s->running)
-            waiting.push_back(s.get());
-    for (auto* s : waiting) resume(s);
+            waiting.list.push_back(s.get());
+    for (auto* s : waiting.list) resume(s);
 }
 
 void compact() {
     auto& sc = sched();
-    if (sc.current) return;
+    if (sc.current || sc.finishedKept == 0) return;
+    std::size_t kept = 0;
     auto it = std::remove_if(sc.states.begin(), sc.states.end(), [&](const std::unique_ptr<RoutineState>& s) {
-        if (!s->finished || s->running) return false;
+        if (!s->finished) return false;
+        if (s->running) {
+            ++kept;
+            return false;
+        }
         sc.byId.erase(s->id);
         return true;
     });
     sc.states.erase(it, sc.states.end());
+    sc.finishedKept = kept;
 }
 
 RoutineState* currentFor(Routine::Handle h) { return h.promise().state; }
@@ -195,10 +217,10 @@ void Stop(RoutineHandle handle) {
 
 void StopAllOf(const Behaviour* owner) {
     auto& sc = sched();
-    std::vector<RoutineState*> mine;
+    Scratch mine(sc);
     for (auto& s : sc.states)
-        if (!s->finished && s->hasOwner && s->owner.get() == owner) mine.push_back(s.get());
-    for (auto* s : mine) finish(s);
+        if (!s->finished && s->hasOwner && s->owner.get() == owner) mine.list.push_back(s.get());
+    for (auto* s : mine.list) finish(s);
 }
 
 int RunningCount() {
@@ -214,8 +236,8 @@ void ResumeTimed() {
     const double now = Time::time();
     const double real = Time::realtimeSinceStartup();
     // Only routines that existed when the phase began; new ones wait a frame.
-    std::vector<RoutineState*> due;
-    due.reserve(sc.states.size());
+    Scratch scratch(sc);
+    std::vector<RoutineState*>& due = scratch.list;
     for (auto& s : sc.states) {
         if (s->finished || s->running || s->waitFrame >= frame) continue;
         bool ready = false;
@@ -238,7 +260,8 @@ void ResumeTimed() {
 void ResumeEndOfFrame() {
     auto& sc = sched();
     const long frame = Time::frameCount();
-    std::vector<RoutineState*> due;
+    Scratch scratch(sc);
+    std::vector<RoutineState*>& due = scratch.list;
     for (auto& s : sc.states)
         if (!s->finished && !s->running && s->wait == WaitKind::EndOfFrame && s->waitFrame <= frame)
             due.push_back(s.get());
@@ -261,6 +284,7 @@ void Clear() {
     sc.states.clear();
     sc.byId.clear();
     sc.current = nullptr;
+    sc.finishedKept = 0;
 }
 
 Behaviour* CurrentOwner() {

@@ -1,5 +1,6 @@
 #include "game/meta/NumberListController.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -39,9 +40,15 @@ void NumberListController::setRandomNumber() {
     std::iota(randomNumber.begin(), randomNumber.end(), 0);
     // j runs over the whole list, not 0..index; positions 0 and 1 move only
     // when drawn as j.
-    for (int index = kCount - 1; index >= 2; --index) {
-        const int j = Random::Range(0, kCount);
-        std::swap(randomNumber[std::size_t(index)], randomNumber[std::size_t(j)]);
+    // The draws come in blocks; their order in the random stream is that of
+    // one draw per index, from the top down.
+    constexpr int kBlock = 1024;
+    int draws[kBlock];
+    for (int index = kCount - 1; index >= 2;) {
+        const int n = std::min(kBlock, index - 1);
+        Random::Ranges(0, kCount, draws, std::size_t(n));
+        for (int k = 0; k < n; ++k, --index)
+            std::swap(randomNumber[std::size_t(index)], randomNumber[std::size_t(draws[k])]);
     }
 }
 

@@ -1,6 +1,11 @@
 #include "tests/analytics/AnalyticsFixture.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +32,52 @@ std::vector<nlohmann::json> FileLines(const std::filesystem::path& path) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
     return out;
+}
+
+// The line as the library writes the same object: the stored files and the
+// collector's queue must not change their bytes.
+std::string LibraryLine(const AnalyticsRecord& r) {
+    nlohmann::ordered_json j;
+    j["service"] = r.service;
+    j["kind"] = r.kind;
+    j["name"] = r.name;
+    j["time"] = r.time;
+    auto params = nlohmann::ordered_json::array();
+    for (const auto& p : r.params) {
+        nlohmann::ordered_json e;
+        e["key"] = p.key;
+        e["type"] = p.value.TypeName();
+        switch (p.value.type) {
+            case AnalyticsValue::Type::Int: e["value"] = p.value.i; break;
+            case AnalyticsValue::Type::Float:
+                if (std::isfinite(p.value.f)) e["value"] = p.value.f;
+                else e["value"] = p.value.ToText();
+                break;
+            case AnalyticsValue::Type::Text: e["value"] = p.value.s; break;
+        }
+        params.push_back(std::move(e));
+    }
+    j["params"] = std::move(params);
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST(AnalyticsLineTest, LinesMatchTheLibraryByteForByte) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::string> texts = {"",          "level_start", "say \"hi\"", "back\\slash", "tab\tnew\nline",
+                                            "\x01\x1f\x7f", "caf\xc3\xa9", "bad \xff\xfe", "cut \xc3",  "\xe2\x82"};
+    const std::vector<double> numbers = {0.0, 1.5, 0.1, 1e-7, 123.456789, 1e300, -0.0, 2.0 / 3.0, inf, -inf, nan};
+    for (const std::string& t : texts)
+        for (const double v : numbers) {
+            std::string name = t;
+            name += "_x";
+            AnalyticsRecord r{t, "event", name, {}, v};
+            EXPECT_EQ(AnalyticsSink::ToJsonLine(r), LibraryLine(r)) << "no params, " << t << ", " << v;
+            r.params = {{t, AnalyticsValue::Text(t)},
+                        {"f", AnalyticsValue::Float(v)},
+                        {"i", AnalyticsValue::Int(std::numeric_limits<std::int64_t>::min())},
+                        {"j", AnalyticsValue::Int(42)}};
+            EXPECT_EQ(AnalyticsSink::ToJsonLine(r), LibraryLine(r)) << t << ", " << v;
+        }
 }
 
 TEST_F(AnalyticsSinkTest, BothCopiesOfEveryEventAreKeptInOrderWithTypes) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -232,6 +233,22 @@ TEST(RandomTest, SeededAndInRange) {
         EXPECT_LT(v, 6);
     }
     EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST(RandomTest, RangesDrawTheSameStreamAsSingleDraws) {
+    // Long enough to cross the generator's refills; an empty range takes no draw.
+    for (const auto& [lo, hi] : {std::pair{0, 50000}, std::pair{-3, 4}, std::pair{9, 9}}) {
+        Random::Seed(21);
+        std::vector<int> single;
+        for (int i = 0; i < 2000; ++i) single.push_back(Random::Range(lo, hi));
+        const int after = Random::Range(0, 1 << 30);
+        Random::Seed(21);
+        std::vector<int> batch(2000, -1);
+        Random::Ranges(lo, hi, batch.data(), 700);
+        Random::Ranges(lo, hi, batch.data() + 700, 1300);
+        EXPECT_EQ(batch, single) << lo << ".." << hi;
+        EXPECT_EQ(Random::Range(0, 1 << 30), after) << "stream position after " << lo << ".." << hi;
+    }
 }
 
 }  // namespace

@@ -37,6 +37,18 @@ TEST(NumberList, ShuffledListHoldsEveryNumberOnceAndDrawsMatchTheWeights) {
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 50000; ++i) ASSERT_EQ(sorted[std::size_t(i)], i);
     EXPECT_NE(numbers.randomNumber[100], 100) << "not shuffled";
+    // The same list and stream position as one draw per index from the top
+    // down: saved replays depend on it.
+    Random::Seed(11);
+    std::vector<int> reference(50000);
+    for (int i = 0; i < 50000; ++i) reference[std::size_t(i)] = i;
+    for (int index = 49999; index >= 2; --index)
+        std::swap(reference[std::size_t(index)], reference[std::size_t(Random::Range(0, 50000))]);
+    const int next = Random::Range(0, 50000);
+    Random::Seed(11);
+    numbers.setRandomNumber();
+    EXPECT_EQ(numbers.randomNumber, reference);
+    EXPECT_EQ(Random::Range(0, 50000), next);
 
     const std::vector<int> weights{4, 50, 4, 30, 4, 20, 4, 10};
     constexpr int kDraws = 126000;
