@@ -19,7 +19,11 @@ public:
 
 private:
     friend class GameObject;
+    friend class ComponentIndex;
     GameObject* gameObject_ = nullptr;
+    // Where ComponentIndex keeps it: its class and its place in that class's list.
+    static constexpr unsigned kNotIndexed = ~0u;
+    unsigned indexClass_ = kNotIndexed, indexSlot_ = 0;
 };
 
 }  // namespace tb

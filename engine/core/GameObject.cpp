@@ -5,16 +5,18 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneQuery.h"
 
 namespace tb {
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+GameObject::GameObject(std::string name) : name_(std::move(name)), serial_(nextSerial_++) {
     static_cast<Component&>(transform_).gameObject_ = this;
 }
 
 GameObject::~GameObject() {
     SceneChanged(this);
     forgetRegionRoots(false);
+    for (auto& c : components_) ComponentIndex::Withdraw(c.get());
     for (auto* c : transform_.children_) {
         c->parent_ = nullptr;
         c->invalidateWorld();
@@ -112,6 +114,7 @@ void GameObject::attach(std::unique_ptr<Component> c) {
     raw->gameObject_ = this;
     if (raw->rootsRegion()) regionRoots_.push_back(this);
     components_.push_back(std::move(c));
+    ComponentIndex::Enrol(raw);
     componentsChanged();
     if (!raw->isBehaviour()) return;
     auto* b = static_cast<Behaviour*>(raw);
@@ -128,6 +131,8 @@ void GameObject::attach(std::unique_ptr<Component> c) {
 void GameObject::removeDestroyedComponents() {
     componentsChanged();
     forgetRegionRoots(true);
+    for (auto& c : components_)
+        if (c->destroyPending()) ComponentIndex::Withdraw(c.get());
     components_.erase(std::remove_if(components_.begin(), components_.end(),
                                      [](const std::unique_ptr<Component>& c) { return c->destroyPending(); }),
                       components_.end());

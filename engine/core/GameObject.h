@@ -56,6 +56,8 @@ public:
     const Transform& transform() const { return transform_; }
     // The scene this root (or its root) belongs to; "DontDestroyOnLoad" for survivors.
     const std::string& scene() const;
+    // Objects are numbered as they are made; the engine keeps them in that order.
+    std::uint64_t serial() const { return serial_; }
 
     template <class T, class... Args>
     T* AddComponent(Args&&... args) {
@@ -149,6 +151,8 @@ private:
     std::string scene_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    std::uint64_t serial_;
+    static inline std::uint64_t nextSerial_ = 1;
     static inline std::uint64_t sceneVersion_ = 1;
     static inline std::uint64_t regionVersion_ = 1, regionVersionRead_ = 0;
     // Objects holding a region root, once per such component.

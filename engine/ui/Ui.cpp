@@ -244,14 +244,15 @@ void UiSystem::BuildPlan() {
         planCanvases_.push_back(std::move(pc));
     }
     rectInputs_.assign(plan_.size(), RectInputs{});
-    rectInputsKnown_.assign(plan_.size(), false);
     planVersion_ = GameObject::regionVersion();
 }
 
 void UiSystem::Layout(glm::ivec2 screen) {
     screen_ = glm::max(screen, glm::ivec2(1));
-    nodes_.clear();
     if (planVersion_ != GameObject::regionVersion()) BuildPlan();
+    // Every planned graphic is placed once a layout, so the list is written in place.
+    nodes_.resize(planGraphics_.size());
+    std::size_t placed = 0;
     canvasOrder_.clear();
     for (PlanCanvas& pc : planCanvases_) canvasOrder_.push_back(&pc);
     std::stable_sort(canvasOrder_.begin(), canvasOrder_.end(), [](const PlanCanvas* a, const PlanCanvas* b) {
@@ -260,13 +261,20 @@ void UiSystem::Layout(glm::ivec2 screen) {
     laidOut_.resize(plan_.size());
     for (PlanCanvas* pc : canvasOrder_) {
         Canvas* canvas = pc->canvas;
-        canvas->scale_ = Canvas::ScaleFor(glm::vec2(screen_), canvas->referenceResolution, canvas->matchWidthOrHeight);
-        canvas->size_ = glm::vec2(screen_) / canvas->scale_;
+        const glm::vec2 screenSize(screen_);
+        if (!SameBits(canvas->scaledScreen_, screenSize) || !SameBits(canvas->scaledReference_, canvas->referenceResolution) ||
+            !SameBits(canvas->scaledMatch_, canvas->matchWidthOrHeight)) {
+            canvas->scale_ = Canvas::ScaleFor(screenSize, canvas->referenceResolution, canvas->matchWidthOrHeight);
+            canvas->scaledScreen_ = screenSize;
+            canvas->scaledReference_ = canvas->referenceResolution;
+            canvas->scaledMatch_ = canvas->matchWidthOrHeight;
+        }
+        canvas->size_ = screenSize / canvas->scale_;
         canvas->screenHeight_ = float(screen_.y);
         const bool canvasMoved = !pc->laid || !SameBits(pc->laidSize, canvas->size_);
         pc->laid = true;
         pc->laidSize = canvas->size_;
-        LaidOut top{glm::mat3(1.0f), {0, 0}, canvas->size_, 1.0f, true, true, canvasMoved, kNoClip};
+        LaidOut top{nullptr, 1.0f, true, true, canvasMoved, kNoClip};
         for (CanvasGroup* g : pc->groupsAbove) {
             top.alpha *= g->alpha;
             top.blocks = top.blocks && g->blocksRaycasts;
@@ -283,7 +291,6 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 out.interactable = out.interactable && group->interactable;
             }
             RectTransform* rt = n.rect;
-            const Transform& t = *n.transform;
             if (rt && n.canvasRoot) {
                 // The canvas itself covers the whole screen.
                 rt->rectMin_ = {0, 0};
@@ -291,47 +298,44 @@ void UiSystem::Layout(glm::ivec2 screen) {
                 rt->toCanvas_ = glm::mat3(1.0f);
                 rt->inverseKnown_ = false;
                 rt->canvas_ = canvas;
-                out.toCanvas = rt->toCanvas_;
-                out.min = rt->rectMin_;
-                out.size = rt->size_;
-                out.moved = canvasMoved || !rectInputsKnown_[i];
-                rectInputsKnown_[i] = true;
+                out.frame = rt;
+                out.moved = canvasMoved || !rectInputs_[i].known;
+                rectInputs_[i].known = true;
             } else if (rt) {
-                const glm::vec3 offset = t.localPosition();
-                const glm::vec3 scale = t.localScale();
-                const RectInputs in{{rt->anchorMin.x, rt->anchorMin.y, rt->anchorMax.x, rt->anchorMax.y, rt->sizeDelta.x,
-                                     rt->sizeDelta.y, rt->pivot.x, rt->pivot.y, rt->anchoredPosition.x,
-                                     rt->anchoredPosition.y, offset.x, offset.y, scale.x, scale.y,
-                                     t.localEulerAngles().z, 0.0f}};
-                if (!out.moved && rectInputsKnown_[i] && SameBits(in, rectInputs_[i])) {
-                    // Most of the screen holds still from frame to frame.
-                    out.toCanvas = rt->toCanvas_;
-                    out.min = rt->rectMin_;
-                    out.size = rt->size_;
-                } else {
-                    const glm::vec2 parentMin = out.min, parentSize = out.size;
+                const Transform& t = *n.transform;
+                RectInputs& last = rectInputs_[i];
+                const glm::vec3 &offset = t.localPosition(), &euler = t.localEulerAngles(), &scale = t.localScale();
+                // Most of the screen holds still from frame to frame: the rectangle it holds stands.
+                const bool same = !out.moved && last.known && SameBits(last.anchorMin, rt->anchorMin) &&
+                                  SameBits(last.anchorMax, rt->anchorMax) && SameBits(last.pivot, rt->pivot) &&
+                                  SameBits(last.sizeDelta, rt->sizeDelta) &&
+                                  SameBits(last.anchoredPosition, rt->anchoredPosition) &&
+                                  SameBits(last.position, offset) && SameBits(last.euler, euler) &&
+                                  SameBits(last.scale, scale);
+                if (!same) {
+                    const RectTransform* frame = out.frame;
+                    const glm::vec2 parentMin = frame ? frame->rectMin_ : glm::vec2(0, 0),
+                                    parentSize = frame ? frame->size_ : canvas->size_;
+                    const glm::mat3 parentToCanvas = frame ? frame->toCanvas_ : glm::mat3(1.0f);
                     glm::vec2 aMin = parentMin + parentSize * rt->anchorMin, aMax = parentMin + parentSize * rt->anchorMax;
                     glm::vec2 size = aMax - aMin + rt->sizeDelta;
                     glm::vec2 pivotPos =
                         aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition + glm::vec2(offset.x, offset.y);
-                    out.toCanvas =
-                        out.toCanvas * Translate(pivotPos) * RotateScale(t.localEulerAngles().z, {scale.x, scale.y});
-                    out.min = -size * rt->pivot;
-                    out.size = size;
-                    out.moved = true;
-                    rt->rectMin_ = out.min;
+                    rt->toCanvas_ = parentToCanvas * Translate(pivotPos) * RotateScale(euler.z, {scale.x, scale.y});
+                    rt->rectMin_ = -size * rt->pivot;
                     rt->size_ = size;
-                    rt->toCanvas_ = out.toCanvas;
                     rt->inverseKnown_ = false;
-                    rectInputs_[i] = in;
-                    rectInputsKnown_[i] = true;
+                    out.moved = true;
+                    last = {rt->anchorMin, rt->anchorMax, rt->pivot, rt->sizeDelta, rt->anchoredPosition,
+                            offset,        euler,         scale,     true};
                 }
+                out.frame = rt;
                 rt->canvas_ = canvas;
             }
             for (std::uint32_t k = n.firstGraphic; k < n.firstGraphic + n.graphicCount; ++k)
-                nodes_.push_back({rt, planGraphics_[k], out.alpha, out.blocks, out.interactable, out.clip, planButtons_[k]});
+                nodes_[placed++] = {rt, planGraphics_[k], out.alpha, out.blocks, out.interactable, out.clip, planButtons_[k]};
             if (RectMask* mask = n.mask; mask && mask->enabled && rt) {
-                const glm::vec2 min = out.min, size = out.size;
+                const glm::vec2 min = rt->rectMin_, size = rt->size_;
                 glm::vec2 lo(1e30f), hi(-1e30f);
                 for (glm::vec2 corner : {min, min + size, glm::vec2(min.x, min.y + size.y), glm::vec2(min.x + size.x, min.y)}) {
                     glm::vec2 p = canvas->CanvasToScreen(rt->CanvasPoint(corner));

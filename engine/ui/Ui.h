@@ -83,6 +83,10 @@ private:
     float scale_ = 1.0f;
     glm::vec2 size_{1080.0f, 1920.0f};
     float screenHeight_ = 1920.0f;
+    // What scale_ was last worked out from (two logarithms and a power): the
+    // screen, the reference resolution and the match.
+    glm::vec2 scaledScreen_{0.0f}, scaledReference_{0.0f};
+    float scaledMatch_ = 0.0f;
 };
 
 // Cuts its descendants to its rectangle (axis-aligned on screen), for
@@ -237,18 +241,22 @@ private:
         glm::vec2 laidSize;  // at this canvas size
     };
     struct LaidOut {
-        glm::mat3 toCanvas;
-        glm::vec2 min, size;
+        // Whose rectangle the node's children are laid out in (its own or the
+        // nearest above it); null for the canvas's own.
+        const RectTransform* frame;
         float alpha;
         bool blocks, interactable;
-        bool moved;      // toCanvas, min or size may differ from the last layout's
+        bool moved;      // the frame's rectangle may differ from the last layout's
         glm::vec4 clip;  // for the node's children
     };
     // What a node's rectangle was last computed from, besides its parent's:
     // unchanged to the bit, with the parent unmoved, the result is the one
-    // its RectTransform holds.
+    // its RectTransform holds. Extra numbers (the z terms) only cost a needless
+    // recompute, which gives the same rectangle.
     struct RectInputs {
-        float v[16];  // fifteen numbers, and a zero for even words
+        glm::vec2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
+        glm::vec3 position, euler, scale;
+        bool known;
     };
     std::vector<PlanNode> plan_;
     std::vector<Graphic*> planGraphics_;
@@ -257,7 +265,6 @@ private:
     std::vector<PlanCanvas*> canvasOrder_;
     std::vector<LaidOut> laidOut_;
     std::vector<RectInputs> rectInputs_;  // beside plan_
-    std::vector<bool> rectInputsKnown_;
     std::uint64_t planVersion_ = 0;
 
     void BuildPlan();

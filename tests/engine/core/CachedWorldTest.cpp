@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 #include <vector>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -160,6 +162,64 @@ TEST_F(CachedWorld, SceneLookupSeesNewMovedDisabledAndDestroyedComponents) {
     EXPECT_EQ(count(), 1u) << "gone as soon as it is destroyed";
     Engine::Get().Tick();
     EXPECT_EQ(count(), 1u);
+}
+
+// The walk the scene lookup stands in for: roots in order, each depth first.
+template <class T>
+std::vector<T*> WalkedFromRoots() {
+    std::vector<T*> out;
+    for (GameObject* root : Engine::Get().roots())
+        if (root->activeSelf())
+            for (T* c : root->GetComponentsInChildren<T>()) out.push_back(c);
+    return out;
+}
+
+TEST_F(CachedWorld, SceneLookupKeepsTheWalkOrderThroughEveryKindOfChange) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < 40; ++i) {
+        Transform* parent = objects.empty() || pick(4) == 0 ? nullptr : &objects[pick(int(objects.size()))]->transform();
+        objects.push_back(GameObject::Create("o" + std::to_string(i), parent));
+    }
+    for (int step = 0; step < 400; ++step) {
+        GameObject* go = objects[pick(int(objects.size()))];
+        switch (pick(7)) {
+            case 0: go->AddComponent<Marker>(); break;
+            case 1: go->AddComponent<Special>(); break;
+            case 2: go->SetActive(!go->activeSelf()); break;
+            case 3: {
+                // Never under its own subtree.
+                GameObject* to = objects[pick(int(objects.size()))];
+                if (!to->transform().IsChildOf(&go->transform())) go->transform().SetParent(pick(5) ? &to->transform() : nullptr);
+                break;
+            }
+            case 4: go->transform().SetSiblingIndex(pick(3)); break;
+            case 5:
+                if (auto* m = go->GetComponent<Marker>()) Destroy(m);
+                break;
+            case 6:
+                if (pick(8) == 0 && objects.size() > 10) {
+                    Destroy(go);
+                    Engine::Get().Tick();
+                    objects.clear();
+                    std::vector<Transform*> open;
+                    for (GameObject* root : Engine::Get().roots()) open.push_back(&root->transform());
+                    while (!open.empty()) {
+                        Transform* t = open.back();
+                        open.pop_back();
+                        objects.push_back(t->gameObject());
+                        open.insert(open.end(), t->children().begin(), t->children().end());
+                    }
+                    objects.push_back(GameObject::Create("late"));
+                }
+                break;
+        }
+        if (pick(3) == 0) Engine::Get().Tick();
+        ASSERT_EQ(ActiveComponentsInScene<Marker>(), WalkedFromRoots<Marker>()) << "step " << step;
+        ASSERT_EQ(ActiveComponentsInScene<Special>(), WalkedFromRoots<Special>()) << "step " << step;
+    }
+    EXPECT_FALSE(ActiveComponentsInScene<Marker>().empty()) << "the walk ends with something to find";
 }
 
 TEST_F(CachedWorld, ComponentLookupsFollowAddedAndDestroyedComponents) {
