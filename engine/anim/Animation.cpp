@@ -508,11 +508,7 @@ Transform* Animator::bone(const std::string& name) {
     return found;
 }
 
-Animator::ClipBones& Animator::bonesOf(const std::shared_ptr<AnimationClip>& clip) {
-    if (lastBones_ < clipBones_.size()) {
-        ClipBones& c = clipBones_[lastBones_];
-        if (c.clip == clip && c.tracks == clip->tracks.size()) return c;
-    }
+Animator::ClipBones& Animator::findBones(const std::shared_ptr<AnimationClip>& clip) {
     for (std::size_t i = 0; i < clipBones_.size(); ++i)
         if (clipBones_[i].clip == clip && clipBones_[i].tracks == clip->tracks.size()) {
             lastBones_ = i;

@@ -161,7 +161,14 @@ private:
     };
     std::vector<ClipBones> clipBones_;
     std::size_t lastBones_ = 0;  // the one asked for last: most animators play one clip at a time
-    ClipBones& bonesOf(const std::shared_ptr<AnimationClip>& clip);
+    ClipBones& bonesOf(const std::shared_ptr<AnimationClip>& clip) {
+        if (lastBones_ < clipBones_.size()) {
+            ClipBones& c = clipBones_[lastBones_];
+            if (c.clip == clip && c.tracks == clip->tracks.size()) return c;
+        }
+        return findBones(clip);
+    }
+    ClipBones& findBones(const std::shared_ptr<AnimationClip>& clip);
     static void fadeFrom(ClipBones& bones, const std::shared_ptr<AnimationClip>& from);
     int eventsFired_ = 0;
 };
