@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -35,17 +36,56 @@ std::optional<std::string> readFile(const std::string& path) {
     return ss.str();
 }
 
-glm::vec3 sample(const std::vector<VectorKey>& keys, float t) {
-    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
+// A channel hint for keys that all hold one value.
+constexpr std::uint32_t kSameValue = ~std::uint32_t{0};
+
+// The value at t between the first key at or after t and the one before it.
+// `at` (0: none) is where the last search ended; in keys in time order
+// nothing before it can be that first key once the key before it is earlier
+// than t, so the search may start there and still find the same key.
+glm::vec3 sample(const std::vector<VectorKey>& keys, float t, std::uint32_t& at) {
+    if (at == kSameValue || keys.size() == 1 || t <= keys.front().time) return keys.front().value;
     if (t >= keys.back().time) return keys.back().value;
-    for (size_t i = 1; i < keys.size(); ++i)
+    size_t i = 1;
+    if (at > 1 && at < keys.size() && keys[at - 1].time < t) i = at;
+    for (; i < keys.size(); ++i)
         if (t <= keys[i].time) {
+            if (at) at = static_cast<std::uint32_t>(i);
             const auto& a = keys[i - 1];
             const auto& b = keys[i];
             float s = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1.0f;
             return a.value + (b.value - a.value) * s;
         }
     return keys.back().value;
+}
+
+// sample() through the track's last sample, which one time gives to the bit.
+inline glm::vec3 sampleShared(const std::vector<VectorKey>& keys, BoneTrack::Sampled& last, float t, std::uint32_t& at) {
+    if (at == kSameValue) return keys.front().value;
+    if (last.valid && std::memcmp(&last.time, &t, sizeof t) == 0) return last.value;
+    last.value = sample(keys, t, at);
+    last.time = t;
+    last.valid = true;
+    return last.value;
+}
+
+// 1 where a search may start from the last key found, 0 where keys are out
+// of time order (clips built in code need not sort them), kSameValue where
+// every key holds the same value: a + (a - a) * s is a again, to the bit,
+// unless a part of it is a negative zero.
+std::uint32_t hintFor(const std::vector<VectorKey>& keys) {
+    if (keys.empty()) return 1;
+    const glm::vec3 first = keys.front().value;
+    const auto plain = [](float v) { return std::isfinite(v) && !(v == 0.0f && std::signbit(v)); };
+    const auto same = [&](const VectorKey& k) { return std::memcmp(&k.value, &first, sizeof first) == 0; };
+    if (plain(first.x) && plain(first.y) && plain(first.z) && std::all_of(keys.begin(), keys.end(), same))
+        return kSameValue;
+    float latest = -std::numeric_limits<float>::infinity();
+    for (const VectorKey& k : keys) {
+        if (k.time < latest) return 0;
+        if (k.time > latest) latest = k.time;
+    }
+    return 1;
 }
 
 // A number a float holds: beyond that a key would put the bone at infinity.
@@ -429,14 +469,16 @@ void Animator::Update() {
             if (!s->clip) continue;
             float before = s->time;
             s->time += dt;
-            if (s == &l.current) {
+            // Asked each time: an event's handler may have started another clip.
+            const auto events = [&] { return s == &l.current && !s->clip->events.empty(); };
+            if (events()) {
                 if (before == 0 && s->time > 0) fireEvents(*s, -1.0f, 0.0f);  // events at the very start
                 fireEvents(*s, before, std::min(s->time, s->clip->length));
             }
             if (s->time >= s->clip->length) {
                 if (loops(*s)) {
                     s->time = std::fmod(s->time, s->clip->length);
-                    if (s == &l.current) fireEvents(*s, -1.0f, s->time);
+                    if (events()) fireEvents(*s, -1.0f, s->time);
                 } else {
                     s->time = s->clip->length;
                 }
@@ -466,42 +508,73 @@ Transform* Animator::bone(const std::string& name) {
     return found;
 }
 
-const std::vector<Ref<Transform>>& Animator::bonesOf(const std::shared_ptr<AnimationClip>& clip) {
-    for (ClipBones& c : clipBones_)
-        if (c.clip == clip && c.tracks == clip->tracks.size()) return c.bones;
+Animator::ClipBones& Animator::findBones(const std::shared_ptr<AnimationClip>& clip) {
+    for (std::size_t i = 0; i < clipBones_.size(); ++i)
+        if (clipBones_[i].clip == clip && clipBones_[i].tracks == clip->tracks.size()) {
+            lastBones_ = i;
+            return clipBones_[i];
+        }
     std::erase_if(clipBones_, [&](const ClipBones& c) { return c.clip == clip; });
-    ClipBones c{clip, clip->tracks.size(), {}};
-    for (auto& [name, track] : clip->tracks) c.bones.emplace_back(bone(name));
+    lastBones_ = clipBones_.size();
+    ClipBones c{clip, clip->tracks.size(), {}, nullptr, 0};
+    for (auto& [name, track] : clip->tracks) {
+        Ref<Transform> t = bone(name);
+        if (!t) continue;  // found never: it stays missing
+        c.bones.push_back({&track, &name, std::move(t),
+                           KeyHints{hintFor(track.position), hintFor(track.rotation), hintFor(track.scale)}});
+    }
     clipBones_.push_back(std::move(c));
-    return clipBones_.back().bones;
+    return clipBones_.back();
+}
+
+void Animator::fadeFrom(ClipBones& bones, const std::shared_ptr<AnimationClip>& from) {
+    if (bones.from == from && bones.fromTracks == from->tracks.size()) return;
+    bones.from = from;
+    bones.fromTracks = from->tracks.size();
+    for (ClipBones::Track& t : bones.bones) {
+        auto it = from->tracks.find(*t.name);
+        t.from = it != from->tracks.end() ? &it->second : nullptr;
+        if (t.from) t.fromAt = {hintFor(t.from->position), hintFor(t.from->rotation), hintFor(t.from->scale)};
+    }
 }
 
 void Animator::applyPose() {
     for (auto& l : layers_) {
         if (!l.current.clip) continue;
         float w = (l.previous.clip && l.fadeLength > 0) ? std::clamp(l.fade / l.fadeLength, 0.0f, 1.0f) : 1.0f;
-        const std::vector<Ref<Transform>>& bones = bonesOf(l.current.clip);
-        std::size_t index = 0;
-        for (auto& [name, track] : l.current.clip->tracks) {
-            Transform* t = bones[index++].get();
-            if (!t) continue;
-            const BoneTrack* prev = nullptr;
-            if (w < 1.0f) {
-                auto pit = l.previous.clip->tracks.find(name);
-                if (pit != l.previous.clip->tracks.end()) prev = &pit->second;
+        ClipBones& bones = bonesOf(l.current.clip);
+        const float now = l.current.time;
+        if (!(w < 1.0f)) {
+            // No fade: each channel's sample as it stands.
+            for (ClipBones::Track& b : bones.bones) {
+                Transform* t = b.bone.get();
+                if (!t) continue;
+                const BoneTrack& k = *b.keys;
+                if (!k.position.empty()) t->SetLocalPosition(sampleShared(k.position, k.sampled[0], now, b.at[0]));
+                if (!k.rotation.empty())
+                    t->SetLocalEulerAngles(sampleShared(k.rotation, k.sampled[1], now, b.at[1]));
+                if (!k.scale.empty()) t->SetLocalScale(sampleShared(k.scale, k.sampled[2], now, b.at[2]));
             }
-            auto blend = [&](const std::vector<VectorKey>& cur, const std::vector<VectorKey>* old, glm::vec3 now) {
-                glm::vec3 v = sample(cur, l.current.time);
-                if (old && !old->empty()) v = sample(*old, l.previous.time) * (1 - w) + v * w;
-                else if (w < 1.0f) v = now * (1 - w) + v * w;
-                return v;
+            continue;
+        }
+        fadeFrom(bones, l.previous.clip);
+        const float then = l.previous.time;
+        for (ClipBones::Track& b : bones.bones) {
+            Transform* t = b.bone.get();
+            if (!t) continue;
+            const BoneTrack& k = *b.keys;
+            // Into the faded-from clip's value where it has one, else from the pose as it stands.
+            auto blend = [&](int c, const std::vector<VectorKey>& keys, const std::vector<VectorKey>* old, glm::vec3 pose) {
+                glm::vec3 v = sampleShared(keys, k.sampled[c], now, b.at[c]);
+                if (old && !old->empty()) return sampleShared(*old, b.from->sampled[c], then, b.fromAt[c]) * (1 - w) + v * w;
+                return pose * (1 - w) + v * w;
             };
-            if (!track.position.empty())
-                t->SetLocalPosition(blend(track.position, prev ? &prev->position : nullptr, t->localPosition()));
-            if (!track.rotation.empty())
-                t->SetLocalEulerAngles(blend(track.rotation, prev ? &prev->rotation : nullptr, t->localEulerAngles()));
-            if (!track.scale.empty())
-                t->SetLocalScale(blend(track.scale, prev ? &prev->scale : nullptr, t->localScale()));
+            const BoneTrack* from = b.from;
+            if (!k.position.empty())
+                t->SetLocalPosition(blend(0, k.position, from ? &from->position : nullptr, t->localPosition()));
+            if (!k.rotation.empty())
+                t->SetLocalEulerAngles(blend(1, k.rotation, from ? &from->rotation : nullptr, t->localEulerAngles()));
+            if (!k.scale.empty()) t->SetLocalScale(blend(2, k.scale, from ? &from->scale : nullptr, t->localScale()));
         }
     }
 }

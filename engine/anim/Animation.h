@@ -3,6 +3,8 @@
 // grouped in controllers loaded from content, played by an Animator with
 // cross-fades. Clips are shared by every animator of a controller, so a
 // wrap-mode change holds for all of them.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +34,15 @@ struct VectorKey {
 
 struct BoneTrack {
     std::vector<VectorKey> position, rotation, scale;  // local values; empty = untouched
+    // The last value sampled from each and when: the animators of one kind
+    // of figure mostly play a clip in step, so the first of them samples and
+    // the others read it. Keys are therefore not changed once the clip plays.
+    struct Sampled {
+        float time = 0;
+        glm::vec3 value{0.0f};
+        bool valid = false;
+    };
+    mutable std::array<Sampled, 3> sampled{};
 };
 
 struct AnimationClip {
@@ -128,14 +139,37 @@ private:
 
     std::vector<Layer> layers_{1};
     std::map<std::string, Ref<Transform>> bones_;
-    // Each clip's bones in the order of its tracks, so a pose looks no name up.
+    // Where a channel's last sample fell: play time mostly moves on from it,
+    // so the next search starts there. 0: search from the start (keys out of order).
+    using KeyHints = std::array<std::uint32_t, 3>;  // position, rotation, scale
+    // Each clip's tracks that found a bone, in track order, so a pose looks no
+    // name up; with the same bone's track in the clip last faded from.
     struct ClipBones {
+        struct Track {
+            const BoneTrack* keys;
+            const std::string* name;
+            Ref<Transform> bone;
+            KeyHints at;
+            const BoneTrack* from = nullptr;
+            KeyHints fromAt{};
+        };
         std::shared_ptr<AnimationClip> clip;  // held, so its address is not reused while cached
         std::size_t tracks;
-        std::vector<Ref<Transform>> bones;
+        std::vector<Track> bones;
+        std::shared_ptr<AnimationClip> from;  // the clip `Track::from` points into
+        std::size_t fromTracks = 0;
     };
     std::vector<ClipBones> clipBones_;
-    const std::vector<Ref<Transform>>& bonesOf(const std::shared_ptr<AnimationClip>& clip);
+    std::size_t lastBones_ = 0;  // the one asked for last: most animators play one clip at a time
+    ClipBones& bonesOf(const std::shared_ptr<AnimationClip>& clip) {
+        if (lastBones_ < clipBones_.size()) {
+            ClipBones& c = clipBones_[lastBones_];
+            if (c.clip == clip && c.tracks == clip->tracks.size()) return c;
+        }
+        return findBones(clip);
+    }
+    ClipBones& findBones(const std::shared_ptr<AnimationClip>& clip);
+    static void fadeFrom(ClipBones& bones, const std::shared_ptr<AnimationClip>& from);
     int eventsFired_ = 0;
 };
 

@@ -188,7 +188,7 @@ const glm::mat4& Transform::localToWorld() const {
     refreshMatrix();
     return world_;
 }
-glm::mat4 Transform::worldToLocal() const {
+const glm::mat4& Transform::inverseWorld() const {
     refreshMatrix();
     if (!inverseValid_) {
         inverse_ = glm::inverse(world_);
@@ -196,6 +196,7 @@ glm::mat4 Transform::worldToLocal() const {
     }
     return inverse_;
 }
+glm::mat4 Transform::worldToLocal() const { return inverseWorld(); }
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -209,7 +210,11 @@ glm::vec3 Transform::position() const {
 }
 
 void Transform::SetPosition(const glm::vec3& world) {
-    SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f)) : world);
+    if (!parent_) {
+        SetLocalPosition(world);
+        return;
+    }
+    SetLocalPosition(glm::vec3(parent_->inverseWorld() * glm::vec4(world, 1.0f)));
 }
 
 glm::quat Transform::rotation() const {
@@ -239,7 +244,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorld() * glm::vec4(local, 1.0f));
 }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
+    return glm::vec3(inverseWorld() * glm::vec4(world, 1.0f));
 }
 
 }  // namespace tb

@@ -51,7 +51,7 @@ public:
     void SetLocalScale(const glm::vec3& s) {
         if (sameBits(s, localScale_)) return;
         localScale_ = s;
-        changed();
+        invalidateWorld();  // the local rotation and its terms do not depend on the scale
     }
 
     glm::vec3 position() const;
@@ -77,6 +77,7 @@ public:
 private:
     friend class GameObject;
     glm::mat4 localMatrix() const;
+    const glm::mat4& inverseWorld() const;
     // World values are cached until this transform or an ancestor changes:
     // the matrix (and its inverse) after any change, the rotation (with its
     // Euler angles) and scale only after a rotation, scale or parent change.

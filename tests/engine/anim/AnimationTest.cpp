@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,71 @@ TEST_F(AnimationTest, PosedBonesFollowTracksAndBonesThatChange) {
     root->transform().GetChild(0)->SetLocalPosition({0, 7, 0});
     Engine::Get().TickFrames(2);
     EXPECT_NEAR(root->transform().GetChild(0)->localPosition().y, 7, 1e-4) << "a removed track poses nothing";
+}
+
+// The pose at t by its definition: between the first key at or after t and
+// the one before it, searched from the start.
+glm::vec3 KeyedValue(const std::vector<VectorKey>& keys, float t) {
+    if (keys.size() == 1 || t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    for (size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].time) {
+            const VectorKey &a = keys[i - 1], &b = keys[i];
+            const float s = b.time > a.time ? (t - a.time) / (b.time - a.time) : 1.0f;
+            return a.value + (b.value - a.value) * s;
+        }
+    return keys.back().value;
+}
+
+bool SameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Animators remember where each search ended and share the last sample of a
+// clip played in step; poses stay those of a search from the first key, to
+// the bit, through loops, for keys out of order and for channels holding one value.
+TEST_F(AnimationTest, PosesAreTheKeyedValuesToTheBitWhateverWasSampledBefore) {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = "Walk";
+    clip->length = 1.0f;  // normalized time is the clip's time to the bit
+    clip->wrapMode = WrapMode::Loop;
+    BoneTrack& arm = clip->tracks["Arm"];
+    arm.rotation = {{0, {0, 0, 0}}, {0.2f, {0, 0, 30}}, {0.45f, {0, 0, -10}}, {0.7f, {5, 0, 60}}, {1, {0, 0, 0}}};
+    arm.position = {{0, {0, 1, 0}}, {0.6f, {0, 3, 0}}, {0.3f, {0, 2, 0}}, {1, {0, 4, 0}}};  // built out of order
+    BoneTrack& leg = clip->tracks["Leg"];
+    leg.rotation = {{0, {-0.0f, 0, 8}}, {0.5f, {-0.0f, 0, 8}}, {1, {-0.0f, 0, 8}}};  // a - a is +0: so is the x between keys
+    leg.scale = {{0, {2, 2, 2}}, {0.4f, {2, 2, 2}}, {1, {2, 2, 2}}};
+    auto controller = std::make_shared<AnimatorController>();
+    controller->name = "walker";
+    controller->clips.push_back(clip);
+
+    struct Figure {
+        Animator* anim;
+        Transform *arm, *leg;
+    };
+    auto figure = [&](const char* name) {
+        GameObject* root = GameObject::Create(name);
+        Figure f{root->AddComponent<Animator>(), &GameObject::Create("Arm", &root->transform())->transform(),
+                 &GameObject::Create("Leg", &root->transform())->transform()};
+        f.anim->controller = controller;
+        f.anim->Play("Walk");
+        return f;
+    };
+    std::vector<Figure> figures{figure("first"), figure("inStep")};
+    Engine::Get().TickSeconds(0.3);
+    figures.push_back(figure("late"));  // samples times the others left behind
+    for (int frame = 0; frame < 150; ++frame) {
+        Engine::Get().Tick();
+        for (const Figure& f : figures) {
+            const float t = f.anim->normalizedTime();
+            ASSERT_TRUE(SameBits(f.arm->localEulerAngles(), KeyedValue(arm.rotation, t))) << frame << " at " << t;
+            ASSERT_TRUE(SameBits(f.arm->localPosition(), KeyedValue(arm.position, t))) << frame << " at " << t;
+            ASSERT_TRUE(SameBits(f.leg->localEulerAngles(), KeyedValue(leg.rotation, t))) << frame << " at " << t;
+            ASSERT_TRUE(SameBits(f.leg->localScale(), glm::vec3(2))) << frame;
+            if (t > 0 && t < 1) {
+                ASSERT_FALSE(std::signbit(f.leg->localEulerAngles().x)) << frame << " at " << t;
+            }
+        }
+    }
+    EXPECT_NE(figures[0].anim->normalizedTime(), figures[2].anim->normalizedTime()) << "the late one plays out of step";
 }
 
 TEST_F(AnimationTest, SkeletalTrackPlaysOnceWithItsOwnLoopChoice) {
