@@ -1,5 +1,11 @@
 #include "engine/content/Content.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -72,6 +78,44 @@ bool safeContentPath(std::string_view name) {
     return true;
 }
 
+// A scene or prefab file's bytes, read with one open and one size look-up;
+// unlike a string the buffer is not cleared before the read fills it.
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+std::optional<Bytes> readBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Bytes out;
+    // The size it has now, and more room while it grows during the read.
+    std::size_t room = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
+    out.data.reset(new char[room]);
+    for (;;) {
+        if (out.size == room) {
+            std::unique_ptr<char[]> bigger(new char[room * 2]);
+            std::memcpy(bigger.get(), out.data.get(), out.size);
+            out.data = std::move(bigger);
+            room *= 2;
+        }
+        const ::ssize_t n = ::read(fd, out.data.get() + out.size, room - out.size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.size += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
 std::optional<std::string> readFile(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
@@ -103,7 +147,7 @@ void SetContentRoot(fs::path root) {
     ClearContentCache();
 }
 
-fs::path ContentRoot() {
+const fs::path& ContentRoot() {
     auto& s = rootState();
     if (s.set) return s.root;
     // Loaders ask for every resource; the defaults change only with the
@@ -119,9 +163,10 @@ fs::path ContentRoot() {
             s.found = roots[i];
             s.foundFrom = cwd;
             s.foundNeedsCwd = i >= cwdFrom;
-            return roots[i];
+            return s.found;
         }
-    return fs::path("content");
+    static const fs::path fallback("content");
+    return fallback;
 }
 
 std::optional<std::string> LoadText(std::string_view name) {
@@ -195,19 +240,19 @@ struct Path {
 
 // Each name joins what is above it with a '/' unless that reads empty:
 // "a", "", "b" read "a//b"; "", "b" read "b".
+void appendPath(const Path* p, std::string& out) {
+    if (!p) return;
+    appendPath(p->parent, out);
+    if (!out.empty()) out += '/';
+    out += p->name;
+}
+
 std::string str(const Path* p) {
-    std::vector<std::string_view> names;
     std::size_t length = 0;
-    for (; p; p = p->parent) {
-        names.push_back(p->name);
-        length += p->name.size() + 1;
-    }
+    for (const Path* q = p; q; q = q->parent) length += q->name.size() + 1;
     std::string out;
     out.reserve(length);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        out += *it;
-    }
+    appendPath(p, out);
     return out;
 }
 
@@ -293,18 +338,25 @@ public:
     // A file's document, in the arena being filled.
     Value readJson(const std::string& path, const Where& where) {
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
-        auto text = readFile(ContentRoot() / path);
-        if (!text) fail(where, "cannot read " + path);
+        const std::string& root = ContentRoot().native();
+        std::string full;
+        full.reserve(root.size() + 1 + path.size());
+        full.append(root);
+        if (!root.empty() && root.back() != '/') full += '/';
+        full.append(path);
+        const auto bytes = readBytes(full);
+        if (!bytes) fail(where, "cannot read " + path);
+        const std::string_view text = bytes->view();
         Value doc;
         // Only a text the quick reader gives up on is checked and parsed again, for the message.
-        if (text->size() > json_limits::kMaxBytes || !doc::Parse(*text, *arena_, doc, json_limits::kMaxDepth)) {
-            if (std::string limit = json_limits::Check(*text); !limit.empty()) {
+        if (text.size() > json_limits::kMaxBytes || !doc::Parse(text, *arena_, doc, json_limits::kMaxDepth)) {
+            if (std::string limit = json_limits::Check(text); !limit.empty()) {
                 if (path == file_) throw LoadFailure{path + ": refused: " + limit};
                 fail(where, path + ": refused: " + limit);
             }
             Json parsed;
             try {
-                parsed = Json::parse(*text);
+                parsed = Json::parse(text);
             } catch (const Json::exception& e) {
                 std::string msg = e.what();
                 auto close = msg.find("] ");
@@ -556,7 +608,7 @@ public:
     // The node being built, as messages name it ("<path> (prefab <file>)").
     std::string nodeWhere() const {
         std::string s = str(building_);
-        if (buildingNode_ && buildingNode_->labelled) s += " (prefab " + std::string(buildingNode_->from) + ")";
+        if (buildingNode_ && buildingNode_->labelled) s.append(" (prefab ").append(buildingNode_->from).append(")");
         return s;
     }
 
@@ -618,8 +670,61 @@ public:
         for (std::uint32_t k = 0; k < node.childCount; ++k) build(node.children[k], &go.transform(), path);
     }
 
+    // The usual transform or rect in one pass over its members: known names
+    // with arrays of numbers. Anything else is read the checked way, which
+    // names the problem.
+    static bool numbers(const Value* v, std::uint32_t least, std::uint32_t most) {
+        if (!v) return true;
+        if (!v->isArray() || v->size < least || v->size > most) return false;
+        for (const Value& e : *v)
+            if (!e.isNumber()) return false;
+        return true;
+    }
+    static glm::vec3 vec3(const Value& v) {
+        return {v.items[0].as<float>(), v.items[1].as<float>(), v.size > 2 ? v.items[2].as<float>() : 0.0f};
+    }
+    static void vec2(const Value* v, glm::vec2& out) {
+        if (v) out = {v->items[0].as<float>(), v->items[1].as<float>()};
+    }
+    static bool quickTransform(const Value& j, GameObject& go, bool rect) {
+        enum { Euler, Scale, Position, AnchorMin, AnchorMax, Pivot, Size, Slots };
+        static constexpr std::string_view kNames[Slots] = {"euler",     "scale", "position", "anchorMin",
+                                                           "anchorMax", "pivot", "size"};
+        const Value* at[Slots] = {};
+        for (const Member* m = j.memberBegin(); m != j.memberEnd(); ++m) {
+            int slot = 0;
+            while (slot < (rect ? Slots : AnchorMin) && !fast_json::SameText(m->key, kNames[slot])) ++slot;
+            if (slot == (rect ? Slots : AnchorMin)) {
+                if (isNote(m->key)) continue;
+                return false;
+            }
+            if (at[slot]) return false;
+            at[slot] = &m->value;
+        }
+        if (!numbers(at[Euler], 2, 3) || !numbers(at[Scale], 2, 3) || !numbers(at[Position], 2, rect ? 2 : 3))
+            return false;
+        for (int slot = AnchorMin; slot < Slots; ++slot)
+            if (!numbers(at[slot], 2, 2)) return false;
+        Transform& t = go.transform();
+        if (at[Euler]) t.SetLocalEulerAngles(vec3(*at[Euler]));
+        if (at[Scale]) t.SetLocalScale(vec3(*at[Scale]));
+        if (!rect) {
+            if (at[Position]) t.SetLocalPosition(vec3(*at[Position]));
+            return true;
+        }
+        RectSpec r;
+        vec2(at[AnchorMin], r.anchorMin);
+        vec2(at[AnchorMax], r.anchorMax);
+        vec2(at[Pivot], r.pivot);
+        vec2(at[Position], r.anchoredPosition);
+        vec2(at[Size], r.sizeDelta);
+        go.AddComponent<RectNode>()->rect = r;
+        return true;
+    }
+
     void readTransform(const Value& j, GameObject& go, bool rect) {
         if (!j.isObject()) throw ContentError("must be an object");
+        if (quickTransform(j, go, rect)) return;
         JsonFields f(j);
         glm::vec3 v;
         Transform& t = go.transform();

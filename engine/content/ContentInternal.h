@@ -26,7 +26,11 @@ struct Fields::Context {
     const void* loader = nullptr;
     std::string (*node)(const void* loader) = nullptr;
     std::string_view component;
-    std::string where() const { return (node ? node(loader) : std::string()) + ": component " + std::string(component); }
+    std::string where() const {
+        std::string s = node ? node(loader) : std::string();
+        s.append(": component ").append(component);
+        return s;
+    }
 };
 
 // "a text", "an object", ... as load errors name a value's kind.

@@ -330,7 +330,7 @@ bool Fields::refImpl(std::string_view name, Assign assign) {
         return true;
     }
     if (!p->isString()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->where() + ": field '" + std::string(name) + "'",
+    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->where().append(": field '").append(name).append("'"),
                           std::move(assign)});
     return true;
 }
@@ -380,7 +380,7 @@ void readAction(Fields& f, std::string_view name, const Value& j, Action& out, F
     if (!a->isString()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, std::string(a->text()), ctx->where() + ": field '" + std::string(name) + "' arg",
+    ctx->refs.push_back({owner, std::string(a->text()), ctx->where().append(": field '").append(name).append("' arg"),
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +

@@ -25,10 +25,14 @@
 
 namespace tb::fast_json {
 
-// Equal texts; the length and first letter are compared before the rest,
-// which tells most member names apart without a call.
+// Equal texts; the length and the first and last letters are compared
+// before the rest, which tells most member names apart without a call
+// ("anchorMin" and "anchorMax" too).
 inline bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n == 0) return true;
+    return a[0] == b[0] && a[n - 1] == b[n - 1] && std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 namespace detail {
@@ -342,6 +346,23 @@ public:
         const char* const quote = p_;
         const char* const start = ++p_;
         while (p_ < end_) {
+#if defined(__SSE2__)
+            // Plain letters go sixteen at a time; the loop below judges the
+            // first quote, backslash, control or non-ASCII byte.
+            while (end_ - p_ >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i stop =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));  // signed: bytes from 0x80 count too
+                const unsigned at = static_cast<unsigned>(_mm_movemask_epi8(stop));
+                if (at) {
+                    p_ += __builtin_ctz(at);
+                    break;
+                }
+                p_ += 16;
+            }
+            if (p_ == end_) break;
+#endif
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 out = std::string_view(start, static_cast<std::size_t>(p_ - start));
