@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/content/ContentInternal.h"
@@ -381,23 +382,46 @@ public:
         }
     }
 
+    // A node's members by name, found in one pass over them (the first of a
+    // name, as find() gives it); `unknown` is the first one no node takes.
+    struct NodeMembers {
+        enum { Name, Active, Tag, Layer, Transform, Rect, Components, Children, Prefab, Overrides, Repeat, Count };
+        const Value* at[Count] = {};
+        const Member* unknown = nullptr;
+    };
+    static NodeMembers nodeMembers(const Value& node) {
+        static constexpr std::string_view kKeys[NodeMembers::Count] = {
+            "name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab", "overrides", "repeat"};
+        NodeMembers out;
+        if (!node.isObject()) return out;
+        for (const Member* m = node.memberBegin(); m != node.memberEnd(); ++m) {
+            int k = 0;
+            while (k < NodeMembers::Count && !fast_json::SameText(m->key, kKeys[k])) ++k;
+            if (k == NodeMembers::Count) {
+                if (!out.unknown && !isNote(m->key)) out.unknown = m;
+            } else if (!out.at[k]) {
+                out.at[k] = &m->value;
+            }
+        }
+        return out;
+    }
+
     // repeated: the node came from a children list with "repeat", which the caller handles.
     Node expandNode(const Value& node, std::string_view origin, const Path* parentPath, bool repeated = false) {
-        const Value* const name = node.find("name");
-        const Value* const prefab = node.find("prefab");
-        const Value* const children = node.find("children");
-        const Value* const overrides = node.find("overrides");
+        const NodeMembers members = nodeMembers(node);
+        const Value* const name = members.at[NodeMembers::Name];
+        const Value* const prefab = members.at[NodeMembers::Prefab];
+        const Value* const children = members.at[NodeMembers::Children];
+        const Value* const overrides = members.at[NodeMembers::Overrides];
         const std::string_view shownName = name && name->isString()       ? name->text()
                                            : prefab && prefab->isString() ? prefab->text()
                                                                           : std::string_view("?");
         const Path here{parentPath, shownName};
         const Where where{&here};
         if (!node.isObject()) fail(str(parentPath), "a node must be an object, found " + DescribeValue(node));
-        checkKeys(node, where,
-                  {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
-                   "overrides", "repeat"},
-                  "node");
-        if (!repeated && node.find("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (members.unknown) fail(where, "unknown node member '" + std::string(members.unknown->key) + "'");
+        if (!repeated && members.at[NodeMembers::Repeat])
+            fail(where, "\"repeat\" belongs on a child in a children list");
 
         if (prefab) {
             if (!prefab->isString()) fail(where, "\"prefab\" must be a content path text");
@@ -427,7 +451,7 @@ public:
             out.shared = it->second;
             out.children = nullptr;
             out.childCount = 0;
-            applyPartial(out, node, where);
+            applyPartial(out, members, where);
             if (!out.name->isString()) fail(where, "\"name\" must be a text");
             const Path named{parentPath, out.name->text()};
             if (children) expandChildren(*children, origin, &named, out);
@@ -444,12 +468,13 @@ public:
             out.from = origin;
             out.labelled = true;
         }
-        out.active = node.find("active");
-        out.tag = node.find("tag");
-        out.layer = node.find("layer");
-        out.transform = node.find("transform");
-        out.rect = node.find("rect");
-        if (const Value* list = node.find("components")) out.components = mergeComponents(out.components, *list, where);
+        out.active = members.at[NodeMembers::Active];
+        out.tag = members.at[NodeMembers::Tag];
+        out.layer = members.at[NodeMembers::Layer];
+        out.transform = members.at[NodeMembers::Transform];
+        out.rect = members.at[NodeMembers::Rect];
+        if (const Value* list = members.at[NodeMembers::Components])
+            out.components = mergeComponents(out.components, *list, where);
         if (children) expandChildren(*children, origin, &here, out);
         return out;
     }
@@ -532,13 +557,17 @@ public:
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
     void applyPartial(Node& target, const Value& partial, const Where& where) {
-        if (const Value* v = partial.find("name")) target.name = v;
-        if (const Value* v = partial.find("active")) target.active = v;
-        if (const Value* v = partial.find("tag")) target.tag = v;
-        if (const Value* v = partial.find("layer")) target.layer = v;
-        const std::pair<const char*, const Value**> parts[] = {{"transform", &target.transform}, {"rect", &target.rect}};
-        for (const auto& [k, into] : parts) {
-            const Value* v = partial.find(k);
+        applyPartial(target, nodeMembers(partial), where);
+    }
+    void applyPartial(Node& target, const NodeMembers& partial, const Where& where) {
+        if (const Value* v = partial.at[NodeMembers::Name]) target.name = v;
+        if (const Value* v = partial.at[NodeMembers::Active]) target.active = v;
+        if (const Value* v = partial.at[NodeMembers::Tag]) target.tag = v;
+        if (const Value* v = partial.at[NodeMembers::Layer]) target.layer = v;
+        const std::tuple<const char*, int, const Value**> parts[] = {
+            {"transform", NodeMembers::Transform, &target.transform}, {"rect", NodeMembers::Rect, &target.rect}};
+        for (const auto& [k, slot, into] : parts) {
+            const Value* v = partial.at[slot];
             if (!v) continue;
             if (!v->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
             const Value* base = *into;
@@ -549,7 +578,7 @@ public:
             if (base && !base->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
             *into = mergeObject(base, *v);
         }
-        if (const Value* list = partial.find("components"))
+        if (const Value* list = partial.at[NodeMembers::Components])
             target.components = mergeComponents(target.components, *list, where);
     }
 

@@ -218,7 +218,21 @@ bool JsonFields::isArray(std::string_view name) const {
     return m && m->isArray();
 }
 
+namespace {
+std::uint64_t nameBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const auto first = static_cast<unsigned char>(name.front()), last = static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << ((name.size() * 7u + first + last * 3u) & 63u);
+}
+}  // namespace
+
 const Value* JsonFields::member(std::string_view name) {
+    if (!namesMade_) {
+        namesMade_ = true;
+        if (node_->isObject())
+            for (std::uint32_t k = 0; k < node_->size; ++k) names_ |= nameBit(node_->members[k].key);
+    }
+    if (!(names_ & nameBit(name))) return nullptr;
     const std::ptrdiff_t i = indexOf(*node_, name);
     if (i < 0) return nullptr;
     const auto at = static_cast<std::size_t>(i);
