@@ -195,6 +195,9 @@ struct TypeEntry {
 struct Registry {
     std::map<std::string, TypeEntry, std::less<>> byName;
     std::unordered_map<std::type_index, std::string> byType;
+    // The same entries hashed by name for the loader's look-up per
+    // component; the keys view byName's own (its nodes never move).
+    std::unordered_map<std::string_view, const TypeEntry*> hashed;
 };
 Registry& registry() {
     static Registry r;
@@ -204,7 +207,8 @@ Registry& registry() {
 
 void ComponentRegistry::Add(const std::string& type, std::type_index cppType, Factory factory, Loader loader) {
     auto& r = registry();
-    r.byName.insert_or_assign(type, TypeEntry{cppType, std::move(factory), std::move(loader)});
+    const auto at = r.byName.insert_or_assign(type, TypeEntry{cppType, std::move(factory), std::move(loader)}).first;
+    r.hashed[at->first] = &at->second;
     r.byType.insert_or_assign(cppType, type);
 }
 
@@ -222,6 +226,7 @@ void ComponentRegistry::Remove(std::string_view type) {
     if (it == r.byName.end()) return;
     auto t = r.byType.find(it->second.cpp);
     if (t != r.byType.end() && t->second == it->first) r.byType.erase(t);
+    r.hashed.erase(std::string_view(it->first));
     r.byName.erase(it);
 }
 
@@ -278,6 +283,18 @@ struct Where {
     }
 };
 
+// A built node as a reference's message names it, kept past its build.
+struct NodePlace {
+    const Path* path = nullptr;
+    std::string_view from;
+    bool labelled = false;
+    std::string str() const {
+        std::string s = tb::str(path);
+        if (labelled) s.append(" (prefab ").append(from).append(")");
+        return s;
+    }
+};
+
 // An expanded node: what build() makes an object of. Its parts point into
 // documents and merged values in an arena; an instance shares its prefab's
 // expanded children through `shared` (they come before its own).
@@ -326,7 +343,8 @@ class Loader {
 public:
     explicit Loader(std::string file) : file_(std::move(file)) {
         ctx_.loader = this;
-        ctx_.node = [](const void* l) { return static_cast<const Loader*>(l)->refWhere(); };
+        ctx_.node = [](const void* l) -> const void* { return const_cast<Loader*>(static_cast<const Loader*>(l))->notePlace(); };
+        ctx_.describe = [](const void* place) { return static_cast<const NodePlace*>(place)->str(); };
     }
 
     [[noreturn]] void fail(std::string where, const std::string& what) const {
@@ -641,13 +659,27 @@ public:
         return s;
     }
 
-    // The same, put together once per node however many references it has.
-    std::string refWhere() const {
-        if (whereFor_ != builds_) {
-            whereText_ = nodeWhere();
-            whereFor_ = builds_;
+    // The node being built, noted once however many references it has: its
+    // path copied off the stack into this load's arena, whose names (in the
+    // documents) outlive the references' check.
+    const NodePlace* notePlace() {
+        if (placeFor_ != builds_) {
+            std::size_t depth = 0;
+            for (const Path* p = building_; p; p = p->parent) ++depth;
+            Path* copy = depth ? static_cast<Path*>(own_.allocate(sizeof(Path) * depth, alignof(Path))) : nullptr;
+            std::size_t k = 0;
+            for (const Path* p = building_; p; p = p->parent, ++k)
+                new (copy + k) Path{k + 1 < depth ? copy + k + 1 : nullptr, p->name};
+            NodePlace note;
+            note.path = copy;
+            if (buildingNode_ && buildingNode_->labelled) {
+                note.labelled = true;
+                note.from = buildingNode_->from;
+            }
+            place_ = own_.make(note);
+            placeFor_ = builds_;
         }
-        return whereText_;
+        return place_;
     }
 
     GameObject* build(const Node& node, Transform* parent, const Path* parentPath) {
@@ -776,12 +808,13 @@ public:
 
     void addComponent(const Value& c, GameObject& go) {
         const std::string_view type = typeOf(c);
-        auto& reg = registry().byName;
-        auto it = reg.find(type);
-        if (it == reg.end()) fail(nodeWhere(), "unknown component type '" + std::string(type) + "'");
+        const auto& reg = registry().hashed;
+        const auto found = reg.find(type);
+        if (found == reg.end()) fail(nodeWhere(), "unknown component type '" + std::string(type) + "'");
+        const TypeEntry& entry = *found->second;
         ctx_.component = type;
         try {
-            Component* comp = it->second.factory(go);
+            Component* comp = entry.factory(go);
             Fields f(c, &ctx_, &go);
             f.skip("type");
             bool enabled = true;
@@ -790,7 +823,7 @@ public:
                 if (!b) throw ContentError("field 'enabled': only behaviours can be disabled");
                 if (!enabled) b->SetEnabled(false);
             }
-            if (it->second.loader) it->second.loader(*comp, f);
+            if (entry.loader) entry.loader(*comp, f);
             auto left = f.unread();
             if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
         } catch (const ContentError& e) {
@@ -857,7 +890,7 @@ public:
             std::string err;
             GameObject* target = resolve(r.from, r.path, err);
             if (target) err = r.assign(target);
-            if (!err.empty()) errors.push_back(file_ + ": " + r.where + ": path '" + r.path + "' " + err);
+            if (!err.empty()) errors.push_back(file_ + ": " + ctx_.where(r.place) + ": path '" + r.path + "' " + err);
         }
         if (errors.empty()) return;
         std::string msg = errors.front();
@@ -892,8 +925,8 @@ private:
     const Path* building_ = nullptr;
     const Node* buildingNode_ = nullptr;
     std::uint64_t builds_ = 0;
-    mutable std::uint64_t whereFor_ = 0;
-    mutable std::string whereText_;
+    std::uint64_t placeFor_ = 0;
+    const NodePlace* place_ = nullptr;
 };
 
 // Runs a load inside one batch so Awake sees wired references.

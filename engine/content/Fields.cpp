@@ -344,8 +344,7 @@ bool Fields::refImpl(std::string_view name, Assign assign) {
         return true;
     }
     if (!p->isString()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->where().append(": field '").append(name).append("'"),
-                          std::move(assign)});
+    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->place(name), std::move(assign)});
     return true;
 }
 
@@ -362,7 +361,7 @@ bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)>
         const Value& e = p->items[i];
         if (e.isNull()) continue;
         ctx_->refs.push_back({owner_, std::string(e.text()),
-                              ctx_->where() + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
+                              ctx_->place(name, static_cast<int>(i)),
                               [shared, i](GameObject* go) { return (*shared)(i, go); }});
     }
     return true;
@@ -394,7 +393,7 @@ void readAction(Fields& f, std::string_view name, const Value& j, Action& out, F
     if (!a->isString()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, std::string(a->text()), ctx->where().append(": field '").append(name).append("' arg"),
+    ctx->refs.push_back({owner, std::string(a->text()), ctx->place(name, -1, true),
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +

@@ -415,6 +415,11 @@ TEST_F(ContentTest, FieldValuesAndShapeErrorsReadAsWritten) {
         {"scenes/AnchorOnTransform.json", R"({"roots": [{"name": "Top", "transform": {"anchorMin": [0, 0]}}]})"},
         {"scenes/DeepSize.json", R"({"roots": [{"name": "Top", "rect": {"pivot": [0, 0], "size": [1, 2, 3]}}]})"},
         {"scenes/TextPivot.json", R"({"roots": [{"name": "Top", "rect": {"pivot": ["0", 0]}}]})"},
+        {"scenes/MissingArg.json", R"({"roots": [{"name": "Root", "children": [{"name": "Button", "components": [
+            {"type": "Clicker", "onClick": [{"controller": "Counter", "operation": "Add"},
+                                            {"controller": "Counter", "operation": "Select", "arg": "Root/Gone"}]}]}]}]})"},
+        {"prefabs/Holder.json", R"({"name": "Holder", "components": [{"type": "Mover", "target": "../Nowhere"}]})"},
+        {"scenes/PrefabRef.json", R"({"roots": [{"name": "Top", "children": [{"name": "Spacer"}, {"prefab": "prefabs/Holder"}]}]})"},
         {"scenes/Renamed.json", R"({"roots": [{"name": "Root", "children": [
             {"prefab": "prefabs/Cell", "overrides": {"": {"name": 7}}}]}]})"},
         {"scenes/NestedRenamed.json", R"({"roots": [{"prefab": "prefabs/Cell", "name": "Top",
@@ -449,6 +454,11 @@ TEST_F(ContentTest, FieldValuesAndShapeErrorsReadAsWritten) {
         {"scenes/AnchorOnTransform", "scenes/AnchorOnTransform.json: Top: transform: unknown field 'anchorMin'"},
         {"scenes/DeepSize", "scenes/DeepSize.json: Top: rect: field 'size': expected an array of 2 numbers"},
         {"scenes/TextPivot", "scenes/TextPivot.json: Top: rect: field 'pivot': expected an array of numbers"},
+        // A reference is checked after the whole build, and still names where it was written.
+        {"scenes/MissingArg", "scenes/MissingArg.json: Root/Button: component Clicker: field 'onClick' arg: path "
+                              "'Root/Gone' finds no child 'Gone' under Root"},
+        {"scenes/PrefabRef", "scenes/PrefabRef.json: Top/Holder (prefab prefabs/Holder.json): component Mover: field "
+                             "'target': path '../Nowhere' finds no child 'Nowhere' under Top"},
     };
     for (const auto& [file, message] : broken) {
         Engine::Get().Reset();
