@@ -1,9 +1,16 @@
 #include "engine/content/Content.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/content/ContentInternal.h"
@@ -72,6 +79,44 @@ bool safeContentPath(std::string_view name) {
     return true;
 }
 
+// A scene or prefab file's bytes, read with one open and one size look-up;
+// unlike a string the buffer is not cleared before the read fills it.
+struct Bytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+std::optional<Bytes> readBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    Bytes out;
+    // The size it has now, and more room while it grows during the read.
+    std::size_t room = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1;
+    out.data.reset(new char[room]);
+    for (;;) {
+        if (out.size == room) {
+            std::unique_ptr<char[]> bigger(new char[room * 2]);
+            std::memcpy(bigger.get(), out.data.get(), out.size);
+            out.data = std::move(bigger);
+            room *= 2;
+        }
+        const ::ssize_t n = ::read(fd, out.data.get() + out.size, room - out.size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.size += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
 std::optional<std::string> readFile(const fs::path& p) {
     std::error_code ec;
     if (!fs::is_regular_file(p, ec)) return std::nullopt;
@@ -103,7 +148,7 @@ void SetContentRoot(fs::path root) {
     ClearContentCache();
 }
 
-fs::path ContentRoot() {
+const fs::path& ContentRoot() {
     auto& s = rootState();
     if (s.set) return s.root;
     // Loaders ask for every resource; the defaults change only with the
@@ -119,9 +164,10 @@ fs::path ContentRoot() {
             s.found = roots[i];
             s.foundFrom = cwd;
             s.foundNeedsCwd = i >= cwdFrom;
-            return roots[i];
+            return s.found;
         }
-    return fs::path("content");
+    static const fs::path fallback("content");
+    return fallback;
 }
 
 std::optional<std::string> LoadText(std::string_view name) {
@@ -149,6 +195,9 @@ struct TypeEntry {
 struct Registry {
     std::map<std::string, TypeEntry, std::less<>> byName;
     std::unordered_map<std::type_index, std::string> byType;
+    // The same entries hashed by name for the loader's look-up per
+    // component; the keys view byName's own (its nodes never move).
+    std::unordered_map<std::string_view, const TypeEntry*> hashed;
 };
 Registry& registry() {
     static Registry r;
@@ -158,7 +207,8 @@ Registry& registry() {
 
 void ComponentRegistry::Add(const std::string& type, std::type_index cppType, Factory factory, Loader loader) {
     auto& r = registry();
-    r.byName.insert_or_assign(type, TypeEntry{cppType, std::move(factory), std::move(loader)});
+    const auto at = r.byName.insert_or_assign(type, TypeEntry{cppType, std::move(factory), std::move(loader)}).first;
+    r.hashed[at->first] = &at->second;
     r.byType.insert_or_assign(cppType, type);
 }
 
@@ -176,6 +226,7 @@ void ComponentRegistry::Remove(std::string_view type) {
     if (it == r.byName.end()) return;
     auto t = r.byType.find(it->second.cpp);
     if (t != r.byType.end() && t->second == it->first) r.byType.erase(t);
+    r.hashed.erase(std::string_view(it->first));
     r.byName.erase(it);
 }
 
@@ -195,19 +246,19 @@ struct Path {
 
 // Each name joins what is above it with a '/' unless that reads empty:
 // "a", "", "b" read "a//b"; "", "b" read "b".
+void appendPath(const Path* p, std::string& out) {
+    if (!p) return;
+    appendPath(p->parent, out);
+    if (!out.empty()) out += '/';
+    out += p->name;
+}
+
 std::string str(const Path* p) {
-    std::vector<std::string_view> names;
     std::size_t length = 0;
-    for (; p; p = p->parent) {
-        names.push_back(p->name);
-        length += p->name.size() + 1;
-    }
+    for (const Path* q = p; q; q = q->parent) length += q->name.size() + 1;
     std::string out;
     out.reserve(length);
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
-        if (!out.empty()) out += '/';
-        out += *it;
-    }
+    appendPath(p, out);
     return out;
 }
 
@@ -229,6 +280,18 @@ struct Where {
     std::string str() const {
         std::string s = tb::str(path);
         return isOverride ? s + " override '" + std::string(override) + "'" : s;
+    }
+};
+
+// A built node as a reference's message names it, kept past its build.
+struct NodePlace {
+    const Path* path = nullptr;
+    std::string_view from;
+    bool labelled = false;
+    std::string str() const {
+        std::string s = tb::str(path);
+        if (labelled) s.append(" (prefab ").append(from).append(")");
+        return s;
     }
 };
 
@@ -280,7 +343,8 @@ class Loader {
 public:
     explicit Loader(std::string file) : file_(std::move(file)) {
         ctx_.loader = this;
-        ctx_.node = [](const void* l) { return static_cast<const Loader*>(l)->refWhere(); };
+        ctx_.node = [](const void* l) -> const void* { return const_cast<Loader*>(static_cast<const Loader*>(l))->notePlace(); };
+        ctx_.describe = [](const void* place) { return static_cast<const NodePlace*>(place)->str(); };
     }
 
     [[noreturn]] void fail(std::string where, const std::string& what) const {
@@ -293,18 +357,25 @@ public:
     // A file's document, in the arena being filled.
     Value readJson(const std::string& path, const Where& where) {
         if (!safeContentPath(path)) fail(where, "bad content path '" + path + "'");
-        auto text = readFile(ContentRoot() / path);
-        if (!text) fail(where, "cannot read " + path);
+        const std::string& root = ContentRoot().native();
+        std::string full;
+        full.reserve(root.size() + 1 + path.size());
+        full.append(root);
+        if (!root.empty() && root.back() != '/') full += '/';
+        full.append(path);
+        const auto bytes = readBytes(full);
+        if (!bytes) fail(where, "cannot read " + path);
+        const std::string_view text = bytes->view();
         Value doc;
         // Only a text the quick reader gives up on is checked and parsed again, for the message.
-        if (text->size() > json_limits::kMaxBytes || !doc::Parse(*text, *arena_, doc, json_limits::kMaxDepth)) {
-            if (std::string limit = json_limits::Check(*text); !limit.empty()) {
+        if (text.size() > json_limits::kMaxBytes || !doc::Parse(text, *arena_, doc, json_limits::kMaxDepth)) {
+            if (std::string limit = json_limits::Check(text); !limit.empty()) {
                 if (path == file_) throw LoadFailure{path + ": refused: " + limit};
                 fail(where, path + ": refused: " + limit);
             }
             Json parsed;
             try {
-                parsed = Json::parse(*text);
+                parsed = Json::parse(text);
             } catch (const Json::exception& e) {
                 std::string msg = e.what();
                 auto close = msg.find("] ");
@@ -329,23 +400,46 @@ public:
         }
     }
 
+    // A node's members by name, found in one pass over them (the first of a
+    // name, as find() gives it); `unknown` is the first one no node takes.
+    struct NodeMembers {
+        enum { Name, Active, Tag, Layer, Transform, Rect, Components, Children, Prefab, Overrides, Repeat, Count };
+        const Value* at[Count] = {};
+        const Member* unknown = nullptr;
+    };
+    static NodeMembers nodeMembers(const Value& node) {
+        static constexpr std::string_view kKeys[NodeMembers::Count] = {
+            "name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab", "overrides", "repeat"};
+        NodeMembers out;
+        if (!node.isObject()) return out;
+        for (const Member* m = node.memberBegin(); m != node.memberEnd(); ++m) {
+            int k = 0;
+            while (k < NodeMembers::Count && !fast_json::SameText(m->key, kKeys[k])) ++k;
+            if (k == NodeMembers::Count) {
+                if (!out.unknown && !isNote(m->key)) out.unknown = m;
+            } else if (!out.at[k]) {
+                out.at[k] = &m->value;
+            }
+        }
+        return out;
+    }
+
     // repeated: the node came from a children list with "repeat", which the caller handles.
     Node expandNode(const Value& node, std::string_view origin, const Path* parentPath, bool repeated = false) {
-        const Value* const name = node.find("name");
-        const Value* const prefab = node.find("prefab");
-        const Value* const children = node.find("children");
-        const Value* const overrides = node.find("overrides");
+        const NodeMembers members = nodeMembers(node);
+        const Value* const name = members.at[NodeMembers::Name];
+        const Value* const prefab = members.at[NodeMembers::Prefab];
+        const Value* const children = members.at[NodeMembers::Children];
+        const Value* const overrides = members.at[NodeMembers::Overrides];
         const std::string_view shownName = name && name->isString()       ? name->text()
                                            : prefab && prefab->isString() ? prefab->text()
                                                                           : std::string_view("?");
         const Path here{parentPath, shownName};
         const Where where{&here};
         if (!node.isObject()) fail(str(parentPath), "a node must be an object, found " + DescribeValue(node));
-        checkKeys(node, where,
-                  {"name", "active", "tag", "layer", "transform", "rect", "components", "children", "prefab",
-                   "overrides", "repeat"},
-                  "node");
-        if (!repeated && node.find("repeat")) fail(where, "\"repeat\" belongs on a child in a children list");
+        if (members.unknown) fail(where, "unknown node member '" + std::string(members.unknown->key) + "'");
+        if (!repeated && members.at[NodeMembers::Repeat])
+            fail(where, "\"repeat\" belongs on a child in a children list");
 
         if (prefab) {
             if (!prefab->isString()) fail(where, "\"prefab\" must be a content path text");
@@ -375,7 +469,7 @@ public:
             out.shared = it->second;
             out.children = nullptr;
             out.childCount = 0;
-            applyPartial(out, node, where);
+            applyPartial(out, members, where);
             if (!out.name->isString()) fail(where, "\"name\" must be a text");
             const Path named{parentPath, out.name->text()};
             if (children) expandChildren(*children, origin, &named, out);
@@ -392,12 +486,13 @@ public:
             out.from = origin;
             out.labelled = true;
         }
-        out.active = node.find("active");
-        out.tag = node.find("tag");
-        out.layer = node.find("layer");
-        out.transform = node.find("transform");
-        out.rect = node.find("rect");
-        if (const Value* list = node.find("components")) out.components = mergeComponents(out.components, *list, where);
+        out.active = members.at[NodeMembers::Active];
+        out.tag = members.at[NodeMembers::Tag];
+        out.layer = members.at[NodeMembers::Layer];
+        out.transform = members.at[NodeMembers::Transform];
+        out.rect = members.at[NodeMembers::Rect];
+        if (const Value* list = members.at[NodeMembers::Components])
+            out.components = mergeComponents(out.components, *list, where);
         if (children) expandChildren(*children, origin, &here, out);
         return out;
     }
@@ -480,13 +575,17 @@ public:
     // Instance members and overrides: replace plain members, merge transform,
     // rect and components member by member.
     void applyPartial(Node& target, const Value& partial, const Where& where) {
-        if (const Value* v = partial.find("name")) target.name = v;
-        if (const Value* v = partial.find("active")) target.active = v;
-        if (const Value* v = partial.find("tag")) target.tag = v;
-        if (const Value* v = partial.find("layer")) target.layer = v;
-        const std::pair<const char*, const Value**> parts[] = {{"transform", &target.transform}, {"rect", &target.rect}};
-        for (const auto& [k, into] : parts) {
-            const Value* v = partial.find(k);
+        applyPartial(target, nodeMembers(partial), where);
+    }
+    void applyPartial(Node& target, const NodeMembers& partial, const Where& where) {
+        if (const Value* v = partial.at[NodeMembers::Name]) target.name = v;
+        if (const Value* v = partial.at[NodeMembers::Active]) target.active = v;
+        if (const Value* v = partial.at[NodeMembers::Tag]) target.tag = v;
+        if (const Value* v = partial.at[NodeMembers::Layer]) target.layer = v;
+        const std::tuple<const char*, int, const Value**> parts[] = {
+            {"transform", NodeMembers::Transform, &target.transform}, {"rect", NodeMembers::Rect, &target.rect}};
+        for (const auto& [k, slot, into] : parts) {
+            const Value* v = partial.at[slot];
             if (!v) continue;
             if (!v->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
             const Value* base = *into;
@@ -497,7 +596,7 @@ public:
             if (base && !base->isObject()) fail(where, std::string("\"") + k + "\" must be an object");
             *into = mergeObject(base, *v);
         }
-        if (const Value* list = partial.find("components"))
+        if (const Value* list = partial.at[NodeMembers::Components])
             target.components = mergeComponents(target.components, *list, where);
     }
 
@@ -556,17 +655,31 @@ public:
     // The node being built, as messages name it ("<path> (prefab <file>)").
     std::string nodeWhere() const {
         std::string s = str(building_);
-        if (buildingNode_ && buildingNode_->labelled) s += " (prefab " + std::string(buildingNode_->from) + ")";
+        if (buildingNode_ && buildingNode_->labelled) s.append(" (prefab ").append(buildingNode_->from).append(")");
         return s;
     }
 
-    // The same, put together once per node however many references it has.
-    std::string refWhere() const {
-        if (whereFor_ != builds_) {
-            whereText_ = nodeWhere();
-            whereFor_ = builds_;
+    // The node being built, noted once however many references it has: its
+    // path copied off the stack into this load's arena, whose names (in the
+    // documents) outlive the references' check.
+    const NodePlace* notePlace() {
+        if (placeFor_ != builds_) {
+            std::size_t depth = 0;
+            for (const Path* p = building_; p; p = p->parent) ++depth;
+            Path* copy = depth ? static_cast<Path*>(own_.allocate(sizeof(Path) * depth, alignof(Path))) : nullptr;
+            std::size_t k = 0;
+            for (const Path* p = building_; p; p = p->parent, ++k)
+                new (copy + k) Path{k + 1 < depth ? copy + k + 1 : nullptr, p->name};
+            NodePlace note;
+            note.path = copy;
+            if (buildingNode_ && buildingNode_->labelled) {
+                note.labelled = true;
+                note.from = buildingNode_->from;
+            }
+            place_ = own_.make(note);
+            placeFor_ = builds_;
         }
-        return whereText_;
+        return place_;
     }
 
     GameObject* build(const Node& node, Transform* parent, const Path* parentPath) {
@@ -618,8 +731,61 @@ public:
         for (std::uint32_t k = 0; k < node.childCount; ++k) build(node.children[k], &go.transform(), path);
     }
 
+    // The usual transform or rect in one pass over its members: known names
+    // with arrays of numbers. Anything else is read the checked way, which
+    // names the problem.
+    static bool numbers(const Value* v, std::uint32_t least, std::uint32_t most) {
+        if (!v) return true;
+        if (!v->isArray() || v->size < least || v->size > most) return false;
+        for (const Value& e : *v)
+            if (!e.isNumber()) return false;
+        return true;
+    }
+    static glm::vec3 vec3(const Value& v) {
+        return {v.items[0].as<float>(), v.items[1].as<float>(), v.size > 2 ? v.items[2].as<float>() : 0.0f};
+    }
+    static void vec2(const Value* v, glm::vec2& out) {
+        if (v) out = {v->items[0].as<float>(), v->items[1].as<float>()};
+    }
+    static bool quickTransform(const Value& j, GameObject& go, bool rect) {
+        enum { Euler, Scale, Position, AnchorMin, AnchorMax, Pivot, Size, Slots };
+        static constexpr std::string_view kNames[Slots] = {"euler",     "scale", "position", "anchorMin",
+                                                           "anchorMax", "pivot", "size"};
+        const Value* at[Slots] = {};
+        for (const Member* m = j.memberBegin(); m != j.memberEnd(); ++m) {
+            int slot = 0;
+            while (slot < (rect ? Slots : AnchorMin) && !fast_json::SameText(m->key, kNames[slot])) ++slot;
+            if (slot == (rect ? Slots : AnchorMin)) {
+                if (isNote(m->key)) continue;
+                return false;
+            }
+            if (at[slot]) return false;
+            at[slot] = &m->value;
+        }
+        if (!numbers(at[Euler], 2, 3) || !numbers(at[Scale], 2, 3) || !numbers(at[Position], 2, rect ? 2 : 3))
+            return false;
+        for (int slot = AnchorMin; slot < Slots; ++slot)
+            if (!numbers(at[slot], 2, 2)) return false;
+        Transform& t = go.transform();
+        if (at[Euler]) t.SetLocalEulerAngles(vec3(*at[Euler]));
+        if (at[Scale]) t.SetLocalScale(vec3(*at[Scale]));
+        if (!rect) {
+            if (at[Position]) t.SetLocalPosition(vec3(*at[Position]));
+            return true;
+        }
+        RectSpec r;
+        vec2(at[AnchorMin], r.anchorMin);
+        vec2(at[AnchorMax], r.anchorMax);
+        vec2(at[Pivot], r.pivot);
+        vec2(at[Position], r.anchoredPosition);
+        vec2(at[Size], r.sizeDelta);
+        go.AddComponent<RectNode>()->rect = r;
+        return true;
+    }
+
     void readTransform(const Value& j, GameObject& go, bool rect) {
         if (!j.isObject()) throw ContentError("must be an object");
+        if (quickTransform(j, go, rect)) return;
         JsonFields f(j);
         glm::vec3 v;
         Transform& t = go.transform();
@@ -642,12 +808,13 @@ public:
 
     void addComponent(const Value& c, GameObject& go) {
         const std::string_view type = typeOf(c);
-        auto& reg = registry().byName;
-        auto it = reg.find(type);
-        if (it == reg.end()) fail(nodeWhere(), "unknown component type '" + std::string(type) + "'");
+        const auto& reg = registry().hashed;
+        const auto found = reg.find(type);
+        if (found == reg.end()) fail(nodeWhere(), "unknown component type '" + std::string(type) + "'");
+        const TypeEntry& entry = *found->second;
         ctx_.component = type;
         try {
-            Component* comp = it->second.factory(go);
+            Component* comp = entry.factory(go);
             Fields f(c, &ctx_, &go);
             f.skip("type");
             bool enabled = true;
@@ -656,7 +823,7 @@ public:
                 if (!b) throw ContentError("field 'enabled': only behaviours can be disabled");
                 if (!enabled) b->SetEnabled(false);
             }
-            if (it->second.loader) it->second.loader(*comp, f);
+            if (entry.loader) entry.loader(*comp, f);
             auto left = f.unread();
             if (!left.empty()) throw ContentError("unknown field '" + left.front() + "'");
         } catch (const ContentError& e) {
@@ -723,7 +890,7 @@ public:
             std::string err;
             GameObject* target = resolve(r.from, r.path, err);
             if (target) err = r.assign(target);
-            if (!err.empty()) errors.push_back(file_ + ": " + r.where + ": path '" + r.path + "' " + err);
+            if (!err.empty()) errors.push_back(file_ + ": " + ctx_.where(r.place) + ": path '" + r.path + "' " + err);
         }
         if (errors.empty()) return;
         std::string msg = errors.front();
@@ -758,8 +925,8 @@ private:
     const Path* building_ = nullptr;
     const Node* buildingNode_ = nullptr;
     std::uint64_t builds_ = 0;
-    mutable std::uint64_t whereFor_ = 0;
-    mutable std::string whereText_;
+    std::uint64_t placeFor_ = 0;
+    const NodePlace* place_ = nullptr;
 };
 
 // Runs a load inside one batch so Awake sees wired references.

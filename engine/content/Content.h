@@ -41,7 +41,7 @@ class Transform;
 // the executable (content/, ../share/towerbrawl/content), the source tree's
 // content folder the build was configured from, ./content, /content (web).
 void SetContentRoot(std::filesystem::path root);
-std::filesystem::path ContentRoot();
+const std::filesystem::path& ContentRoot();
 
 // A packed text resource by name: tried as given, then with ".txt" and
 // ".json". nullopt when missing, unreadable or the name leaves the folder.

@@ -77,13 +77,22 @@ private:
 
     bool object(Value& out, int depth) {
         const std::size_t start = members_.size();
+        // One bit per key length and last letter seen: a key whose bit is
+        // clear cannot repeat one, and most keys in an object differ so.
+        std::uint64_t seen = 0;
         const bool ok = members(depth, maxDepth_, [&](std::string_view name) {
             const std::string_view key = arena_.text(name);
             Value v;
             if (!value(v, depth)) return false;
             // A repeated key keeps its first place and takes the last value.
-            std::size_t same = start;
-            while (same < members_.size() && !fast_json::SameText(members_[same].key, key)) ++same;
+            const std::uint64_t bit =
+                std::uint64_t{1} << ((key.size() * 5u + (key.empty() ? 0u : static_cast<unsigned char>(key.back()))) & 63u);
+            std::size_t same = members_.size();
+            if (seen & bit) {
+                same = start;
+                while (same < members_.size() && !fast_json::SameText(members_[same].key, key)) ++same;
+            }
+            seen |= bit;
             if (same < members_.size()) members_[same].value = v;
             else members_.push_back(Member{key, v});
             return true;

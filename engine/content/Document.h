@@ -7,10 +7,12 @@
 // field readers convert and describe them as before.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace tb::doc {
@@ -108,8 +110,9 @@ public:
     template <class T>
     T* copy(const T* from, std::size_t n) {
         if (n == 0) return nullptr;
+        static_assert(std::is_trivially_copyable_v<T>);
         auto* to = static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
-        for (std::size_t k = 0; k < n; ++k) new (to + k) T(from[k]);
+        std::memcpy(static_cast<void*>(to), from, sizeof(T) * n);
         return to;
     }
     template <class T>
@@ -119,7 +122,7 @@ public:
     std::string_view text(std::string_view s) {
         if (s.empty()) return {};
         char* to = static_cast<char*>(allocate(s.size(), 1));
-        for (std::size_t k = 0; k < s.size(); ++k) to[k] = s[k];
+        std::memcpy(to, s.data(), s.size());
         return {to, s.size()};
     }
     void clear() {

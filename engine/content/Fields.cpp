@@ -218,7 +218,21 @@ bool JsonFields::isArray(std::string_view name) const {
     return m && m->isArray();
 }
 
+namespace {
+std::uint64_t nameBit(std::string_view name) {
+    if (name.empty()) return 1;
+    const auto first = static_cast<unsigned char>(name.front()), last = static_cast<unsigned char>(name.back());
+    return std::uint64_t{1} << ((name.size() * 7u + first + last * 3u) & 63u);
+}
+}  // namespace
+
 const Value* JsonFields::member(std::string_view name) {
+    if (!namesMade_) {
+        namesMade_ = true;
+        if (node_->isObject())
+            for (std::uint32_t k = 0; k < node_->size; ++k) names_ |= nameBit(node_->members[k].key);
+    }
+    if (!(names_ & nameBit(name))) return nullptr;
     const std::ptrdiff_t i = indexOf(*node_, name);
     if (i < 0) return nullptr;
     const auto at = static_cast<std::size_t>(i);
@@ -330,8 +344,7 @@ bool Fields::refImpl(std::string_view name, Assign assign) {
         return true;
     }
     if (!p->isString()) wrongType(*this, name, "a scene path text or null", *p);
-    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->where() + ": field '" + std::string(name) + "'",
-                          std::move(assign)});
+    ctx_->refs.push_back({owner_, std::string(p->text()), ctx_->place(name), std::move(assign)});
     return true;
 }
 
@@ -348,7 +361,7 @@ bool Fields::refListImpl(std::string_view name, std::function<void(std::size_t)>
         const Value& e = p->items[i];
         if (e.isNull()) continue;
         ctx_->refs.push_back({owner_, std::string(e.text()),
-                              ctx_->where() + ": field '" + std::string(name) + "[" + std::to_string(i) + "]'",
+                              ctx_->place(name, static_cast<int>(i)),
                               [shared, i](GameObject* go) { return (*shared)(i, go); }});
     }
     return true;
@@ -380,7 +393,7 @@ void readAction(Fields& f, std::string_view name, const Value& j, Action& out, F
     if (!a->isString()) f.fail(name, "action \"arg\" must be a scene path text or null");
     auto op = out.op;
     Action* target = &out;
-    ctx->refs.push_back({owner, std::string(a->text()), ctx->where() + ": field '" + std::string(name) + "' arg",
+    ctx->refs.push_back({owner, std::string(a->text()), ctx->place(name, -1, true),
                          [op, target](GameObject* go) -> std::string {
                              if (op->arg == OperationArg::Component && !op->accepts(go))
                                  return "has no " + op->argType + " component for " + target->controller + "." +

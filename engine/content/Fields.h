@@ -112,6 +112,10 @@ protected:
     std::uint64_t readFirst_ = 0;
     std::vector<bool> readMore_;
     bool wasRead(std::size_t i) const;
+    // One bit per member name's length and end letters, made on the first
+    // look-up: most asked-for fields are absent and need no search.
+    std::uint64_t names_ = 0;
+    bool namesMade_ = false;
 };
 
 // A component's fields inside a scene or prefab load.

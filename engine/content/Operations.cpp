@@ -10,8 +10,19 @@
 namespace tb {
 namespace {
 using Key = std::pair<std::string, std::string>;
-std::map<Key, std::shared_ptr<const Operation>, std::less<>>& table() {
-    static std::map<Key, std::shared_ptr<const Operation>, std::less<>> t;
+// Controller, then operation, as the pair orders; looked up by views
+// without making the strings.
+struct KeyOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const std::string_view ac = a.first, bc = b.first;
+        if (ac != bc) return ac < bc;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+std::map<Key, std::shared_ptr<const Operation>, KeyOrder>& table() {
+    static std::map<Key, std::shared_ptr<const Operation>, KeyOrder> t;
     return t;
 }
 }  // namespace
@@ -44,7 +55,7 @@ void Operations::Register(const std::string& controller, const std::string& oper
 
 std::shared_ptr<const Operation> Operations::Find(std::string_view controller, std::string_view operation) {
     auto& t = table();
-    auto it = t.find(Key{std::string(controller), std::string(operation)});
+    auto it = t.find(std::pair<std::string_view, std::string_view>{controller, operation});
     return it == t.end() ? nullptr : it->second;
 }
 

@@ -19,12 +19,20 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tb::fast_json {
 
-// Equal texts; the length and first letter are compared before the rest,
-// which tells most member names apart without a call.
+// Equal texts; the length and the first and last letters are compared
+// before the rest, which tells most member names apart without a call
+// ("anchorMin" and "anchorMax" too).
 inline bool SameText(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n == 0) return true;
+    return a[0] == b[0] && a[n - 1] == b[n - 1] && std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 namespace detail {
@@ -56,7 +64,25 @@ public:
     }
 
     void skipSpace() {
-        // Pretty-printed files are mostly indentation: runs of spaces go eight at a time.
+        // Most calls find no space at all; every space character sorts at or below ' '.
+        if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
+#if defined(__SSE2__)
+        // Pretty-printed files are mostly a line break and its indentation:
+        // sixteen characters are judged at once.
+        while (end_ - p_ >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+            const __m128i space = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+            const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & 0xFFFFu;
+            if (other) {
+                p_ += __builtin_ctz(other);
+                return;
+            }
+            p_ += 16;
+        }
+#endif
+        // Runs of spaces go eight at a time.
         for (;;) {
             while (end_ - p_ >= 8) {
                 std::uint64_t w;
@@ -320,6 +346,23 @@ public:
         const char* const quote = p_;
         const char* const start = ++p_;
         while (p_ < end_) {
+#if defined(__SSE2__)
+            // Plain letters go sixteen at a time; the loop below judges the
+            // first quote, backslash, control or non-ASCII byte.
+            while (end_ - p_ >= 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+                const __m128i stop =
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));  // signed: bytes from 0x80 count too
+                const unsigned at = static_cast<unsigned>(_mm_movemask_epi8(stop));
+                if (at) {
+                    p_ += __builtin_ctz(at);
+                    break;
+                }
+                p_ += 16;
+            }
+            if (p_ == end_) break;
+#endif
             const auto c = static_cast<unsigned char>(*p_);
             if (c == '"') {
                 out = std::string_view(start, static_cast<std::size_t>(p_ - start));
@@ -349,6 +392,15 @@ public:
     bool number(Number& out) {
         const char* start = p_;
         bool negative = false, whole = true;
+        // The digits as one whole number (while 19 of them cannot overflow)
+        // and the power of ten that scales it.
+        std::uint64_t digits = 0;
+        int count = 0, scale = 0;
+        auto gather = [&] {
+            if (count < 19) digits = digits * 10 + static_cast<unsigned>(*p_ - '0');
+            ++count;
+            ++p_;
+        };
         if (p_ < end_ && *p_ == '-') {
             negative = true;
             ++p_;
@@ -356,21 +408,40 @@ public:
         if (p_ == end_ || !digit(*p_)) return false;
         if (*p_ == '0') ++p_;
         else
-            while (p_ < end_ && digit(*p_)) ++p_;
+            while (p_ < end_ && digit(*p_)) gather();
         if (p_ < end_ && *p_ == '.') {
             whole = false;
             ++p_;
             if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ < end_ && digit(*p_)) ++p_;
+            const char* fraction = p_;
+            while (p_ < end_ && digit(*p_)) gather();
+            scale = -static_cast<int>(p_ - fraction);
         }
         if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
             whole = false;
             ++p_;
-            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            bool down = false;
+            if (p_ < end_ && (*p_ == '+' || *p_ == '-')) down = *p_++ == '-';
             if (p_ == end_ || !digit(*p_)) return false;
-            while (p_ < end_ && digit(*p_)) ++p_;
+            int e = 0;
+            while (p_ < end_ && digit(*p_)) {
+                if (e < 100000) e = e * 10 + (*p_ - '0');
+                ++p_;
+            }
+            scale += down ? -e : e;
         }
         if (whole) {
+            // Up to 18 digits always fit; longer ones are left to from_chars' range checks.
+            if (count <= 18) {
+                if (negative) {
+                    out.kind = Number::Kind::Signed;
+                    out.i = -static_cast<std::int64_t>(digits);
+                } else {
+                    out.kind = Number::Kind::Unsigned;
+                    out.u = digits;
+                }
+                return true;
+            }
             if (negative) {
                 std::int64_t v;
                 auto r = std::from_chars(start, p_, v);
@@ -384,6 +455,19 @@ public:
                 out.kind = Number::Kind::Unsigned;
                 out.u = v;
             }
+            return true;
+        }
+        // A whole number up to 2^53 and a power of ten up to 10^22 are both
+        // exact doubles, so one multiplication or division rounds once: the
+        // nearest double, the same bits the full conversion gives.
+        if (count <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double m = static_cast<double>(digits);
+            const double v = scale >= 0 ? m * kPowers[scale] : m / kPowers[-scale];
+            out.kind = Number::Kind::Float;
+            out.d = negative ? -v : v;
             return true;
         }
         double v;

@@ -36,7 +36,7 @@ void EnsureContentSprites() {
     // Every image that names a sprite asks; the folder is put together again
     // only when the content folder moves.
     static std::string root, dir;
-    const std::filesystem::path now = ContentRoot();
+    const std::filesystem::path& now = ContentRoot();
     if (dir.empty() || now.native() != root) {
         root = now.native();
         dir = (now / "sprites").string();

@@ -408,7 +408,18 @@ TEST_F(ContentTest, FieldValuesAndShapeErrorsReadAsWritten) {
             {"name": "B", "components": [{"type": "Mover", "speed": -2, "mode": "Loop"}]},
             {"name": "C", "components": [{"type": "Mover", "speed": 18446744073709551616}]},
             {"name": "D", "components": [{"type": "Mover", "speed": 1.5e2}]},
-            {"prefab": "prefabs/Unplaced", "transform": {"position": [3, 4]}}]}]})"},
+            {"prefab": "prefabs/Unplaced", "transform": {"position": [3, 4]}},
+            {"name": "E", "rect": {"//": "a note", "size": [3, 4], "euler": [0, 0, 90], "anchorMax": [1, 1]}},
+            {"name": "F", "transform": {"scale": [2, 3], "// why": 1}}]}]})"},
+        {"scenes/ShortEuler.json", R"({"roots": [{"name": "Top", "transform": {"euler": [1]}}]})"},
+        {"scenes/AnchorOnTransform.json", R"({"roots": [{"name": "Top", "transform": {"anchorMin": [0, 0]}}]})"},
+        {"scenes/DeepSize.json", R"({"roots": [{"name": "Top", "rect": {"pivot": [0, 0], "size": [1, 2, 3]}}]})"},
+        {"scenes/TextPivot.json", R"({"roots": [{"name": "Top", "rect": {"pivot": ["0", 0]}}]})"},
+        {"scenes/MissingArg.json", R"({"roots": [{"name": "Root", "children": [{"name": "Button", "components": [
+            {"type": "Clicker", "onClick": [{"controller": "Counter", "operation": "Add"},
+                                            {"controller": "Counter", "operation": "Select", "arg": "Root/Gone"}]}]}]}]})"},
+        {"prefabs/Holder.json", R"({"name": "Holder", "components": [{"type": "Mover", "target": "../Nowhere"}]})"},
+        {"scenes/PrefabRef.json", R"({"roots": [{"name": "Top", "children": [{"name": "Spacer"}, {"prefab": "prefabs/Holder"}]}]})"},
         {"scenes/Renamed.json", R"({"roots": [{"name": "Root", "children": [
             {"prefab": "prefabs/Cell", "overrides": {"": {"name": 7}}}]}]})"},
         {"scenes/NestedRenamed.json", R"({"roots": [{"prefab": "prefabs/Cell", "name": "Top",
@@ -426,11 +437,28 @@ TEST_F(ContentTest, FieldValuesAndShapeErrorsReadAsWritten) {
     EXPECT_EQ(node("Root/D")->GetComponent<Mover>()->speed, 150.0f);
     // A null transform takes an instance's members as a missing one does.
     EXPECT_EQ(node("Root/Unplaced")->transform().localPosition(), glm::vec3(3, 4, 0));
+    // Rect members left out keep their defaults; a missing third number is 0.
+    const RectNode* e = node("Root/E")->GetComponent<RectNode>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->rect.sizeDelta, glm::vec2(3, 4));
+    EXPECT_EQ(e->rect.anchorMin, glm::vec2(0.5f, 0.5f));
+    EXPECT_EQ(e->rect.anchorMax, glm::vec2(1, 1));
+    EXPECT_NEAR(node("Root/E")->transform().localEulerAngles().z, 90.0f, 1e-4);
+    EXPECT_EQ(node("Root/F")->transform().localScale(), glm::vec3(2, 3, 0));
 
     const std::vector<std::pair<const char*, const char*>> broken = {
         {"scenes/Renamed", "scenes/Renamed.json: Root/?: \"name\" must be a text"},
         {"scenes/NestedRenamed", "scenes/NestedRenamed.json: Top/? (prefab prefabs/Cell.json): \"name\" must be a text"},
         {"scenes/MergeIntoNumber", "scenes/MergeIntoNumber.json: Top: \"transform\" must be an object"},
+        {"scenes/ShortEuler", "scenes/ShortEuler.json: Top: transform: field 'euler': expected an array of 2 to 3 numbers"},
+        {"scenes/AnchorOnTransform", "scenes/AnchorOnTransform.json: Top: transform: unknown field 'anchorMin'"},
+        {"scenes/DeepSize", "scenes/DeepSize.json: Top: rect: field 'size': expected an array of 2 numbers"},
+        {"scenes/TextPivot", "scenes/TextPivot.json: Top: rect: field 'pivot': expected an array of numbers"},
+        // A reference is checked after the whole build, and still names where it was written.
+        {"scenes/MissingArg", "scenes/MissingArg.json: Root/Button: component Clicker: field 'onClick' arg: path "
+                              "'Root/Gone' finds no child 'Gone' under Root"},
+        {"scenes/PrefabRef", "scenes/PrefabRef.json: Top/Holder (prefab prefabs/Holder.json): component Mover: field "
+                             "'target': path '../Nowhere' finds no child 'Nowhere' under Top"},
     };
     for (const auto& [file, message] : broken) {
         Engine::Get().Reset();

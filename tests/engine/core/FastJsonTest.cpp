@@ -2,8 +2,10 @@
 // key order, repeated keys), and never accept a text nlohmann refuses.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -92,6 +94,53 @@ TEST(FastJson, ReadsLikeNlohmann) {
     EXPECT_TRUE(Agrees<nlohmann::json>("1e-400"));
     nlohmann::json deep;
     EXPECT_FALSE(fast_json::Parse(std::string(600, '[') + std::string(600, ']'), deep));
+}
+
+// Decimals take a shortcut when their digits and power of ten are exact
+// doubles; on both sides of its bounds the bits are the full conversion's.
+TEST(FastJson, DecimalsReadToTheFullConversionsBits) {
+    std::vector<std::string> texts = {
+        "0.1", "-0.0", "0.5", "-3.25", "1e22", "1e23", "-1e-22", "1e-23", "9007199254740992.5", "9007199254740993.0",
+        "9007199254740992e22", "9007199254740993e-5", "1234567890123456789.5", "12345678901234567890.5",
+        "0.00000000000000000001", "4.35679845e-22", "1.7976931348623157e308", "5e-324", "2.2250738585072014e-308",
+        "0.30000000000000004", "1e+0", "1E-0", "123456789012345678e-40",
+    };
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        const int whole = 1 + static_cast<int>(rng() % 12), fraction = static_cast<int>(rng() % 12);
+        t += static_cast<char>('1' + rng() % 9);
+        for (int k = 1; k < whole; ++k) t += static_cast<char>('0' + rng() % 10);
+        if (fraction) t += '.';
+        for (int k = 0; k < fraction; ++k) t += static_cast<char>('0' + rng() % 10);
+        if (rng() % 3 == 0 || !fraction) t += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        double want = 0;
+        ASSERT_EQ(std::from_chars(t.data(), t.data() + t.size(), want).ec, std::errc());
+        nlohmann::json j;
+        ASSERT_TRUE(fast_json::Parse(t, j));
+        ASSERT_TRUE(j.is_number_float());
+        const double got = j.get<double>();
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " != " << want;
+    }
+    // Runs of spaces of every length around values, ending on and off the
+    // sixteen-character steps spaces are skipped in.
+    for (int n = 0; n < 40; ++n) {
+        const std::string pad = std::string(static_cast<std::size_t>(n), ' ') + (n % 3 ? "\n" : "\t\r");
+        const std::string t = pad + "{" + pad + "\"a\"" + pad + ":" + pad + "[1," + pad + "2.5]" + pad + "}" + pad;
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(Agrees<nlohmann::ordered_json>(t, true));
+        EXPECT_FALSE(fast_json::Parse(t + "x", *std::make_unique<nlohmann::json>()));
+    }
+    // Whole numbers keep their kinds up to the edges of their ranges.
+    for (const char* t : {"0", "-0", "999999999999999999", "-999999999999999999", "1000000000000000000",
+                          "18446744073709551615", "-9223372036854775808"}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(Agrees<nlohmann::json>(t, true));
+    }
 }
 
 // A well-formed text is read within the limits exactly when the limit check
