@@ -653,10 +653,17 @@ public:
     // --- building
 
     // The node being built, as messages name it ("<path> (prefab <file>)").
-    std::string nodeWhere() const {
-        std::string s = str(building_);
-        if (buildingNode_ && buildingNode_->labelled) s.append(" (prefab ").append(buildingNode_->from).append(")");
-        return s;
+    std::string nodeWhere() const { return placeAt(building_).str(); }
+
+    // `path` named with the prefab label of the node being built.
+    NodePlace placeAt(const Path* path) const {
+        NodePlace place;
+        place.path = path;
+        if (buildingNode_ && buildingNode_->labelled) {
+            place.labelled = true;
+            place.from = buildingNode_->from;
+        }
+        return place;
     }
 
     // The node being built, noted once however many references it has: its
@@ -670,13 +677,7 @@ public:
             std::size_t k = 0;
             for (const Path* p = building_; p; p = p->parent, ++k)
                 new (copy + k) Path{k + 1 < depth ? copy + k + 1 : nullptr, p->name};
-            NodePlace note;
-            note.path = copy;
-            if (buildingNode_ && buildingNode_->labelled) {
-                note.labelled = true;
-                note.from = buildingNode_->from;
-            }
-            place_ = own_.make(note);
+            place_ = own_.make(placeAt(copy));
             placeFor_ = builds_;
         }
         return place_;

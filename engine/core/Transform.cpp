@@ -188,7 +188,7 @@ const glm::mat4& Transform::localToWorld() const {
     refreshMatrix();
     return world_;
 }
-const glm::mat4& Transform::inverseWorld() const {
+const glm::mat4& Transform::worldToLocal() const {
     refreshMatrix();
     if (!inverseValid_) {
         inverse_ = glm::inverse(world_);
@@ -196,7 +196,6 @@ const glm::mat4& Transform::inverseWorld() const {
     }
     return inverse_;
 }
-glm::mat4 Transform::worldToLocal() const { return inverseWorld(); }
 
 glm::vec3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -214,7 +213,7 @@ void Transform::SetPosition(const glm::vec3& world) {
         SetLocalPosition(world);
         return;
     }
-    SetLocalPosition(glm::vec3(parent_->inverseWorld() * glm::vec4(world, 1.0f)));
+    SetLocalPosition(glm::vec3(parent_->worldToLocal() * glm::vec4(world, 1.0f)));
 }
 
 glm::quat Transform::rotation() const {
@@ -244,7 +243,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
     return glm::vec3(localToWorld() * glm::vec4(local, 1.0f));
 }
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(inverseWorld() * glm::vec4(world, 1.0f));
+    return glm::vec3(worldToLocal() * glm::vec4(world, 1.0f));
 }
 
 }  // namespace tb

@@ -63,7 +63,7 @@ public:
     glm::vec3 lossyScale() const;
 
     const glm::mat4& localToWorld() const;
-    glm::mat4 worldToLocal() const;
+    const glm::mat4& worldToLocal() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
 
@@ -77,7 +77,6 @@ public:
 private:
     friend class GameObject;
     glm::mat4 localMatrix() const;
-    const glm::mat4& inverseWorld() const;
     // World values are cached until this transform or an ancestor changes:
     // the matrix (and its inverse) after any change, the rotation (with its
     // Euler angles) and scale only after a rotation, scale or parent change.
